@@ -1,0 +1,72 @@
+// The program's one window object. All of the program's state lives in its
+// fields, which start at zero; every procedure of the program is one of its
+// methods. The methods are defined where their subsystem lives:
+//   app/      Init, EndIt and the event handlers
+//   display/  InitSurfaces, blt, ExModeActive
+//   pixels/   MaskFactors, CreateRGB, ProcessMemory, ThroughputTest
+#pragma once
+
+#include <memory>
+
+#include "platform/created_on_first_use.h"
+#include "platform/display.h"
+#include "platform/records.h"
+#include "platform/runtime.h"
+#include "platform/types.h"
+
+namespace sparkvale {
+
+class Form1 : public FormEvents {
+ public:
+  explicit Form1(Runtime& runtime);
+
+  // --- Form state record ---
+  Boolean Initialised = Boolean::False;
+  CreatedOnFirstUse<DirectX7> Dx;
+  std::shared_ptr<DirectDraw7> DDraw;
+  std::shared_ptr<DirectDrawSurface7> WorkSurface;
+  std::shared_ptr<DirectDrawSurface7> Primary;
+  std::shared_ptr<DirectDrawSurface7> BackBuffer;
+  DDSURFACEDESC2 PrimaryDesc;
+  DDSURFACEDESC2 WorkDesc;
+  DDSURFACEDESC2 BackDesc;
+  Boolean Running = Boolean::False;
+  Boolean ModeLost = Boolean::False;
+  CreatedOnFirstUse<IFont> TextFont;
+  DDPIXELFORMAT PixelFormat;
+  Long RedMul = 0;
+  Long RedDiv = 0;
+  Long GreenMul = 0;
+  Long GreenDiv = 0;
+  Long BlueMul = 0;
+  Long BlueDiv = 0;
+  Long PixelCount = 0;
+  Long PixelsPerSecond = 0;
+  Long LastTick = 0;
+  Single MaxThroughput = 0.0f;
+
+  // --- Procedures ---
+  Long CreateRGB(const Long& Red, const Long& Green, const Long& Blue);
+  void Init();
+  void InitSurfaces();
+  void blt();
+  [[noreturn]] void EndIt();
+  void ProcessMemory();
+  void ThroughputTest();
+  Boolean ExModeActive();
+
+  // --- Event handlers: each makes one call ---
+  void Form_Click() override;
+  void Form_Load() override;
+  void Form_Paint() override;
+  void Form_QueryUnload() override;
+
+ private:
+  friend class FormTestAccess;  // lets the tests reach MaskFactors
+
+  void MaskFactors(Long mask, Long& divisor, Long& multiplier);
+
+  Runtime& runtime_;
+};
+
+}  // namespace sparkvale

@@ -1,0 +1,58 @@
+#include "app/run_program.h"
+
+#include <exception>
+#include <ostream>
+
+#include "app/form1.h"
+#include "platform/errors.h"
+
+namespace sparkvale {
+
+namespace {
+
+void ReportFatal(std::ostream& errors, const char* what) { errors << "sparkvale: fatal error: " << what << '\n'; }
+
+// A fatal error must not leave the user's screen taken by a dead program:
+// give back the display mode and the normal cooperative level, as the
+// orderly end does, before exiting. Failures here change nothing any more.
+void GiveDisplayBack(Form1& form, Runtime& runtime) {
+  if (!form.DDraw) return;
+  try {
+    form.DDraw->RestoreDisplayMode();
+  } catch (const std::exception&) {
+  }
+  try {
+    form.DDraw->SetCooperativeLevel(runtime.WindowHandle(), DDSCL_NORMAL);
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace
+
+int RunProgram(Runtime& runtime, std::ostream& errors) {
+  Form1 form(runtime);
+  try {
+    runtime.Load(form);
+    // Load returns only if Init does, which it never does while running.
+    return 0;
+  } catch (const ProgramEnd& end) {
+    return end.status;
+  } catch (const std::exception& error) {
+    ReportFatal(errors, error.what());
+  }
+  GiveDisplayBack(form, runtime);
+  return 1;
+}
+
+int RunProgram(const RuntimeFactory& makeRuntime, std::ostream& errors) {
+  std::unique_ptr<Runtime> runtime;
+  try {
+    runtime = makeRuntime();
+  } catch (const std::exception& error) {
+    ReportFatal(errors, error.what());
+    return 1;
+  }
+  return RunProgram(*runtime, errors);
+}
+
+}  // namespace sparkvale

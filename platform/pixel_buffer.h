@@ -1,0 +1,62 @@
+// The pixels of one 16-bit surface in program memory, with its lock state.
+// Both backends keep every surface's pixels here, so the checks on locking,
+// pixel writes and copies are the same wherever the program runs.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/records.h"
+#include "platform/types.h"
+
+namespace sparkvale {
+
+class PixelBuffer {
+ public:
+  PixelBuffer(Long width, Long height, std::uint16_t initialValue = 0);
+
+  Long Width() const { return width_; }
+  Long Height() const { return height_; }
+
+  // Locks `area`, which must lie inside the buffer and not be empty.
+  // Reports kAlreadyLocked or kInvalidRect (as operation "Lock").
+  void Lock(const RECT& area);
+  // Unlocks; `area` must be the locked one. Reports kNotLocked or kInvalidRect.
+  void Unlock(const RECT& area);
+  bool IsLocked() const { return locked_; }
+
+  // Writes the low 16 bits of `value` at (x, y), which must lie inside the
+  // locked area. While unlocked the area is empty, so the one range check
+  // also refuses writes to an unlocked buffer.
+  void WriteLocked(Long x, Long y, Long value) {
+    if (x < area_.Left || x >= area_.Right || y < area_.Top || y >= area_.Bottom) [[unlikely]] {
+      RaiseWriteOutside(x, y);
+    }
+    pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)] =
+        static_cast<std::uint16_t>(value);
+  }
+
+  // Copies `sourceArea` of `source` to (x, y). Both rectangles must lie
+  // inside their buffers and neither buffer may be locked; otherwise reports
+  // kInvalidRect or kAlreadyLocked (as operation "BltFast").
+  void CopyFrom(Long x, Long y, const PixelBuffer& source, const RECT& sourceArea);
+
+  void Fill(std::uint16_t value);
+  std::uint16_t At(Long x, Long y) const;
+  std::span<const std::uint16_t> Pixels() const { return pixels_; }
+  std::span<std::uint16_t> MutablePixels() { return pixels_; }
+  void SwapPixels(PixelBuffer& other) { pixels_.swap(other.pixels_); }
+
+ private:
+  [[noreturn]] void RaiseWriteOutside(Long x, Long y) const;
+  bool Contains(const RECT& area) const;
+
+  Long width_;
+  Long height_;
+  std::vector<std::uint16_t> pixels_;
+  bool locked_ = false;
+  RECT area_{};  // the locked area; empty while unlocked
+};
+
+}  // namespace sparkvale
