@@ -31,6 +31,10 @@ void GiveDisplayBack(Form1& form, Runtime& runtime) {
 
 int RunProgram(Runtime& runtime, std::ostream& errors) {
   Form1 form(runtime);
+  return RunForm(form, runtime, errors);
+}
+
+int RunForm(Form1& form, Runtime& runtime, std::ostream& errors) {
   try {
     runtime.Load(form);
     // Load returns only if Init does, which it never does while running.

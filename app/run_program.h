@@ -19,4 +19,8 @@ int RunProgram(const RuntimeFactory& makeRuntime, std::ostream& errors);
 // The same on a runtime that already exists (the tests' simulated one).
 int RunProgram(Runtime& runtime, std::ostream& errors);
 
+class Form1;
+// Loads `form` on `runtime` and returns the exit status, as above.
+int RunForm(Form1& form, Runtime& runtime, std::ostream& errors);
+
 }  // namespace sparkvale

@@ -1,0 +1,50 @@
+// One frame: wait for the exclusive mode, recover after losing it, plot the
+// stars, copy the work surface to the back buffer, write the figures, flip.
+#include "app/form1.h"
+#include "platform/text.h"
+
+namespace sparkvale {
+
+Boolean Form1::ExModeActive() { return ToBoolean(DDraw->TestCooperativeLevel() == DD_OK); }
+
+void Form1::blt() {
+  if (!IsTrue(Initialised)) return;
+
+  // ModeLost is true on entry only when a recovery is still owed: by the
+  // frame this one interrupts, or by a frame that lost its surfaces part way.
+  // It is kept, so that no frame draws before that recovery has run.
+  while (!IsTrue(ExModeActive())) {
+    runtime_.DoEvents();
+    ModeLost = Boolean::True;
+  }
+  runtime_.DoEvents();
+
+  try {
+    if (IsTrue(ModeLost)) {
+      ModeLost = Boolean::False;
+      DDraw->RestoreAllSurfaces();
+      InitSurfaces();
+    }
+
+    RECT BackRect;
+    BackRect.Right = BackDesc.lWidth;
+    BackRect.Bottom = BackDesc.lHeight;
+
+    ProcessMemory();
+    BackBuffer->BltFast(0, 0, *WorkSurface, BackRect, DDBLTFAST_WAIT);
+    BackBuffer->DrawText(10, 10, "Current Pixel throughput: " + text::FromLong(PixelsPerSecond) + " pixels/second",
+                         Boolean::False);
+    BackBuffer->DrawText(10, 30,
+                         "Maximum possible throughput: " + text::FromSingle(MaxThroughput) + " MegaPixels/second",
+                         Boolean::False);
+    Primary->Flip(nullptr, DDFLIP_WAIT);
+  } catch (const Error& error) {
+    // The mode is tested only at the start of a frame. When the full screen
+    // goes away later in the frame, the surfaces report themselves lost:
+    // that ends this frame, and the next one waits and recovers.
+    if (!error.IsSurfaceLost()) throw;
+    ModeLost = Boolean::True;
+  }
+}
+
+}  // namespace sparkvale

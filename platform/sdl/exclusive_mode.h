@@ -1,0 +1,57 @@
+// Whether the program holds the full screen, and which surfaces that loss
+// has made lost. Pure state, fed by the event pump and the display object;
+// it knows nothing of SDL.
+//
+// Does: the full-screen request, focus / minimised / hidden, loss on every
+//       transition out of the held state and on a render reset, restore.
+// Does not: read SDL window flags itself (the pump and the window do).
+#pragma once
+
+#include <cstdint>
+
+namespace sparkvale::sdl {
+
+class ExclusiveMode {
+ public:
+  using Generation = std::uint64_t;
+
+  // The window's state as SDL last described it, e.g. right after showing.
+  void SetWindowState(bool focused, bool minimised, bool hidden);
+  // The program asked for the full screen (true) or a normal window.
+  void SetFullScreen(bool on);
+
+  void OnFocusGained();
+  void OnFocusLost();
+  void OnMinimised();
+  void OnRestored();
+  void OnShown();
+  void OnHidden();
+  void OnExposed();
+  // The renderer dropped its textures: the picture has to be built again.
+  void OnRenderReset();
+
+  // The full screen is held: asked for, focused, neither minimised nor hidden.
+  bool Held() const { return fullScreen_ && WindowActive(); }
+  // The window can be seen and takes input, full screen or not.
+  bool WindowActive() const { return focused_ && !minimised_ && !hidden_; }
+
+  // A surface created now is not lost; it is lost after a later loss until
+  // RestoreAll.
+  Generation CurrentGeneration() const { return losses_; }
+  bool IsLost(Generation createdAt) const { return losses_ > createdAt && losses_ > restoredAt_; }
+  void RestoreAll() { restoredAt_ = losses_; }
+
+ private:
+  // Applies a window-state change, counting a loss if it ends the held state.
+  template <typename Change>
+  void Update(Change change);
+
+  bool fullScreen_ = false;
+  bool focused_ = false;
+  bool minimised_ = false;
+  bool hidden_ = true;
+  Generation losses_ = 0;
+  Generation restoredAt_ = 0;
+};
+
+}  // namespace sparkvale::sdl

@@ -1,0 +1,57 @@
+// A simulated surface: real pixels, a lock, a lost flag, and text state.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/display.h"
+#include "platform/pixel_buffer.h"
+
+namespace sparkvale::sim {
+
+class SimSystem;
+
+class SimSurface : public DirectDrawSurface7 {
+ public:
+  // Surfaces start filled with this value, so that a test sees which
+  // pixels the program wrote.
+  static constexpr std::uint16_t kFreshPixel = 0xA5A5;
+
+  SimSurface(SimSystem& system, int id, std::string role, Long width, Long height);
+  ~SimSurface() override;
+
+  const std::string& Name() const { return name_; }
+  int Id() const { return id_; }
+  const PixelBuffer& Pixels() const { return pixels_; }
+  PixelBuffer& MutablePixels() { return pixels_; }
+  bool IsLost() const { return lost_; }
+  void SetLost(bool lost) { lost_ = lost; }
+  void Attach(std::shared_ptr<SimSurface> backBuffer) { backBuffer_ = std::move(backBuffer); }
+
+  std::shared_ptr<DirectDrawSurface7> GetAttachedSurface(const DDSCAPS2& caps) override;
+  void GetSurfaceDesc(DDSURFACEDESC2& desc) override;
+  void GetPixelFormat(DDPIXELFORMAT& format) override;
+  void SetFont(const IFont& font) override;
+  void SetForeColor(Long colour) override;
+  void SetFontTransparency(Boolean transparent) override;
+  void SetFontBackColor(Long colour) override;
+  void Lock(const RECT& area, DDSURFACEDESC2& desc, Long flags, Long event) override;
+  void SetLockedPixel(Long x, Long y, Long value) override;
+  void Unlock(const RECT& area) override;
+  Long BltFast(Long x, Long y, DirectDrawSurface7& source, const RECT& sourceArea, Long flags) override;
+  void DrawText(Long x, Long y, const std::string& text, Boolean useCurrentPosition) override;
+  void Flip(DirectDrawSurface7* override, Long flags) override;
+
+ private:
+  void Enter(const std::string& operation, const std::string& arguments);
+  void RefuseIfLost(const char* operation) const;
+
+  SimSystem& system_;
+  int id_;
+  std::string name_;
+  PixelBuffer pixels_;
+  bool lost_ = false;
+  std::shared_ptr<SimSurface> backBuffer_;
+};
+
+}  // namespace sparkvale::sim
