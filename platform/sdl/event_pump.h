@@ -1,0 +1,37 @@
+// Takes SDL's pending events and turns them into the window's events and
+// into exclusive-mode changes.
+// Does: click (pressed and released on the window) -> Form_Click, expose ->
+//       Form_Paint, SDL_QUIT (close, SIGINT, SIGTERM) -> Form_QueryUnload;
+//       focus lost / minimised / hidden -> full screen lost; render resets
+//       -> texture dropped and surfaces lost; a short wait for an event
+//       while the window is not active, so a waiting caller does not spin.
+// Does not: keyboard input, or catch what the handlers throw (it leaves the
+//       remaining events queued for the next call).
+#pragma once
+
+#include <SDL.h>
+
+#include "platform/runtime.h"
+#include "platform/sdl/display_state.h"
+
+namespace sparkvale::sdl {
+
+class EventPump {
+ public:
+  static constexpr Uint32 kInactiveWaitMs = 5;
+
+  explicit EventPump(DisplayState& state) : state_(state) {}
+
+  // Dispatches every pending event to `form` (none before Load: null).
+  void DoEvents(FormEvents* form);
+  // One event; public so that tests can feed made-up events.
+  void Dispatch(const SDL_Event& event, FormEvents* form);
+
+ private:
+  void OnWindowEvent(const SDL_WindowEvent& event, FormEvents* form);
+
+  DisplayState& state_;
+  Uint32 buttonsPressed_ = 0;  // buttons pressed on the window, as SDL_BUTTON masks
+};
+
+}  // namespace sparkvale::sdl

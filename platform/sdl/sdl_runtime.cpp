@@ -1,0 +1,41 @@
+// The real runtime; see sdl_runtime.h.
+#include "platform/sdl/sdl_runtime.h"
+
+namespace sparkvale::sdl {
+
+SdlRuntime::SdlRuntime() : state_(std::make_shared<DisplayState>()), pump_(*state_) {}
+
+SdlRuntime::~SdlRuntime() {
+  // Renderer and fonts go before the window, the window before SDL itself.
+  state_->Close();
+  window_.reset();
+}
+
+void SdlRuntime::Load(FormEvents& form) {
+  if (!window_) {
+    window_.emplace();
+    state_->window = window_->Get();
+    state_->windowId = window_->Id();
+  }
+  form_ = &form;
+  form.Form_Load();
+}
+
+void SdlRuntime::Show() {
+  if (!window_) return;
+  window_->Show();
+  const Uint32 flags = SDL_GetWindowFlags(window_->Get());
+  // The headless drivers never report focus; their window is the only one.
+  const bool focused = session_.Headless() || (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
+  state_->exclusive.SetWindowState(focused, (flags & SDL_WINDOW_MINIMIZED) != 0, (flags & SDL_WINDOW_HIDDEN) != 0);
+}
+
+std::shared_ptr<DirectX7> SdlRuntime::NewDirectX7() {
+  return std::make_shared<SdlDirectX7>(state_, static_cast<WindowControl&>(*this));
+}
+
+void SdlRuntime::SetFullScreen(bool on, const char* operation) {
+  if (window_) window_->SetFullScreen(on, operation);
+}
+
+}  // namespace sparkvale::sdl

@@ -1,0 +1,63 @@
+// SDL and SDL_ttf start-up and shut-down; see sdl_session.h.
+#include "platform/sdl/sdl_session.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/errors.h"
+
+namespace sparkvale::sdl {
+
+namespace {
+
+bool IsSet(const char* value) { return value != nullptr && *value != '\0'; }
+
+[[noreturn]] void RaiseNoDisplay(const std::string& why) {
+  RaiseDisplayFailure("opening the display", result::kDeviceFailure, why);
+}
+
+}  // namespace
+
+std::string MissingDisplayReason(const char* videoDriver, const char* display, const char* waylandDisplay) {
+  // Without a desktop SDL would quietly pick its off-screen driver and the
+  // program would run where nobody can see or click it.
+  if (IsSet(videoDriver) || IsSet(display) || IsSet(waylandDisplay)) return {};
+  return "no display: neither DISPLAY nor WAYLAND_DISPLAY is set (run it on a desktop, or set SDL_VIDEODRIVER)";
+}
+
+SdlSession::SdlSession() {
+  const std::string missing =
+      MissingDisplayReason(std::getenv("SDL_VIDEODRIVER"), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
+  if (!missing.empty()) RaiseNoDisplay(missing);
+
+  // Alt-tab away from a desktop-sized full-screen window leaves it where it
+  // is instead of minimising it; the program treats the focus loss itself.
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // Nearest-neighbour scaling of the 640 x 480 picture.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::string why = std::string("no display: SDL could not start video: ") + SDL_GetError();
+    if (!IsSet(std::getenv("DISPLAY")) && !IsSet(std::getenv("WAYLAND_DISPLAY"))) {
+      why += " (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    }
+    RaiseNoDisplay(why);
+  }
+  if (TTF_Init() != 0) {
+    const std::string why = std::string("SDL_ttf could not start: ") + TTF_GetError();
+    SDL_Quit();
+    RaiseDisplayFailure("starting text output", result::kDeviceFailure, why);
+  }
+  const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  headless_ = driver == "offscreen" || driver == "dummy";
+}
+
+SdlSession::~SdlSession() {
+  TTF_Quit();
+  SDL_Quit();
+}
+
+}  // namespace sparkvale::sdl

@@ -1,0 +1,107 @@
+// Surfaces of the real backend; see surface.h.
+#include "platform/sdl/surface.h"
+
+#include "platform/errors.h"
+#include "platform/runtime.h"
+#include "platform/sdl/pixel_format.h"
+
+namespace sparkvale::sdl {
+
+SdlSurface::SdlSurface(std::shared_ptr<DisplayState> state, Role role, Long width, Long height)
+    : state_(std::move(state)), role_(role), pixels_(width, height), createdAt_(state_->exclusive.CurrentGeneration()) {
+  style_.fore = ToolkitColour(0);
+  style_.back = ToolkitColour(RGB(255, 255, 255));
+}
+
+std::shared_ptr<SdlSurface> SdlSurface::MakeFlipChain(const std::shared_ptr<DisplayState>& state, Long width,
+                                                      Long height) {
+  auto primary = std::make_shared<SdlSurface>(state, Role::Primary, width, height);
+  primary->backBuffer_ = std::make_shared<SdlSurface>(state, Role::BackBuffer, width, height);
+  return primary;
+}
+
+std::uint16_t SdlSurface::ToolkitColour(Long colour) { return ToolkitColourTo565(colour); }
+
+bool SdlSurface::IsLost() const { return state_->exclusive.IsLost(createdAt_); }
+
+void SdlSurface::RefuseIfUnusable(const char* operation) const {
+  if (state_->closed) RaiseDisplayFailure(operation, result::kDeviceFailure, "the display has been closed");
+  if (IsLost()) RaiseDisplayFailure(operation, result::kSurfaceLost);
+}
+
+std::shared_ptr<DirectDrawSurface7> SdlSurface::GetAttachedSurface(const DDSCAPS2& caps) {
+  if (caps.lCaps != DDSCAPS_BACKBUFFER || !backBuffer_) {
+    RaiseDisplayFailure("GetAttachedSurface", result::kInvalidArgument,
+                        "no attached surface with caps " + std::to_string(caps.lCaps));
+  }
+  return backBuffer_;
+}
+
+void SdlSurface::GetSurfaceDesc(DDSURFACEDESC2& desc) {
+  desc = DDSURFACEDESC2{};
+  desc.lFlags = DDSD_CAPS + DDSD_HEIGHT + DDSD_WIDTH;
+  desc.lWidth = pixels_.Width();
+  desc.lHeight = pixels_.Height();
+  switch (role_) {
+    case Role::Primary:
+      desc.lFlags += DDSD_BACKBUFFERCOUNT;
+      desc.lBackBufferCount = 1;
+      desc.ddsCaps.lCaps = DDSCAPS_PRIMARYSURFACE + DDSCAPS_FLIP + DDSCAPS_COMPLEX;
+      break;
+    case Role::BackBuffer: desc.ddsCaps.lCaps = DDSCAPS_BACKBUFFER + DDSCAPS_FLIP + DDSCAPS_COMPLEX; break;
+    case Role::OffScreen: desc.ddsCaps.lCaps = DDSCAPS_OFFSCREENPLAIN; break;
+  }
+}
+
+void SdlSurface::GetPixelFormat(DDPIXELFORMAT& format) {
+  format.lRBitMask = kRedMask565;
+  format.lGBitMask = kGreenMask565;
+  format.lBBitMask = kBlueMask565;
+}
+
+void SdlSurface::SetFont(const IFont& font) {
+  if (state_->closed) RaiseDisplayFailure("SetFont", result::kDeviceFailure, "the display has been closed");
+  font_ = &state_->fonts.Open(font.Name(), font.Size(), "SetFont");
+}
+
+void SdlSurface::Lock(const RECT& area, DDSURFACEDESC2& desc, Long /*flags*/, Long /*event*/) {
+  RefuseIfUnusable("Lock");
+  pixels_.Lock(area);
+  GetSurfaceDesc(desc);
+}
+
+// Allowed on a lost surface, so that a lock taken before the loss can end.
+void SdlSurface::Unlock(const RECT& area) { pixels_.Unlock(area); }
+
+Long SdlSurface::BltFast(Long x, Long y, DirectDrawSurface7& source, const RECT& sourceArea, Long /*flags*/) {
+  auto* from = dynamic_cast<SdlSurface*>(&source);
+  if (from == nullptr) RaiseDisplayFailure("BltFast", result::kInvalidArgument, "the source is not a surface of this display");
+  RefuseIfUnusable("BltFast");
+  from->RefuseIfUnusable("BltFast");
+  pixels_.CopyFrom(x, y, from->pixels_, sourceArea);
+  return DD_OK;
+}
+
+void SdlSurface::DrawText(Long x, Long y, const std::string& text, Boolean useCurrentPosition) {
+  RefuseIfUnusable("DrawText");
+  if (IsTrue(useCurrentPosition)) {
+    RaiseDisplayFailure("DrawText", result::kInvalidArgument, "surfaces keep no current text position");
+  }
+  if (pixels_.IsLocked()) RaiseDisplayFailure("DrawText", result::kAlreadyLocked);
+  if (font_ == nullptr) {
+    const StdFont standard;
+    font_ = &state_->fonts.Open(standard.Name(), standard.Size(), "DrawText");
+  }
+  state_->text.Draw(pixels_, x, y, text, *font_, style_, "DrawText");
+}
+
+void SdlSurface::Flip(DirectDrawSurface7* /*override*/, Long /*flags*/) {
+  if (role_ != Role::Primary) RaiseDisplayFailure("Flip", result::kInvalidArgument, "only the primary surface flips");
+  RefuseIfUnusable("Flip");
+  backBuffer_->RefuseIfUnusable("Flip");
+  if (pixels_.IsLocked() || backBuffer_->pixels_.IsLocked()) RaiseDisplayFailure("Flip", result::kAlreadyLocked);
+  pixels_.SwapPixels(backBuffer_->pixels_);
+  state_->presenter.Present(pixels_, "Flip");
+}
+
+}  // namespace sparkvale::sdl

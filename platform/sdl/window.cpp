@@ -1,0 +1,60 @@
+// The SDL window; see window.h.
+#include "platform/sdl/window.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/errors.h"
+#include "platform/sdl/window_icon.h"
+
+namespace sparkvale::sdl {
+
+SurfacePtr MakeIconSurface(int size) {
+  const IconImage image = DrawIcon(size);
+  SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, size, size, 8, SDL_PIXELFORMAT_INDEX8));
+  if (!surface) return nullptr;
+  SDL_Color colours[kIconPalette.size()];
+  for (std::size_t i = 0; i < kIconPalette.size(); ++i) {
+    colours[i] = SDL_Color{kIconPalette[i].red, kIconPalette[i].green, kIconPalette[i].blue, 255};
+  }
+  SDL_SetPaletteColors(surface->format->palette, colours, 0, static_cast<int>(kIconPalette.size()));
+  for (int y = 0; y < size; ++y) {
+    std::memcpy(static_cast<Uint8*>(surface->pixels) + y * surface->pitch, &image.indices[static_cast<std::size_t>(y) * size],
+                static_cast<std::size_t>(size));
+  }
+  SDL_SetColorKey(surface.get(), SDL_TRUE, kIconTransparent);
+  return surface;
+}
+
+Window::Window() {
+  window_ = SDL_CreateWindow("Sparkvale", kLeft, kTop, kWidth, kHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+  if (window_ == nullptr) {
+    RaiseDisplayFailure("creating the window", result::kDeviceFailure, SDL_GetError());
+  }
+  // An icon is a courtesy: a desktop that cannot show it costs nothing.
+  icon32_ = MakeIconSurface(32);
+  icon16_ = MakeIconSurface(16);
+  if (icon32_) SDL_SetWindowIcon(window_, icon32_.get());
+}
+
+Window::~Window() { SDL_DestroyWindow(window_); }
+
+void Window::Show() {
+  SDL_ShowWindow(window_);
+  SDL_RaiseWindow(window_);
+  // Without a window manager nobody else gives the window the keyboard.
+  SDL_SetWindowInputFocus(window_);
+}
+
+void Window::SetFullScreen(bool on, const char* operation) {
+  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    RaiseDisplayFailure(operation, result::kDeviceFailure,
+                        std::string(on ? "full screen refused: " : "leaving full screen refused: ") + SDL_GetError());
+  }
+  if (on) {
+    SDL_RaiseWindow(window_);
+    SDL_SetWindowInputFocus(window_);
+  }
+}
+
+}  // namespace sparkvale::sdl

@@ -1,0 +1,53 @@
+// The program's one SDL window: caption, place, size, icon, showing and the
+// switch between desktop full screen and a normal window.
+// Does: create hidden and borderless at 157,108 with a 471 x 375 client area,
+//       set the 32 x 32 icon (SDL takes one image; the 16 x 16 one is kept),
+//       full screen as SDL_WINDOW_FULLSCREEN_DESKTOP only (no mode change).
+// Does not: render, or handle events.
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+
+#include "platform/types.h"
+
+namespace sparkvale::sdl {
+
+struct SurfaceDeleter {
+  void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+// An 8-bit palettised SDL surface of the drawn icon with its ground keyed out.
+SurfacePtr MakeIconSurface(int size);
+
+class Window {
+ public:
+  static constexpr int kLeft = 157;
+  static constexpr int kTop = 108;
+  static constexpr int kWidth = 471;
+  static constexpr int kHeight = 375;
+
+  Window();  // throws sparkvale::Error if SDL cannot make the window
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  SDL_Window* Get() const { return window_; }
+  Long Id() const { return static_cast<Long>(SDL_GetWindowID(window_)); }
+
+  void Show();
+  // Reports a device failure (as `operation`) if SDL refuses.
+  void SetFullScreen(bool on, const char* operation);
+
+  const SDL_Surface* LargeIcon() const { return icon32_.get(); }
+  const SDL_Surface* SmallIcon() const { return icon16_.get(); }
+
+ private:
+  SDL_Window* window_ = nullptr;
+  SurfacePtr icon32_;
+  SurfacePtr icon16_;
+};
+
+}  // namespace sparkvale::sdl

@@ -1,0 +1,46 @@
+// The spark icon; see window_icon.h.
+#include "platform/sdl/window_icon.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace sparkvale::sdl {
+
+const std::array<IconColour, 16> kIconPalette = {{
+    {0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},   {0, 0, 128},   {128, 0, 128},
+    {0, 128, 128},   {192, 192, 192}, {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
+    {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
+}};
+
+namespace {
+constexpr std::uint8_t kNavy = 4;
+constexpr std::uint8_t kOlive = 3;
+constexpr std::uint8_t kYellow = 11;
+constexpr std::uint8_t kWhite = 15;
+}  // namespace
+
+IconImage DrawIcon(int size) {
+  if (size != 16 && size != 32) throw std::invalid_argument("icon size must be 16 or 32");
+  IconImage image{size, std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size, kIconTransparent)};
+  const double centre = (size - 1) / 2.0;
+  const double radius = size / 2.0;
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const double dx = std::abs(x - centre) / radius;
+      const double dy = std::abs(y - centre) / radius;
+      // A four-pointed star: |x|^0.5 + |y|^0.5 <= 1 has concave sides.
+      const double star = std::sqrt(dx) + std::sqrt(dy);
+      const double disc = std::hypot(dx, dy);
+      std::uint8_t colour = kIconTransparent;
+      if (disc <= 0.92) colour = kNavy;
+      if (star <= 1.0) colour = kOlive;
+      if (star <= 0.85) colour = kYellow;
+      if (disc <= 0.2) colour = kWhite;
+      image.indices[static_cast<std::size_t>(y) * size + x] = colour;
+    }
+  }
+  return image;
+}
+
+}  // namespace sparkvale::sdl
