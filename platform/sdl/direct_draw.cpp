@@ -94,8 +94,11 @@ Long SdlDirectDraw7::TestCooperativeLevel() {
 
 void SdlDirectDraw7::RestoreAllSurfaces() {
   RefuseIfClosed("RestoreAllSurfaces");
+  // The full screen can go between the caller's TestCooperativeLevel and
+  // this call (the pump runs in between). The surfaces then stay lost, and
+  // saying so lets the caller treat it as the loss it is.
   if (TestCooperativeLevel() != DD_OK) {
-    RaiseDisplayFailure("RestoreAllSurfaces", result::kNoExclusiveMode, "the full screen is not held");
+    RaiseDisplayFailure("RestoreAllSurfaces", result::kSurfaceLost, "the full screen is not held");
   }
   state_->exclusive.RestoreAll();
 }
