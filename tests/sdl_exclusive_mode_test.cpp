@@ -1,0 +1,95 @@
+// The exclusive-mode state of the SDL backend, fed the event orders that
+// desktops actually send (several send only part of the set).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/sdl/exclusive_mode.h"
+
+namespace sparkvale::sdl {
+namespace {
+
+enum class Step { FullScreen, Normal, Focus, Blur, Minimise, Restore, Show, Hide, Expose, Reset, RestoreAll };
+
+void Apply(ExclusiveMode& mode, Step step) {
+  switch (step) {
+    case Step::FullScreen: mode.SetFullScreen(true); break;
+    case Step::Normal: mode.SetFullScreen(false); break;
+    case Step::Focus: mode.OnFocusGained(); break;
+    case Step::Blur: mode.OnFocusLost(); break;
+    case Step::Minimise: mode.OnMinimised(); break;
+    case Step::Restore: mode.OnRestored(); break;
+    case Step::Show: mode.OnShown(); break;
+    case Step::Hide: mode.OnHidden(); break;
+    case Step::Expose: mode.OnExposed(); break;
+    case Step::Reset: mode.OnRenderReset(); break;
+    case Step::RestoreAll: mode.RestoreAll(); break;
+  }
+}
+
+struct Sequence {
+  const char* name;
+  std::vector<Step> steps;  // after: shown, focused, full screen, one surface made
+  bool held;
+  bool surfaceLost;
+};
+
+class ExclusiveModeSequence : public testing::TestWithParam<Sequence> {};
+
+TEST_P(ExclusiveModeSequence, EndsInTheExpectedState) {
+  ExclusiveMode mode;
+  mode.SetWindowState(true, false, false);
+  mode.SetFullScreen(true);
+  const auto surface = mode.CurrentGeneration();
+  for (Step step : GetParam().steps) Apply(mode, step);
+  EXPECT_EQ(mode.Held(), GetParam().held);
+  EXPECT_EQ(mode.IsLost(surface), GetParam().surfaceLost);
+}
+
+using S = Step;
+INSTANTIATE_TEST_SUITE_P(
+    Events, ExclusiveModeSequence,
+    testing::Values(Sequence{"Untouched", {}, true, false},
+                    Sequence{"FocusLost", {S::Blur}, false, true},
+                    Sequence{"FocusBackNotRestored", {S::Blur, S::Focus}, true, true},
+                    Sequence{"FocusBackRestored", {S::Blur, S::Focus, S::RestoreAll}, true, false},
+                    Sequence{"RestoredWhileAwayLosesNothingNew", {S::Blur, S::RestoreAll, S::Focus}, true, false},
+                    Sequence{"MinimisedWithoutHidden", {S::Minimise}, false, true},
+                    Sequence{"MinimisedThenFocusWithoutRestored", {S::Minimise, S::Focus}, true, true},
+                    Sequence{"HiddenThenExposedWithoutShown", {S::Hide, S::Expose}, true, true},
+                    Sequence{"HiddenThenShownAndFocused", {S::Hide, S::Blur, S::Show, S::Focus}, true, true},
+                    Sequence{"MinimisedAndBlurredNeedsBoth", {S::Minimise, S::Blur, S::Restore}, false, true},
+                    Sequence{"ResetWhileHeld", {S::Reset}, true, true},
+                    Sequence{"ResetWhileAwayThenRestored", {S::Blur, S::Reset, S::Focus, S::RestoreAll}, true, false},
+                    Sequence{"SecondLossAfterRestore", {S::Blur, S::Focus, S::RestoreAll, S::Minimise}, false, true},
+                    Sequence{"LeavingFullScreenOnRequestIsNoLoss", {S::Normal}, false, false},
+                    Sequence{"FocusLostInANormalWindowIsNoLoss", {S::Normal, S::Blur, S::FullScreen}, false, false}),
+    [](const testing::TestParamInfo<Sequence>& param) { return std::string(param.param.name); });
+
+TEST(ExclusiveMode, SurfaceMadeAfterALossIsNotLost) {
+  ExclusiveMode mode;
+  mode.SetWindowState(true, false, false);
+  mode.SetFullScreen(true);
+  const auto old = mode.CurrentGeneration();
+  mode.OnFocusLost();
+  const auto fresh = mode.CurrentGeneration();
+  EXPECT_TRUE(mode.IsLost(old));
+  EXPECT_FALSE(mode.IsLost(fresh));
+  mode.OnFocusGained();
+  mode.OnFocusLost();
+  EXPECT_TRUE(mode.IsLost(fresh));
+}
+
+TEST(ExclusiveMode, WindowActiveIgnoresTheFullScreenRequest) {
+  ExclusiveMode mode;
+  EXPECT_FALSE(mode.WindowActive()) << "a window starts hidden";
+  mode.SetWindowState(true, false, false);
+  EXPECT_TRUE(mode.WindowActive());
+  EXPECT_FALSE(mode.Held()) << "not asked for the full screen";
+  mode.OnMinimised();
+  EXPECT_FALSE(mode.WindowActive());
+}
+
+}  // namespace
+}  // namespace sparkvale::sdl
