@@ -27,8 +27,11 @@ void EventPump::Dispatch(const SDL_Event& event, FormEvents* form) {
       const Uint32 mask = SDL_BUTTON(event.button.button);
       const bool pressedHere = (buttonsPressed_ & mask) != 0;
       buttonsPressed_ &= ~mask;
+      // Released over the window: it still has the pointer. The headless
+      // drivers have no pointer, so there the event's window decides.
+      SDL_Window* const pointerOver = SDL_GetMouseFocus();
       const bool releasedHere = static_cast<Long>(event.button.windowID) == state_.windowId &&
-                                (state_.window == nullptr || SDL_GetMouseFocus() == state_.window);
+                                (pointerOver == state_.window || (pointerOver == nullptr && state_.headless));
       if (pressedHere && releasedHere && form != nullptr) form->Form_Click();
       break;
     }

@@ -3,7 +3,9 @@
 
 namespace sparkvale::sdl {
 
-SdlRuntime::SdlRuntime() : state_(std::make_shared<DisplayState>()), pump_(*state_) {}
+SdlRuntime::SdlRuntime() : state_(std::make_shared<DisplayState>()), pump_(*state_) {
+  state_->headless = session_.Headless();
+}
 
 SdlRuntime::~SdlRuntime() {
   // Renderer and fonts go before the window, the window before SDL itself.
@@ -26,7 +28,7 @@ void SdlRuntime::Show() {
   window_->Show();
   const Uint32 flags = SDL_GetWindowFlags(window_->Get());
   // The headless drivers never report focus; their window is the only one.
-  const bool focused = session_.Headless() || (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
+  const bool focused = state_->headless || (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
   state_->exclusive.SetWindowState(focused, (flags & SDL_WINDOW_MINIMIZED) != 0, (flags & SDL_WINDOW_HIDDEN) != 0);
 }
 

@@ -1,0 +1,409 @@
+// The SDL backend beyond what every backend shares: its window and icon, its
+// one display mode, surface descriptions, fonts, the text cache and the
+// event pump. Runs on SDL's off-screen video driver.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/sdl/font_lookup.h"
+#include "platform/sdl/sdl_runtime.h"
+#include "platform/sdl/sdl_session.h"
+#include "platform/sdl/surface.h"
+#include "platform/sdl/window_icon.h"
+
+namespace sparkvale::sdl {
+namespace {
+
+constexpr Long kFullScreenExclusive = DDSCL_FULLSCREEN + DDSCL_EXCLUSIVE + DDSCL_ALLOWMODEX;
+
+// Counts the window's events; a handler may be told to throw.
+class CountingForm : public FormEvents {
+ public:
+  void Form_Load() override { ++loads; }
+  void Form_Click() override {
+    ++clicks;
+    if (endOnClick) throw ProgramEnd{0};
+  }
+  void Form_Paint() override { ++paints; }
+  void Form_QueryUnload() override { ++unloads; }
+
+  int loads = 0, clicks = 0, paints = 0, unloads = 0;
+  bool endOnClick = false;
+};
+
+Long FailureCode(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const Error& error) {
+    return error.code();
+  }
+  return result::kOk;
+}
+
+std::string FailureText(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const Error& error) {
+    return error.what();
+  }
+  return {};
+}
+
+class SdlBackendTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    runtime.Load(form);
+    display = runtime.NewDirectX7()->DirectDrawCreate("");
+  }
+
+  void TakeFullScreen() {
+    runtime.Show();
+    display->SetCooperativeLevel(runtime.WindowHandle(), kFullScreenExclusive);
+    display->SetDisplayMode(640, 480, 16, 0, DDSDM_DEFAULT);
+  }
+
+  std::shared_ptr<DirectDrawSurface7> MakeChain() {
+    DDSURFACEDESC2 desc;
+    desc.lFlags = DDSD_CAPS + DDSD_BACKBUFFERCOUNT;
+    desc.ddsCaps.lCaps = DDSCAPS_PRIMARYSURFACE + DDSCAPS_FLIP + DDSCAPS_COMPLEX;
+    desc.lBackBufferCount = 1;
+    return display->CreateSurface(desc);
+  }
+
+  std::shared_ptr<DirectDrawSurface7> MakePlain(Long width, Long height) {
+    DDSURFACEDESC2 desc;
+    desc.lFlags = DDSD_CAPS + DDSD_HEIGHT + DDSD_WIDTH;
+    desc.ddsCaps.lCaps = DDSCAPS_OFFSCREENPLAIN;
+    desc.lWidth = width;
+    desc.lHeight = height;
+    return display->CreateSurface(desc);
+  }
+
+  void Push(const SDL_Event& event) { ASSERT_EQ(SDL_PushEvent(const_cast<SDL_Event*>(&event)), 1) << SDL_GetError(); }
+  SDL_Event Button(Uint32 type, Long window, Uint8 button = SDL_BUTTON_LEFT) {
+    SDL_Event event{};
+    event.type = type;
+    event.button.windowID = static_cast<Uint32>(window);
+    event.button.button = button;
+    return event;
+  }
+  SDL_Event WindowEvent(SDL_WindowEventID id) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.windowID = static_cast<Uint32>(runtime.WindowHandle());
+    event.window.event = static_cast<Uint8>(id);
+    return event;
+  }
+  SDL_Event OfType(Uint32 type) {
+    SDL_Event event{};
+    event.type = type;
+    return event;
+  }
+  void DrainQueue() {
+    form.clicks = form.paints = form.unloads = 0;
+    SDL_Event event;
+    while (SDL_PollEvent(&event) == 1) {
+    }
+  }
+
+  CountingForm form;
+  SdlRuntime runtime;
+  std::shared_ptr<DirectDraw7> display;
+};
+
+TEST_F(SdlBackendTest, WindowIsMadeHiddenWithItsCaptionPlaceAndSize) {
+  ASSERT_NE(runtime.GetWindow(), nullptr);
+  SDL_Window* window = runtime.GetWindow()->Get();
+  EXPECT_EQ(form.loads, 1);
+  EXPECT_EQ(runtime.WindowHandle(), static_cast<Long>(SDL_GetWindowID(window)));
+  EXPECT_STREQ(SDL_GetWindowTitle(window), "Sparkvale");
+  const Uint32 flags = SDL_GetWindowFlags(window);
+  EXPECT_NE(flags & SDL_WINDOW_HIDDEN, 0u);
+  EXPECT_NE(flags & SDL_WINDOW_BORDERLESS, 0u);
+  int x = 0, y = 0, w = 0, h = 0;
+  SDL_GetWindowPosition(window, &x, &y);
+  SDL_GetWindowSize(window, &w, &h);
+  EXPECT_EQ(x, 157);
+  EXPECT_EQ(y, 108);
+  EXPECT_EQ(w, 471);
+  EXPECT_EQ(h, 375);
+  runtime.Show();
+  EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN, 0u);
+}
+
+TEST_F(SdlBackendTest, IconHasTwoSixteenColourImages) {
+  const SDL_Surface* large = runtime.GetWindow()->LargeIcon();
+  const SDL_Surface* small = runtime.GetWindow()->SmallIcon();
+  ASSERT_NE(large, nullptr);
+  ASSERT_NE(small, nullptr);
+  EXPECT_EQ(large->w, 32);
+  EXPECT_EQ(large->h, 32);
+  EXPECT_EQ(small->w, 16);
+  EXPECT_EQ(small->h, 16);
+  for (int size : {32, 16}) {
+    const IconImage image = DrawIcon(size);
+    ASSERT_EQ(image.indices.size(), static_cast<std::size_t>(size * size));
+    const std::set<std::uint8_t> used(image.indices.begin(), image.indices.end());
+    EXPECT_LT(*used.rbegin(), 16) << size;
+    EXPECT_GE(used.size(), 3u) << "a picture, not a blank, at " << size;
+    EXPECT_EQ(image.indices.front(), kIconTransparent) << "corner at " << size;
+    EXPECT_NE(image.indices[static_cast<std::size_t>(size / 2) * size + size / 2], kIconTransparent);
+  }
+  EXPECT_THROW(DrawIcon(24), std::invalid_argument);
+}
+
+TEST_F(SdlBackendTest, CooperativeLevelSwitchesDesktopFullScreen) {
+  runtime.Show();
+  SDL_Window* window = runtime.GetWindow()->Get();
+  display->SetCooperativeLevel(runtime.WindowHandle(), kFullScreenExclusive);
+  EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  EXPECT_EQ(display->TestCooperativeLevel(), DD_OK);
+  display->SetCooperativeLevel(runtime.WindowHandle(), DDSCL_NORMAL);
+  EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN, 0u);
+  EXPECT_EQ(display->TestCooperativeLevel(), result::kNoExclusiveMode);
+
+  EXPECT_EQ(FailureCode([&] { display->SetCooperativeLevel(runtime.WindowHandle() + 1, kFullScreenExclusive); }),
+            result::kInvalidArgument);
+  EXPECT_EQ(FailureCode([&] { display->SetCooperativeLevel(runtime.WindowHandle(), DDSCL_FULLSCREEN); }),
+            result::kInvalidArgument);
+}
+
+TEST_F(SdlBackendTest, OnlyTheProgramsModeIsOffered) {
+  EXPECT_EQ(FailureCode([&] { display->SetDisplayMode(640, 480, 16, 0, 0); }), result::kNoExclusiveMode)
+      << "before the full-screen level";
+  TakeFullScreen();
+  struct Mode {
+    Long width, height, bits, refresh;
+    const char* named;
+  };
+  for (const Mode& m : {Mode{800, 600, 16, 0, "800 x 600 x 16 bits"}, Mode{480, 640, 16, 0, "480 x 640 x 16 bits"},
+                        Mode{640, 480, 32, 0, "640 x 480 x 32 bits"}, Mode{640, 480, 16, 60, "at 60 Hz"}}) {
+    const std::string text = FailureText([&] { display->SetDisplayMode(m.width, m.height, m.bits, m.refresh, 0); });
+    EXPECT_NE(text.find(ResultName(result::kUnsupportedMode)), std::string::npos) << text;
+    EXPECT_NE(text.find(m.named), std::string::npos) << text;
+  }
+}
+
+TEST_F(SdlBackendTest, SurfacesDescribeThemselves) {
+  EXPECT_EQ(FailureCode([&] { MakeChain(); }), result::kNoExclusiveMode) << "no mode yet";
+  TakeFullScreen();
+  auto primary = MakeChain();
+  DDSCAPS2 caps;
+  caps.lCaps = DDSCAPS_BACKBUFFER;
+  auto back = primary->GetAttachedSurface(caps);
+  auto plain = MakePlain(7, 5);
+
+  struct Row {
+    DirectDrawSurface7* surface;
+    Long width, height, caps, backBuffers;
+  };
+  for (const Row& row : {Row{primary.get(), 640, 480, 536, 1}, Row{back.get(), 640, 480, 28, 0},
+                         Row{plain.get(), 7, 5, 64, 0}}) {
+    DDSURFACEDESC2 desc;
+    row.surface->GetSurfaceDesc(desc);
+    EXPECT_EQ(desc.lWidth, row.width);
+    EXPECT_EQ(desc.lHeight, row.height);
+    EXPECT_EQ(desc.ddsCaps.lCaps, row.caps);
+    EXPECT_EQ(desc.lBackBufferCount, row.backBuffers);
+    EXPECT_EQ(desc.lFlags & (DDSD_CAPS + DDSD_WIDTH + DDSD_HEIGHT), DDSD_CAPS + DDSD_WIDTH + DDSD_HEIGHT);
+    DDPIXELFORMAT format;
+    row.surface->GetPixelFormat(format);
+    EXPECT_EQ(format.lRBitMask, 0xF800);
+    EXPECT_EQ(format.lGBitMask, 0x07E0);
+    EXPECT_EQ(format.lBBitMask, 0x001F);
+  }
+  EXPECT_EQ(FailureCode([&] { back->GetAttachedSurface(caps); }), result::kInvalidArgument);
+  EXPECT_EQ(FailureCode([&] { plain->Flip(nullptr, DDFLIP_WAIT); }), result::kInvalidArgument);
+
+  DDSURFACEDESC2 odd;
+  odd.lFlags = DDSD_CAPS + DDSD_BACKBUFFERCOUNT;
+  odd.ddsCaps.lCaps = DDSCAPS_PRIMARYSURFACE + DDSCAPS_FLIP + DDSCAPS_COMPLEX;
+  odd.lBackBufferCount = 2;
+  EXPECT_EQ(FailureCode([&] { display->CreateSurface(odd); }), result::kInvalidArgument);
+  EXPECT_EQ(FailureCode([&] { MakePlain(0, 5); }), result::kInvalidArgument);
+}
+
+TEST(FontLookup, VerdanaFallsBackToDejaVuSansAtSixteenPixels) {
+  const FontMatch verdana = MatchFont("Verdana", 12);
+  ASSERT_FALSE(verdana.file.empty());
+  if (!verdana.exact) {
+    EXPECT_EQ(verdana.family, "DejaVu Sans");
+  }
+  EXPECT_TRUE(MatchFont("DejaVu Sans", 12).exact);
+
+  SdlSession session;  // SDL_ttf
+  FontLibrary fonts;
+  const OpenFont& opened = fonts.Open("Verdana", 12, "SetFont");
+  EXPECT_EQ(&fonts.Open("Verdana", 12, "SetFont"), &opened) << "opened once";
+  EXPECT_NE(&fonts.Open("Verdana", 8, "SetFont"), &opened);
+  // DejaVu Sans is 1.164 em tall: 19 px at 16 px an em, 14 px at 12.
+  EXPECT_GE(TTF_FontHeight(opened.font), 17);
+  EXPECT_LE(TTF_FontHeight(opened.font), 21);
+  EXPECT_NE(fonts.Open("No Such Family Anywhere", 12, "SetFont").font, nullptr) << "falls back";
+  EXPECT_EQ(FailureCode([&] { fonts.Open("Verdana", 0, "SetFont"); }), result::kFontUnavailable);
+}
+
+TEST_F(SdlBackendTest, UnchangedTextIsNotRenderedAgain) {
+  TakeFullScreen();
+  auto back = MakeChain()->GetAttachedSurface(DDSCAPS2{DDSCAPS_BACKBUFFER});
+  StdFont font;
+  font.SetName("Verdana");
+  font.SetSize(12);
+  back->SetFont(font);
+  const auto& pixels = dynamic_cast<SdlSurface&>(*back).Pixels();
+  const auto renders = [&] { return runtime.State().text.RenderCount(); };
+
+  back->DrawText(10, 10, "Current: 1", Boolean::False);
+  back->DrawText(10, 30, "Maximum: 2", Boolean::False);
+  const long long first = renders();
+  EXPECT_EQ(first, 2);
+  const std::vector<std::uint16_t> frame(pixels.Pixels().begin(), pixels.Pixels().end());
+  for (int frameNumber = 0; frameNumber < 3; ++frameNumber) {
+    back->DrawText(10, 10, "Current: 1", Boolean::False);
+    back->DrawText(10, 30, "Maximum: 2", Boolean::False);
+  }
+  EXPECT_EQ(renders(), first);
+  EXPECT_TRUE(std::equal(frame.begin(), frame.end(), pixels.Pixels().begin())) << "a cached line draws the same";
+
+  back->SetFontBackColor(RGB(0, 0, 255));
+  back->DrawText(10, 10, "Current: 1", Boolean::False);
+  EXPECT_EQ(renders(), first) << "new colours, same glyphs";
+  EXPECT_EQ(pixels.At(10, 10), 0x001F);
+  back->DrawText(10, 10, "Current: 3", Boolean::False);
+  EXPECT_EQ(renders(), first + 1);
+}
+
+TEST_F(SdlBackendTest, TextIsClippedAtTheSurfaceEdges) {
+  TakeFullScreen();
+  auto plain = MakePlain(7, 5);
+  plain->SetFontBackColor(RGB(255, 0, 0));
+  for (const RECT& at : {RECT{-3, -4}, RECT{4, 2}, RECT{7, 5}, RECT{-5000, 0}, RECT{2147483000, 2147483000}}) {
+    EXPECT_EQ(FailureCode([&] { plain->DrawText(at.Left, at.Top, "Wide text", Boolean::False); }), result::kOk);
+  }
+  EXPECT_EQ(dynamic_cast<SdlSurface&>(*plain).Pixels().At(4, 2), 0xF800) << "the last box's ground";
+}
+
+TEST_F(SdlBackendTest, PumpTurnsEventsIntoTheWindowsEvents) {
+  DrainQueue();
+  const Long window = runtime.WindowHandle();
+  struct Script {
+    const char* name;
+    std::vector<SDL_Event> events;
+    int clicks, paints, unloads;
+  };
+  const std::vector<Script> scripts = {
+      {"click", {Button(SDL_MOUSEBUTTONDOWN, window), Button(SDL_MOUSEBUTTONUP, window)}, 1, 0, 0},
+      {"press only", {Button(SDL_MOUSEBUTTONDOWN, window)}, 0, 0, 0},
+      {"release only", {Button(SDL_MOUSEBUTTONUP, window)}, 0, 0, 0},
+      {"other window", {Button(SDL_MOUSEBUTTONDOWN, window + 7), Button(SDL_MOUSEBUTTONUP, window + 7)}, 0, 0, 0},
+      {"different buttons",
+       {Button(SDL_MOUSEBUTTONDOWN, window, SDL_BUTTON_RIGHT), Button(SDL_MOUSEBUTTONUP, window, SDL_BUTTON_LEFT)},
+       0, 0, 0},
+      {"expose", {WindowEvent(SDL_WINDOWEVENT_EXPOSED)}, 0, 1, 0},
+      {"quit", {OfType(SDL_QUIT)}, 0, 0, 1},
+  };
+  for (const Script& script : scripts) {
+    for (const SDL_Event& event : script.events) Push(event);
+    runtime.DoEvents();
+    EXPECT_EQ(form.clicks, script.clicks) << script.name;
+    EXPECT_EQ(form.paints, script.paints) << script.name;
+    EXPECT_EQ(form.unloads, script.unloads) << script.name;
+    DrainQueue();
+    // Forget a half-made click before the next script.
+    for (Uint8 button : {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT}) {
+      runtime.Pump().Dispatch(Button(SDL_MOUSEBUTTONUP, window, button), nullptr);
+    }
+  }
+}
+
+TEST_F(SdlBackendTest, HandlerThatEndsTheProgramLeavesTheRestQueued) {
+  DrainQueue();
+  form.endOnClick = true;
+  const Long window = runtime.WindowHandle();
+  Push(Button(SDL_MOUSEBUTTONDOWN, window));
+  Push(Button(SDL_MOUSEBUTTONUP, window));
+  Push(WindowEvent(SDL_WINDOWEVENT_EXPOSED));
+  EXPECT_THROW(runtime.DoEvents(), ProgramEnd);
+  EXPECT_EQ(form.paints, 0);
+  runtime.DoEvents();
+  EXPECT_EQ(form.clicks, 1);
+  EXPECT_EQ(form.paints, 1);
+}
+
+TEST_F(SdlBackendTest, RenderResetLosesSurfacesButNotTheFullScreen) {
+  TakeFullScreen();
+  auto primary = MakeChain();
+  for (Uint32 type : {SDL_RENDER_TARGETS_RESET, SDL_RENDER_DEVICE_RESET}) {
+    primary->Flip(nullptr, DDFLIP_WAIT);
+    Push(OfType(type));
+    runtime.DoEvents();
+    EXPECT_EQ(display->TestCooperativeLevel(), DD_OK) << type;
+    EXPECT_EQ(FailureCode([&] { primary->Flip(nullptr, DDFLIP_WAIT); }), result::kSurfaceLost) << type;
+    display->RestoreAllSurfaces();
+    EXPECT_EQ(FailureCode([&] { primary->Flip(nullptr, DDFLIP_WAIT); }), result::kOk) << "texture made again";
+  }
+}
+
+TEST_F(SdlBackendTest, RestoringWithoutTheFullScreenKeepsSurfacesLost) {
+  TakeFullScreen();
+  auto primary = MakeChain();
+  Push(WindowEvent(SDL_WINDOWEVENT_MINIMIZED));
+  runtime.DoEvents();
+  EXPECT_EQ(FailureCode([&] { display->RestoreAllSurfaces(); }), result::kSurfaceLost);
+  EXPECT_EQ(FailureCode([&] { primary->Flip(nullptr, DDFLIP_WAIT); }), result::kSurfaceLost);
+  Push(WindowEvent(SDL_WINDOWEVENT_RESTORED));
+  runtime.DoEvents();
+  display->RestoreAllSurfaces();
+  EXPECT_EQ(FailureCode([&] { primary->Flip(nullptr, DDFLIP_WAIT); }), result::kOk);
+}
+
+TEST_F(SdlBackendTest, SurfacesOutlivingTheRuntimeFailCleanly) {
+  std::shared_ptr<DirectDrawSurface7> plain;
+  std::shared_ptr<DirectDraw7> orphan;
+  {
+    CountingForm other;
+    SdlRuntime shortLived;
+    shortLived.Load(other);
+    orphan = shortLived.NewDirectX7()->DirectDrawCreate("");
+    shortLived.Show();
+    orphan->SetCooperativeLevel(shortLived.WindowHandle(), kFullScreenExclusive);
+    DDSURFACEDESC2 desc;
+    desc.lFlags = DDSD_CAPS + DDSD_HEIGHT + DDSD_WIDTH;
+    desc.ddsCaps.lCaps = DDSCAPS_OFFSCREENPLAIN;
+    desc.lWidth = 7;
+    desc.lHeight = 5;
+    plain = orphan->CreateSurface(desc);
+  }
+  DDSURFACEDESC2 desc;
+  EXPECT_EQ(FailureCode([&] { plain->Lock(RECT{0, 0, 7, 5}, desc, 0, 0); }), result::kDeviceFailure);
+  EXPECT_EQ(FailureCode([&] { plain->DrawText(0, 0, "x", Boolean::False); }), result::kDeviceFailure);
+  EXPECT_EQ(FailureCode([&] { orphan->SetCooperativeLevel(1, DDSCL_NORMAL); }), result::kDeviceFailure);
+  EXPECT_NE(orphan->TestCooperativeLevel(), DD_OK);
+}
+
+TEST(NoDisplay, IsReportedBeforeSdlGuessesADriver) {
+  struct Row {
+    const char* driver;
+    const char* display;
+    const char* wayland;
+    bool missing;
+  };
+  for (const Row& row : {Row{nullptr, nullptr, nullptr, true}, Row{"", "", "", true}, Row{nullptr, ":0", nullptr, false},
+                         Row{nullptr, nullptr, "wayland-0", false}, Row{"x11", nullptr, nullptr, false}}) {
+    const std::string reason = MissingDisplayReason(row.driver, row.display, row.wayland);
+    EXPECT_EQ(!reason.empty(), row.missing);
+    if (row.missing) {
+      EXPECT_NE(reason.find("DISPLAY"), std::string::npos) << reason;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sparkvale::sdl
