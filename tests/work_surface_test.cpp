@@ -1,0 +1,163 @@
+// The off-screen work surface: made at start-up and again in every recovery,
+// always black afterwards, with a fresh measurement.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "form_fixture.h"
+#include "platform/errors.h"
+
+namespace sparkvale {
+namespace {
+
+using testing::ElementsAre;
+
+// A form as the start-up sequence leaves it just before its first call of
+// InitSurfaces: the display object exists and the back buffer's
+// description has been read.
+class WorkSurfaces : public FormFixture {
+ protected:
+  void SetUp() override {
+    form.DDraw = form.Dx->DirectDrawCreate("");
+    form.BackDesc.lWidth = 640;
+    form.BackDesc.lHeight = 480;
+  }
+
+  // Calls recorded from now on.
+  std::vector<std::string> CallsDuring(const std::function<void()>& action) {
+    const std::size_t before = sim.Calls().size();
+    action();
+    return {sim.Calls().begin() + static_cast<std::ptrdiff_t>(before), sim.Calls().end()};
+  }
+
+  const sim::SimSurface& Work() const { return dynamic_cast<const sim::SimSurface&>(*form.WorkSurface); }
+
+  static long NonZeroPixels(const sim::SimSurface& surface) {
+    const auto pixels = surface.Pixels().Pixels();
+    return std::count_if(pixels.begin(), pixels.end(), [](std::uint16_t pixel) { return pixel != 0; });
+  }
+};
+
+TEST_F(WorkSurfaces, FirstCallCreatesABlackSurfaceOfTheBackBufferSizeAndMeasures) {
+  sim.ScriptTicks({0, 1000, 1000});
+
+  const auto calls = CallsDuring([&] { form.InitSurfaces(); });
+
+  EXPECT_THAT(calls, ElementsAre("CreateSurface(flags 7, caps 64, back buffers 0, 640 x 480)",
+                                 "offscreen1.Lock([0 0 640 480], 1, 0)", "TickCount() = 0", "TickCount() = 1000",
+                                 "offscreen1.Unlock([0 0 640 480])", "TickCount() = 1000"));
+  ASSERT_TRUE(form.WorkSurface);
+  EXPECT_EQ(Work().Pixels().Width(), 640);
+  EXPECT_EQ(Work().Pixels().Height(), 480);
+  EXPECT_EQ(NonZeroPixels(Work()), 0);
+  EXPECT_FALSE(Work().Pixels().IsLocked());
+  EXPECT_EQ(form.WorkDesc.lWidth, 640);
+  EXPECT_EQ(form.WorkDesc.lHeight, 480);
+  EXPECT_EQ(form.WorkDesc.lFlags, 7);
+  EXPECT_EQ(form.WorkDesc.ddsCaps.lCaps, 64);
+  EXPECT_EQ(form.WorkDesc.lBackBufferCount, 0);
+  EXPECT_EQ(form.MaxThroughput, 0.31f);
+}
+
+TEST_F(WorkSurfaces, RecoveryReleasesTheOldSurfaceFirstAndStartsAgainFromBlack) {
+  sim.ScriptTicks({0, 1000, 1000});
+  form.InitSurfaces();
+  ASSERT_EQ(form.MaxThroughput, 0.31f);
+  // Stars accumulated on the old surface.
+  dynamic_cast<sim::SimSurface&>(*form.WorkSurface).MutablePixels().Fill(0x1234);
+  sim.ScriptTicks({5000, 6536, 6536});
+
+  const auto calls = CallsDuring([&] { form.InitSurfaces(); });
+
+  EXPECT_THAT(calls, ElementsAre("offscreen1.Release()", "CreateSurface(flags 7, caps 64, back buffers 0, 640 x 480)",
+                                 "offscreen2.Lock([0 0 640 480], 1, 0)", "TickCount() = 5000", "TickCount() = 6536",
+                                 "offscreen2.Unlock([0 0 640 480])", "TickCount() = 6536"));
+  ASSERT_TRUE(form.WorkSurface);
+  EXPECT_EQ(Work().Id(), 2);
+  EXPECT_EQ(Work().Pixels().Width(), 640);
+  EXPECT_EQ(Work().Pixels().Height(), 480);
+  EXPECT_EQ(NonZeroPixels(Work()), 0);
+  EXPECT_EQ(sim.Surfaces().size(), 1u);  // the old one is gone
+  EXPECT_EQ(form.MaxThroughput, 0.2f);
+}
+
+class RunningProgram : public FormFixture {};
+
+TEST_F(RunningProgram, RecoveryRebuildsTheWorkSurfaceAtTheStartUpSizeAndMeasuresAgain) {
+  // Start-up measures 0.31. The full screen goes at the first frame's pump
+  // and comes back at the loop's pump; the second frame recovers and
+  // measures 0.2.
+  sim.ScriptTicks({0, 1000, 1000, 5000, 6536, 6536});
+  sim.OnPump(1, {sim::Event::LoseFullScreen});
+  sim.OnPump(2, {sim::Event::RegainFullScreen});
+  Single atStartUp = 0.0f;
+  sim.SetPumpScript([&](int pump) -> std::vector<sim::Event> {
+    if (pump == 1) atStartUp = form.MaxThroughput;
+    return {};
+  });
+
+  EXPECT_EQ(RunAndClickAtPump(4), 0);
+
+  EXPECT_EQ(atStartUp, 0.31f);
+  EXPECT_EQ(form.MaxThroughput, 0.2f);
+  EXPECT_EQ(sim.CountOf("GetSurfaceDesc"), 1);
+  const auto recovery = CallsFrom("RestoreAllSurfaces()");
+  ASSERT_GE(recovery.size(), 8u);
+  EXPECT_THAT(std::vector<std::string>(recovery.begin(), recovery.begin() + 8),
+              ElementsAre("RestoreAllSurfaces()", "offscreen3.Release()",
+                          "CreateSurface(flags 7, caps 64, back buffers 0, 640 x 480)",
+                          "offscreen4.Lock([0 0 640 480], 1, 0)", "TickCount() = 5000", "TickCount() = 6536",
+                          "offscreen4.Unlock([0 0 640 480])", "TickCount() = 6536"));
+  const auto& work = dynamic_cast<const sim::SimSurface&>(*form.WorkSurface);
+  EXPECT_EQ(work.Id(), 4);
+  EXPECT_EQ(work.Pixels().Width(), 640);
+  EXPECT_EQ(work.Pixels().Height(), 480);
+  // Black but for the second frame's four stars of 13 pixels.
+  const auto pixels = work.Pixels().Pixels();
+  EXPECT_LE(std::count_if(pixels.begin(), pixels.end(), [](std::uint16_t pixel) { return pixel != 0; }), 4 * 13);
+}
+
+// Parameter: whether an earlier call made a surface (a recovery) or not
+// (the start-up).
+class FailingCreateSurface : public WorkSurfaces, public testing::WithParamInterface<bool> {};
+
+TEST_P(FailingCreateSurface, LeavesNoSurfaceRunsNoBenchmarkAndPassesTheErrorUp) {
+  const bool recovery = GetParam();
+  if (recovery) {
+    sim.ScriptTicks({0, 1536, 1536});
+    form.InitSurfaces();
+    ASSERT_EQ(form.MaxThroughput, 0.2f);
+  }
+  const Single before = form.MaxThroughput;
+  sim.FailCall("CreateSurface", recovery ? 2 : 1);
+
+  const auto calls = CallsDuring([&] {
+    try {
+      form.InitSurfaces();
+      ADD_FAILURE() << "no error passed up";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.operation(), "CreateSurface") << error.what();
+    }
+  });
+
+  const std::string failing = "CreateSurface(flags 7, caps 64, back buffers 0, 640 x 480) -> fails";
+  if (recovery) {
+    EXPECT_THAT(calls, ElementsAre("offscreen1.Release()", failing));
+  } else {
+    EXPECT_THAT(calls, ElementsAre(failing));
+  }
+  EXPECT_FALSE(form.WorkSurface);
+  EXPECT_TRUE(sim.Surfaces().empty());
+  EXPECT_EQ(form.MaxThroughput, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, FailingCreateSurface, testing::Bool(), [](const testing::TestParamInfo<bool>& call) {
+  return std::string(call.param ? "Recovery" : "StartUp");
+});
+
+}  // namespace
+}  // namespace sparkvale
