@@ -39,8 +39,11 @@ class SurfaceLock {
   // For error handlers: gives back the lock if it is still held. A handler
   // that unlocked a surface it never locked would meet a refusal and turn
   // the error it handles into a fatal one.
+  // It is the last attempt: a failure here is not retried.
   void UnlockIfHeld() {
-    if (held_) Unlock();
+    if (!held_) return;
+    held_ = false;
+    surface_.Unlock(area_);
   }
 
  private:

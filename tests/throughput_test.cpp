@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Writes, WriteOrderCase,
 struct Failure {
   const char* name;
   std::function<void(sim::SimSystem&)> script;
-  int unlocks;                           // Unlock calls, the failing ones included (at least, if fatal)
+  int unlocks;                           // Unlock calls, the failing ones included
   std::optional<long long> writes = {};  // SetLockedPixel calls, where it matters
   const char* fatalIn = nullptr;         // the operation the fatal report names, if fatal
 };
@@ -130,14 +130,13 @@ TEST_P(BenchmarkFailure, EndsTheProgramWithTheDisplayGivenBackBeforeAnyFrame) {
     EXPECT_EQ(status, 1);
     EXPECT_THAT(errors.str(), StartsWith("sparkvale: fatal error: "));
     EXPECT_THAT(errors.str(), HasSubstr(f.fatalIn));
-    EXPECT_GE(sim.CountOf("Unlock"), f.unlocks);
   } else {
     EXPECT_EQ(status, 0);
     EXPECT_THAT(errors.str(), IsEmpty());
     ASSERT_TRUE(form.WorkSurface);
     EXPECT_FALSE(dynamic_cast<const sim::SimSurface&>(*form.WorkSurface).Pixels().IsLocked());
-    EXPECT_EQ(sim.CountOf("Unlock"), f.unlocks);
   }
+  EXPECT_EQ(sim.CountOf("Unlock"), f.unlocks);
   const auto unlocks = sim.CallsContaining("Unlock");
   EXPECT_THAT(unlocks, Each(StartsWith(kUnlock)));
   if (f.writes) {
