@@ -1,0 +1,353 @@
+// Frames: the wait for the exclusive mode, the recovery after losing it, the
+// picture and its two lines of figures, nested frames, and failures part-way
+// through a frame.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "form_fixture.h"
+#include "platform/errors.h"
+
+namespace sparkvale {
+namespace {
+
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::StartsWith;
+
+using Events = std::map<int, std::vector<sim::Event>>;  // by pump number
+
+// `calls` with every run of logged pixel writes replaced by one entry
+// "N pixel writes to <surface>".
+std::vector<std::string> Collapsed(const std::vector<std::string>& calls) {
+  std::vector<std::string> out;
+  std::string surface;
+  int run = 0;
+  auto flush = [&] {
+    if (run > 0) out.push_back(std::to_string(run) + " pixel writes to " + surface);
+    run = 0;
+  };
+  for (const auto& call : calls) {
+    const auto at = call.find(".SetLockedPixel(");
+    if (at == std::string::npos) {
+      flush();
+      out.push_back(call);
+      continue;
+    }
+    surface = call.substr(0, at);
+    ++run;
+  }
+  flush();
+  return out;
+}
+
+std::vector<std::string> First(const std::vector<std::string>& calls, std::size_t count) {
+  return {calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(std::min(count, calls.size()))};
+}
+
+std::vector<std::string> Last(const std::vector<std::string>& calls, std::size_t count) {
+  return {calls.end() - static_cast<std::ptrdiff_t>(std::min(count, calls.size())), calls.end()};
+}
+
+const std::string kGivenBack[] = {"RestoreDisplayMode()", "SetCooperativeLevel(4660, 8)"};
+// The benchmark measures 0.31; the first frame closes the first window with
+// its own 52 pixels.
+const std::vector<Long> kFirstFrameTicks = {0, 1000, 1000, 1100, 1200};
+
+const std::string kNewWorkSurface = "CreateSurface(flags 7, caps 64, back buffers 0, 640 x 480)";
+
+class Frame : public FormFixture {
+ protected:
+  void Deliver(const Events& events) {
+    for (const auto& [pump, list] : events) sim.OnPump(pump, list);
+  }
+
+  const sim::SimSurface& Primary() const { return dynamic_cast<const sim::SimSurface&>(*form.Primary); }
+  const sim::SimSurface& Work() const { return dynamic_cast<const sim::SimSurface&>(*form.WorkSurface); }
+};
+
+TEST_F(Frame, WithTheModeHeldPumpsOnceThenPlotsCopiesWritesTheFiguresAndFlips) {
+  sim.ScriptTicks(kFirstFrameTicks);
+  sim.SetPumpScript([&](int pump) -> std::vector<sim::Event> {
+    if (pump == 1) sim.LogPixelWrites(true);
+    return {};
+  });
+
+  EXPECT_EQ(RunAndClickAtPump(2), 0);
+
+  EXPECT_THAT(Collapsed(CallsFrom("TestCooperativeLevel")),
+              ElementsAre("TestCooperativeLevel() = 0", "DoEvents()", "offscreen3.Lock([0 0 640 480], 1, 0)",
+                          "52 pixel writes to offscreen3", "offscreen3.Unlock([0 0 640 480])", "TickCount() = 1100",
+                          "TickCount() = 1200", "back2.BltFast(0, 0, offscreen3, [0 0 640 480], 16)",
+                          "back2.DrawText(10, 10, \"Current Pixel throughput: 52 pixels/second\", 0)",
+                          "back2.DrawText(10, 30, \"Maximum possible throughput: 0.31 MegaPixels/second\", 0)",
+                          "primary1.Flip(null, 1)", "DoEvents()", "event Click", kGivenBack[0], kGivenBack[1]));
+  EXPECT_EQ(form.ModeLost, Boolean::False);
+  EXPECT_THAT(errors.str(), IsEmpty());
+}
+
+class BeforeTheSetUpEnds : public FormFixture, public testing::WithParamInterface<Boolean> {};
+
+TEST_P(BeforeTheSetUpEnds, FrameReturnsAtOnce) {
+  form.DDraw = form.Dx->DirectDrawCreate("");
+  form.ModeLost = GetParam();
+  const std::size_t before = sim.Calls().size();
+
+  form.blt();
+
+  EXPECT_EQ(sim.Calls().size(), before);
+  EXPECT_EQ(sim.PumpCount(), 0);
+  EXPECT_EQ(form.ModeLost, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(ModeLost, BeforeTheSetUpEnds, testing::Values(Boolean::False, Boolean::True),
+                         [](const testing::TestParamInfo<Boolean>& row) {
+                           return std::string(IsTrue(row.param) ? "Set" : "Clear");
+                         });
+
+// Parameter: how many tests find the mode lost before it is back.
+class LostForSomeTests : public Frame, public testing::WithParamInterface<int> {};
+
+TEST_P(LostForSomeTests, PumpsWhileLostThenRestoresAndRebuildsOnce) {
+  const int n = GetParam();
+  // The full screen goes at the loop's pump after the first frame (pump 2)
+  // and comes back at the n-th pump of the second frame's wait.
+  Deliver({{2, {sim::Event::LoseFullScreen}}, {2 + n, {sim::Event::RegainFullScreen}}});
+  // Start-up measures 0.31; the recovery measures 0.2 (1536 ms).
+  sim.ScriptTicks({0, 1000, 1000, 1100, 1200, 5000, 6536, 6536, 6600, 6700});
+  Boolean modeLostAfterFirstPass = Boolean::False;
+  sim.SetPumpScript([&](int pump) -> std::vector<sim::Event> {
+    if (pump == 4) modeLostAfterFirstPass = form.ModeLost;
+    return {};
+  });
+
+  EXPECT_EQ(RunAndClickAtPump(n + 4), 0);
+
+  std::vector<std::string> expected;
+  for (int test = 1; test <= n; ++test) {
+    expected.push_back("TestCooperativeLevel() = " + std::to_string(result::kNoExclusiveMode));
+    expected.push_back("DoEvents()");
+  }
+  expected.push_back("event RegainFullScreen");
+  for (const char* call :
+       {"TestCooperativeLevel() = 0", "DoEvents()", "RestoreAllSurfaces()", "offscreen3.Release()",
+        kNewWorkSurface.c_str(), "offscreen4.Lock([0 0 640 480], 1, 0)", "TickCount() = 5000", "TickCount() = 6536",
+        "offscreen4.Unlock([0 0 640 480])", "TickCount() = 6536", "offscreen4.Lock([0 0 640 480], 1, 0)",
+        "offscreen4.Unlock([0 0 640 480])", "TickCount() = 6600", "TickCount() = 6700",
+        "back2.BltFast(0, 0, offscreen4, [0 0 640 480], 16)",
+        "back2.DrawText(10, 10, \"Current Pixel throughput: 52 pixels/second\", 0)",
+        "back2.DrawText(10, 30, \"Maximum possible throughput: 0.2 MegaPixels/second\", 0)", "primary1.Flip(null, 1)",
+        "DoEvents()", "event Click", kGivenBack[0].c_str(), kGivenBack[1].c_str()}) {
+    expected.push_back(call);
+  }
+  EXPECT_THAT(CallsFrom("TestCooperativeLevel() = 7"), ElementsAreArray(expected));
+  EXPECT_EQ(modeLostAfterFirstPass, Boolean::True);
+  EXPECT_EQ(form.ModeLost, Boolean::False);
+  // The picture shown is the new work surface: black but for this frame's
+  // stars.
+  const auto shown = Primary().Pixels().Pixels();
+  EXPECT_TRUE(std::equal(shown.begin(), shown.end(), Work().Pixels().Pixels().begin()));
+  const auto lit = std::count_if(shown.begin(), shown.end(), [](std::uint16_t pixel) { return pixel != 0; });
+  EXPECT_GT(lit, 0);
+  EXPECT_LE(lit, 52);
+  EXPECT_THAT(errors.str(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tests, LostForSomeTests, testing::Values(1, 2, 5));
+
+// Parameter: what TestCooperativeLevel returns at the first frame's test.
+class NonZeroResult : public Frame, public testing::WithParamInterface<Long> {};
+
+TEST_P(NonZeroResult, CountsAsLost) {
+  sim.ScriptCooperativeLevel({GetParam()});
+
+  EXPECT_EQ(RunAndClickAtPump(3), 0);
+
+  EXPECT_THAT(First(CallsFrom("TestCooperativeLevel"), 6),
+              ElementsAre("TestCooperativeLevel() = " + std::to_string(GetParam()), "DoEvents()",
+                          "TestCooperativeLevel() = 0", "DoEvents()", "RestoreAllSurfaces()", "offscreen3.Release()"));
+  EXPECT_EQ(sim.CountOf("RestoreAllSurfaces"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Results, NonZeroResult,
+                         testing::Values(1, result::kNoExclusiveMode, std::numeric_limits<Long>::max(), -1,
+                                         static_cast<Long>(0x887601E2u), std::numeric_limits<Long>::min()));
+
+// Parameter: the pump of the wait that delivers the click.
+class ClickWhileWaiting : public Frame, public testing::WithParamInterface<int> {};
+
+TEST_P(ClickWhileWaiting, EndsTheProgramFromInsideThePump) {
+  sim.OnPump(2, {sim::Event::LoseFullScreen});
+
+  EXPECT_EQ(RunAndClickAtPump(GetParam()), 0);
+
+  std::vector<std::string> expected;
+  for (int pump = 3; pump <= GetParam(); ++pump) {
+    expected.push_back("TestCooperativeLevel() = " + std::to_string(result::kNoExclusiveMode));
+    expected.push_back("DoEvents()");
+  }
+  expected.insert(expected.end(), {"event Click", kGivenBack[0], kGivenBack[1]});
+  EXPECT_THAT(CallsFrom("TestCooperativeLevel() = 7"), ElementsAreArray(expected));
+  EXPECT_EQ(sim.CountOf("BltFast"), 1);  // the first frame's
+  EXPECT_EQ(sim.CountOf("Flip"), 1);
+  EXPECT_TRUE(sim.DisplayGivenBack());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pumps, ClickWhileWaiting, testing::Values(3, 5));
+
+struct Nesting {
+  const char* name;
+  Events events;  // the click comes at the main loop's pump after the outer frame
+  int frames;     // frames drawn in all, the nested one included
+};
+
+void PrintTo(const Nesting& row, std::ostream* out) { *out << row.name; }
+
+class NestedPaint : public Frame, public testing::WithParamInterface<Nesting> {};
+
+TEST_P(NestedPaint, EveryFrameDrawsOnlyOnRecoveredSurfaces) {
+  Deliver(GetParam().events);
+
+  EXPECT_EQ(RunToEnd(), 0);
+
+  // From each loss until the surfaces are restored and the work surface is
+  // rebuilt, no frame may plot, copy, write or flip.
+  bool owed = false;
+  bool restored = false;
+  const auto& calls = sim.Calls();
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const std::string& call = calls[i];
+    if (call == "event LoseFullScreen") owed = true;
+    if (call == "RestoreAllSurfaces()") restored = true;
+    if (call == kNewWorkSurface && restored) owed = restored = false;
+    const bool draws = call.find(".Lock(") != std::string::npos || call.find(".BltFast(") != std::string::npos ||
+                       call.find(".DrawText(") != std::string::npos || call.find(".Flip(") != std::string::npos;
+    EXPECT_FALSE(draws && owed) << "call " << i << ": " << call;
+  }
+  EXPECT_EQ(sim.CountOf("Flip"), GetParam().frames);
+  EXPECT_EQ(sim.CountOf("BltFast"), GetParam().frames);
+  EXPECT_EQ(form.ModeLost, Boolean::False);
+  EXPECT_THAT(errors.str(), IsEmpty());
+}
+
+using sim::Event;
+
+// Pump 1 follows the first frame's test, pump 2 is the loop's; a loss at
+// pump 2 puts the second frame in its wait, whose first pass pumps 3.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NestedPaint,
+    testing::Values(
+        Nesting{"DuringTheWaitWhileStillLost",
+                {{2, {Event::LoseFullScreen}}, {3, {Event::Paint}}, {5, {Event::RegainFullScreen}}, {8, {Event::Click}}},
+                3},
+        Nesting{"DuringTheWaitAsTheModeReturns",
+                {{2, {Event::LoseFullScreen}}, {3, {Event::RegainFullScreen, Event::Paint}}, {6, {Event::Click}}},
+                3},
+        Nesting{"DuringALaterPassAsTheModeReturns",
+                {{2, {Event::LoseFullScreen}}, {4, {Event::RegainFullScreen, Event::Paint}}, {7, {Event::Click}}},
+                3},
+        Nesting{"AfterTheWaitBeforeTheRecovery",
+                {{2, {Event::LoseFullScreen}}, {3, {Event::RegainFullScreen}}, {4, {Event::Paint}}, {6, {Event::Click}}},
+                3},
+        Nesting{"AfterTheWaitWithTheModeHeld", {{1, {Event::Paint}}, {3, {Event::Click}}}, 2},
+        Nesting{"AfterTheWaitAsTheModeGoes",
+                {{1, {Event::LoseFullScreen, Event::Paint}}, {2, {Event::RegainFullScreen}}, {4, {Event::Click}}}, 2}),
+    [](const testing::TestParamInfo<Nesting>& row) { return std::string(row.param.name); });
+
+struct FailurePoint {
+  const char* name;
+  std::function<void(sim::SimSystem&, Long code)> script;
+  const char* failingCall;  // the frame's last call
+  int clickPump;            // the loop's pump after the next frame
+};
+
+void PrintTo(const FailurePoint& row, std::ostream* out) { *out << row.name; }
+
+const FailurePoint kFailurePoints[] = {
+    {"Copy", [](sim::SimSystem& s, Long code) { s.FailCall("BltFast", 1, code); },
+     "back2.BltFast(0, 0, offscreen3, [0 0 640 480], 16) -> fails", 4},
+    {"FirstLine", [](sim::SimSystem& s, Long code) { s.FailCall("DrawText", 1, code); },
+     "back2.DrawText(10, 10, \"Current Pixel throughput: 52 pixels/second\", 0) -> fails", 4},
+    {"SecondLine", [](sim::SimSystem& s, Long code) { s.FailCall("DrawText", 2, code); },
+     "back2.DrawText(10, 30, \"Maximum possible throughput: 0.31 MegaPixels/second\", 0) -> fails", 4},
+    {"Flip", [](sim::SimSystem& s, Long code) { s.FailCall("Flip", 1, code); }, "primary1.Flip(null, 1) -> fails",
+     4},
+    {"Recovery",
+     [](sim::SimSystem& s, Long code) {
+       s.ScriptCooperativeLevel({result::kNoExclusiveMode});
+       s.FailCall("RestoreAllSurfaces", 1, code);
+     },
+     "RestoreAllSurfaces() -> fails", 5},
+};
+
+class LostSurfaceInFrame : public Frame, public testing::WithParamInterface<FailurePoint> {};
+
+TEST_P(LostSurfaceInFrame, EndsOnlyThatFrameAndTheNextFrameRecovers) {
+  sim.ScriptTicks(kFirstFrameTicks);
+  GetParam().script(sim, result::kSurfaceLost);
+
+  EXPECT_EQ(RunAndClickAtPump(GetParam().clickPump), 0);
+
+  EXPECT_THAT(First(CallsFrom(GetParam().failingCall), 7),
+              ElementsAre(GetParam().failingCall, "DoEvents()", "TestCooperativeLevel() = 0", "DoEvents()",
+                          "RestoreAllSurfaces()", "offscreen3.Release()", kNewWorkSurface));
+  EXPECT_THAT(Last(sim.Calls(), 8),
+              ElementsAre("back2.BltFast(0, 0, offscreen4, [0 0 640 480], 16)", StartsWith("back2.DrawText(10, 10, "),
+                          StartsWith("back2.DrawText(10, 30, "), "primary1.Flip(null, 1)", "DoEvents()",
+                          "event Click", kGivenBack[0], kGivenBack[1]));
+  EXPECT_EQ(form.ModeLost, Boolean::False);
+  EXPECT_THAT(errors.str(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, LostSurfaceInFrame, testing::ValuesIn(kFailurePoints),
+                         [](const testing::TestParamInfo<FailurePoint>& row) { return std::string(row.param.name); });
+
+TEST_F(Frame, FullScreenGoingAfterTheTestEndsTheFrameAtItsFirstSurfaceCall) {
+  // The loss arrives in the pump that follows the first frame's test; it is
+  // back by the loop's pump.
+  Deliver({{1, {Event::LoseFullScreen}}, {2, {Event::RegainFullScreen}}, {4, {Event::Click}}});
+
+  EXPECT_EQ(RunToEnd(), 0);
+
+  EXPECT_THAT(First(CallsFrom("event LoseFullScreen"), 8),
+              ElementsAre("event LoseFullScreen", "offscreen3.Lock([0 0 640 480], 1, 0)",
+                          "back2.BltFast(0, 0, offscreen3, [0 0 640 480], 16)", "DoEvents()",
+                          "event RegainFullScreen", "TestCooperativeLevel() = 0", "DoEvents()",
+                          "RestoreAllSurfaces()"));
+  EXPECT_EQ(sim.CountOf("Flip"), 1);
+  EXPECT_EQ(sim.CountOf("RestoreAllSurfaces"), 1);
+  EXPECT_EQ(form.ModeLost, Boolean::False);
+  EXPECT_THAT(errors.str(), IsEmpty());
+}
+
+class OtherFailureInFrame : public Frame, public testing::WithParamInterface<FailurePoint> {};
+
+TEST_P(OtherFailureInFrame, IsFatal) {
+  sim.ScriptTicks(kFirstFrameTicks);
+  GetParam().script(sim, result::kDeviceFailure);
+
+  EXPECT_EQ(RunAndClickAtPump(GetParam().clickPump), 1);
+
+  // Nothing of the program runs after the failure; the run-time's fatal
+  // path gives the display back.
+  EXPECT_THAT(CallsFrom(GetParam().failingCall), ElementsAre(GetParam().failingCall, kGivenBack[0], kGivenBack[1]));
+  const std::string report = errors.str();
+  EXPECT_THAT(report, StartsWith("sparkvale: fatal error: "));
+  EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, OtherFailureInFrame, testing::ValuesIn(kFailurePoints),
+                         [](const testing::TestParamInfo<FailurePoint>& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace sparkvale
