@@ -77,6 +77,7 @@ Long SimSurface::BltFast(Long x, Long y, DirectDrawSurface7& source, const RECT&
   RefuseIfLost("BltFast");
   from.RefuseIfLost("BltFast");
   pixels_.CopyFrom(x, y, from.pixels_, sourceArea);
+  system_.NoteCopy(from.name_);
   return DD_OK;
 }
 

@@ -67,6 +67,13 @@ class SimSystem : public Runtime {
   // How many times `operation` was called (pixel writes included).
   int CountOf(const std::string& operation) const;
   int PumpCount() const { return pumps_; }
+  // Copies that BltFast made (a refused BltFast is in Calls() but not here):
+  // the index of its call in Calls() and the name of the source surface.
+  struct Copy {
+    std::size_t call;
+    std::string source;
+  };
+  const std::vector<Copy>& Copies() const { return copies_; }
   std::shared_ptr<SimSurface> Surface(int id) const;
   std::shared_ptr<SimSurface> LastSurface() const;
   // Live surfaces (not yet released).
@@ -106,6 +113,8 @@ class SimSystem : public Runtime {
   void ClearMode() { currentMode_.reset(); }
   void SetCooperativeLevelState(Long flags) { cooperativeLevel_ = flags; }
   void RestoreSurfaces();
+  // Notes that the BltFast just recorded copied from `source`.
+  void NoteCopy(const std::string& source) { copies_.push_back({calls_.size() - 1, source}); }
 
  private:
   void SlowPixelWrite(const SimSurface& surface, Long x, Long y, Long value);
@@ -113,6 +122,7 @@ class SimSystem : public Runtime {
   void LoseFullScreen();
 
   std::vector<std::string> calls_;
+  std::vector<Copy> copies_;
   std::map<std::string, int> counts_;
   std::map<std::tuple<std::string, int>, Long> failures_;
   long long pixelWrites_ = 0;
