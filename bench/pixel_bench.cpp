@@ -1,0 +1,212 @@
+// In-process measurements, each beside its reference:
+//   SetLockedPixel through the display interface on a real-backend surface,
+//     against a bare non-inlined bounds-checked store and SDL_FillRect 1 x 1;
+//   one frame composed by the real program (star plotter, copy of the work
+//     surface, two lines of text; Flip does nothing), against memcpy of one
+//     640 x 480 x 2-byte frame.
+// The pixel loops go column by column over 640 x 480 and count each write
+// with the program's checked addition, as the fill-rate benchmark does.
+// scripts/bench.sh runs this under Xvfb and reads the medians.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include "app/form1.h"
+#include "bench/bare_pixel.h"
+#include "bench/fill_pass.h"
+#include "bench/interface_fill.h"
+#include "bench/probe_runtime.h"
+#include "platform/numbers.h"
+#include "platform/sdl/display_state.h"
+#include "platform/sdl/surface.h"
+
+namespace sparkvale::bench {
+namespace {
+
+constexpr std::size_t kFramePixels = static_cast<std::size_t>(kColumns) * kRows;
+
+[[gnu::noinline]] std::shared_ptr<DirectDrawSurface7> MakeRealSurface() {
+  return std::make_shared<sdl::SdlSurface>(std::make_shared<sdl::DisplayState>(), sdl::SdlSurface::Role::OffScreen,
+                                           kColumns, kRows);
+}
+
+void BM_SetLockedPixel_Interface(benchmark::State& state) {
+  SurfaceHolder holder{MakeRealSurface()};
+  benchmark::DoNotOptimize(holder);
+  const RECT area{0, 0, kColumns, kRows};
+  DDSURFACEDESC2 desc;
+  holder.WorkSurface->Lock(area, desc, DDLOCK_WAIT, 0);
+  long long pixels = 0;
+  for (auto _ : state) {
+    pixels += FillThroughInterface(holder);
+  }
+  holder.WorkSurface->Unlock(area);
+  state.SetItemsProcessed(pixels);
+}
+
+void BM_BareSetPixel_Reference(benchmark::State& state) {
+  BareSurface surface{std::vector<std::uint16_t>(kFramePixels), kColumns, kRows};
+  benchmark::DoNotOptimize(surface);
+  long long pixels = 0;
+  for (auto _ : state) {
+    pixels += FillPass([&surface](Integer x, Integer y, Long v) { BareSetPixel(surface, x, y, v); });
+  }
+  state.SetItemsProcessed(pixels);
+}
+
+void BM_SDL_FillRect1x1_Reference(benchmark::State& state) {
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kColumns, kRows, 16, SDL_PIXELFORMAT_RGB565);
+  if (surface == nullptr) {
+    state.SkipWithError(SDL_GetError());
+    return;
+  }
+  long long pixels = 0;
+  for (auto _ : state) {
+    pixels += FillPass([surface](Integer x, Integer y, Long v) {
+      SDL_Rect one{x, y, 1, 1};
+      SDL_FillRect(surface, &one, static_cast<Uint32>(v));
+    });
+  }
+  SDL_FreeSurface(surface);
+  state.SetItemsProcessed(pixels);
+}
+
+void BM_Memcpy_Frame_Reference(benchmark::State& state) {
+  std::vector<std::uint16_t> from(kFramePixels, 0x1234);
+  std::vector<std::uint16_t> to(kFramePixels);
+  benchmark::DoNotOptimize(from.data());
+  benchmark::DoNotOptimize(to.data());
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), kFramePixels * sizeof(std::uint16_t));
+    benchmark::ClobberMemory();
+  }
+}
+
+// The real program, started on the real backend and stopped at its first
+// frame; afterwards its frames are composed with the pump and Flip turned
+// off.
+struct ProgramRig {
+  ProbeRuntime runtime;
+  Form1 form{runtime};
+
+  ProgramRig() {
+    struct Ready {};
+    runtime.afterPump = [this] {
+      if (IsTrue(form.Initialised) && form.DDraw->TestCooperativeLevel() == DD_OK) throw Ready{};
+    };
+    try {
+      runtime.Load(form);
+    } catch (const Ready&) {
+    }
+    runtime.afterPump = nullptr;
+    runtime.pumpEvents = false;
+    runtime.present = false;
+    // A recovery still owed (the full screen came late) runs here, untimed.
+    form.blt();
+    form.blt();
+  }
+};
+
+std::unique_ptr<ProgramRig>& Rig() {
+  static std::unique_ptr<ProgramRig> rig;
+  return rig;
+}
+
+bool MakeRig(benchmark::State& state) {
+  if (Rig()) return true;
+  try {
+    Rig() = std::make_unique<ProgramRig>();
+  } catch (const std::exception& error) {
+    state.SkipWithError(error.what());
+    return false;
+  }
+  return true;
+}
+
+void BM_ComposeFrame(benchmark::State& state) {
+  if (!MakeRig(state)) return;
+  Form1& form = Rig()->form;
+  const long long rendersBefore = Rig()->runtime.Inner().State().text.RenderCount();
+  for (auto _ : state) form.blt();
+  state.counters["text_renders_per_frame"] = benchmark::Counter(
+      static_cast<double>(Rig()->runtime.Inner().State().text.RenderCount() - rendersBefore),
+      benchmark::Counter::kAvgIterations);
+}
+
+// Not a target row: the program's own ThroughputTest run again in this
+// process, so its figure can be set beside the interface row.
+void BM_ProgramThroughputTest(benchmark::State& state) {
+  if (!MakeRig(state)) return;
+  double sum = 0;
+  for (auto _ : state) {
+    Rig()->form.ThroughputTest();
+    sum += Rig()->form.MaxThroughput;
+  }
+  state.counters["figure"] = sum / state.iterations();
+}
+// Not a target row: the bare function called through a function pointer,
+// which shows what an indirect call alone costs on this machine.
+void BM_BareSetPixel_ThroughPointer(benchmark::State& state) {
+  BareSurface surface{std::vector<std::uint16_t>(kFramePixels), kColumns, kRows};
+  void (*volatile pointer)(BareSurface&, Long, Long, Long) = &BareSetPixel;
+  benchmark::DoNotOptimize(surface);
+  long long pixels = 0;
+  for (auto _ : state) {
+    auto* write = pointer;
+    pixels += FillPass([&surface, write](Integer x, Integer y, Long v) { write(surface, x, y, v); });
+  }
+  state.SetItemsProcessed(pixels);
+}
+
+BENCHMARK(BM_SetLockedPixel_Interface)->UseRealTime();
+BENCHMARK(BM_BareSetPixel_ThroughPointer)->UseRealTime();
+BENCHMARK(BM_ProgramThroughputTest)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_BareSetPixel_Reference)->UseRealTime();
+BENCHMARK(BM_SDL_FillRect1x1_Reference)->UseRealTime();
+BENCHMARK(BM_ComposeFrame)->UseRealTime();
+BENCHMARK(BM_Memcpy_Frame_Reference)->UseRealTime();
+
+}  // namespace
+}  // namespace sparkvale::bench
+
+namespace {
+
+// The console table as usual, then one line per median for scripts/bench.sh:
+//   median NAME real_ns=... items_per_second=... COUNTER=...
+class MedianReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.aggregate_name != "median" || run.error_occurred) continue;
+      std::string line = "median " + run.run_name.function_name + " real_ns=" +
+                         std::to_string(run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9);
+      for (const auto& [name, counter] : run.counters) line += " " + name + "=" + std::to_string(counter.value);
+      lines_.push_back(line);
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    for (const auto& line : lines_) std::cout << line << '\n';
+    std::cout.flush();
+  }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  MedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  sparkvale::bench::Rig().reset();
+  return 0;
+}
