@@ -73,6 +73,13 @@ echo "bench.sh: start-up and Flip, program and bare SDL2 program alternating ($r
 for i in $(seq "$reps"); do
   if [ $((i % 2)) -eq 1 ]; then probe "$i"; bare "$i"; else bare "$i"; probe "$i"; fi
 done
+pinned_cpu=$(($(nproc) - 1))
+if command -v taskset >/dev/null 2>&1; then
+  echo "bench.sh: start-ups pinned to CPU $pinned_cpu ($reps), to tell the machine's noise from the program's"
+  for i in $(seq "$reps"); do
+    taskset -c "$pinned_cpu" "$bin/sparkvale_launch" "$bin/sparkvale_probe" 30 >"$work/pinned.$i" 2>>"$work/probe.err"
+  done
+fi
 echo "bench.sh: peak resident memory over ${memory_seconds} s runs ($reps each)"
 for i in $(seq "$reps"); do
   "$bin/sparkvale_launch" --stop-after "$memory_seconds" "$build/sparkvale" >"$work/mem-program.$i" 2>>"$work/mem.err"
@@ -141,9 +148,17 @@ echo
 echo "The shown figure:"
 echo "  MaxThroughput shown (median of $reps start-ups): $shown MP/s; bench/ interface rate $(calc 2 "$iface / 1e6") MP/s;" \
   "difference $(calc 1 "($shown / ($iface / 1e6) - 1) * 100") % (within 10 %: $(awk -v a="$shown" -v b="$iface" 'BEGIN { d = a / (b / 1e6) - 1; print (d <= 0.1 && d >= -0.1) ? "yes" : "NO" }'))"
-figures=$(keys probe max_throughput | tr '\n' ' ')
-echo "  start-ups in a row: $figures"
-echo "  largest change between consecutive start-ups: $(keys probe max_throughput | awk 'NR > 1 { d = $1 / p - 1; if (d < 0) d = -d; if (d > m) m = d } { p = $1 } END { printf "%.1f %% (within 10 %%: %s)", m * 100, (m <= 0.1 ? "yes" : "NO") }')"
+largest_change() { awk 'NR > 1 { d = $1 / p - 1; if (d < 0) d = -d; if (d > m) m = d } { p = $1 } END { printf "%.1f %% (within 10 %%: %s)", m * 100, (m <= 0.1 ? "yes" : "NO") }'; }
+echo "  start-ups in a row: $(keys probe max_throughput | tr '\n' ' ')"
+echo "  largest change between consecutive start-ups: $(keys probe max_throughput | largest_change)"
+echo "  every benchmark run in each start-up (MP/s; the last is the one shown):"
+for f in "$work"/probe.[0-9]*; do
+  echo "    $(sed -n 's/^bench_run=\([a-z-]*\) .* mpx_per_s=\(.*\)$/\2 (\1)/p' "$f" | tr '\n' ' ')"
+done
+if [ -e "$work/pinned.1" ]; then
+  echo "  start-ups in a row pinned to CPU $pinned_cpu: $(keys pinned max_throughput | tr '\n' ' ')"
+  echo "  largest change between consecutive pinned start-ups: $(keys pinned max_throughput | largest_change)"
+fi
 echo
 echo "Notes:"
 echo "  text rendered through SDL_ttf per composed frame (median): $renders"
