@@ -4,18 +4,46 @@
 #include "platform/errors.h"
 #include "platform/sdl/pixel_format.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace sparkvale::sdl {
+
+namespace {
+
+// The GL driver that SDL loads for the renderer keeps some memory until the
+// process ends (some of it made on the first frames), and it is unloaded by
+// then, so that LeakSanitizer can neither name it nor be told to spare it.
+// What this thread allocates inside the renderer's calls is therefore left
+// out of the leak check; the presenter's own texture and renderer are freed
+// explicitly in Close.
+class DriverAllocations {
+ public:
+#if defined(__SANITIZE_ADDRESS__)
+  DriverAllocations() { __lsan_disable(); }
+  ~DriverAllocations() { __lsan_enable(); }
+#endif
+  DriverAllocations(const DriverAllocations&) = delete;
+  DriverAllocations& operator=(const DriverAllocations&) = delete;
+};
+
+}  // namespace
 
 void ConvertRow565ToArgb8888(const std::uint16_t* from, std::uint32_t* to, Long count) {
   for (Long i = 0; i < count; ++i) to[i] = ToArgb8888(from[i]);
 }
 
+void Presenter::CreateRenderer(SDL_Window* window, const char* operation) {
+  if (renderer_ != nullptr) return;
+  const DriverAllocations unchecked;
+  renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer_ == nullptr) RaiseDisplayFailure(operation, result::kDeviceFailure, SDL_GetError());
+}
+
 void Presenter::Open(SDL_Window* window, Long width, Long height, const char* operation) {
-  if (renderer_ == nullptr) {
-    renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer_ == nullptr) RaiseDisplayFailure(operation, result::kDeviceFailure, SDL_GetError());
-  }
+  CreateRenderer(window, operation);
   if (width != width_ || height != height_) DropTexture();
   if (SDL_RenderSetLogicalSize(renderer_, width, height) != 0) {
     RaiseDisplayFailure(operation, result::kDeviceFailure, SDL_GetError());
@@ -30,6 +58,7 @@ void Presenter::Present(const PixelBuffer& front, const char* operation) {
   if (front.Width() != width_ || front.Height() != height_) {
     RaiseDisplayFailure(operation, result::kInvalidArgument, "the surface does not have the display mode's size");
   }
+  const DriverAllocations unchecked;
   if (texture_ == nullptr) {
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
     if (texture_ == nullptr) RaiseDisplayFailure(operation, result::kDeviceFailure, SDL_GetError());

@@ -26,8 +26,12 @@ class Presenter {
   Presenter(const Presenter&) = delete;
   Presenter& operator=(const Presenter&) = delete;
 
-  // Makes the renderer if there is none and sets the logical size. Reports
-  // failures as `operation`.
+  // Makes the renderer if there is none. Done as soon as the window exists:
+  // a GL renderer may make SDL re-create the window's X window, which must
+  // happen before anyone outside has seen it.
+  void CreateRenderer(SDL_Window* window, const char* operation);
+  // Sets the logical size (making the renderer if need be). Reports failures
+  // as `operation`.
   void Open(SDL_Window* window, Long width, Long height, const char* operation);
   bool IsOpen() const { return renderer_ != nullptr; }
   // Uploads and shows `front`, which must have the logical size.

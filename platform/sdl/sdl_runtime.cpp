@@ -18,6 +18,7 @@ void SdlRuntime::Load(FormEvents& form) {
     window_.emplace();
     state_->window = window_->Get();
     state_->windowId = window_->Id();
+    state_->presenter.CreateRenderer(window_->Get(), "creating the window");
   }
   form_ = &form;
   form.Form_Load();

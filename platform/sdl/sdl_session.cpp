@@ -48,16 +48,28 @@ SdlSession::SdlSession() {
   }
   if (TTF_Init() != 0) {
     const std::string why = std::string("SDL_ttf could not start: ") + TTF_GetError();
-    SDL_Quit();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     RaiseDisplayFailure("starting text output", result::kDeviceFailure, why);
   }
   const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   headless_ = driver == "offscreen" || driver == "dummy";
 }
 
+// Both are counted: a second session (tests make several) leaves SDL
+// running for the first.
 SdlSession::~SdlSession() {
   TTF_Quit();
-  SDL_Quit();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
 }  // namespace sparkvale::sdl
+
+// Under LeakSanitizer only (elsewhere nobody calls these): fontconfig keeps
+// its configuration and D-Bus its connection until the process ends, by
+// design. Nothing of ours is allocated through them.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n"
+         "leak:libdbus-1.so\n";
+}

@@ -18,10 +18,15 @@ here=$(cd "$(dirname "$0")" && pwd)
 bar=112
 scale_x() { echo $((bar + $1 * 600 / 480)); }
 
-start() {  # COMMAND... ; sets app_pid, app_window
+start() {  # READY-LINE COMMAND... ; sets app_pid, app_window
+  local ready=$1
+  shift
   "$@" >"$work/app.log" 2>"$work/app-errors.log" </dev/null &
   app_pid=$!
   track "$app_pid"
+  if [ -n "$ready" ]; then
+    wait_for_line "$work/app.log" "$ready" 20 || fail "no '$ready' from the program"
+  fi
   app_window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Sparkvale$' 2>/dev/null | head -n 1)
   [ -n "$app_window" ] || fail "no visible window named Sparkvale"
 }
@@ -56,8 +61,7 @@ click() {
 
 case "$case_name" in
   picture)
-    start "$probe"
-    wait_for_line "$work/app.log" ready 10 || fail "probe not ready"
+    start ready "$probe"
     xprop -id "$app_window" WM_NAME | grep -q '"Sparkvale"' || fail "caption: $(xprop -id "$app_window" WM_NAME)"
     xprop -id "$app_window" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "no 32 x 32 icon"
     expect_full_screen
@@ -85,17 +89,15 @@ ROWS
     expect_exit_zero_within_two_seconds "a click" click
     ;;
   close)
-    start "$probe"
-    wait_for_line "$work/app.log" ready 10 || fail "probe not ready"
+    start ready "$probe"
     expect_exit_zero_within_two_seconds "a close request" "$closer" "$app_window"
     ;;
   sigterm)
-    start "$probe"
-    wait_for_line "$work/app.log" ready 10 || fail "probe not ready"
+    start ready "$probe"
     expect_exit_zero_within_two_seconds "SIGTERM" kill -TERM "$app_pid"
     ;;
   focus)
-    start "$probe"
+    start ready "$probe"
     wait_for_line "$work/app.log" "cooperative level 0" 10 || fail "never held the full screen"
     xmessage -geometry 200x80+20+20 "elsewhere" >"$work/helper.log" 2>&1 &
     track $!
@@ -112,7 +114,7 @@ ROWS
     ;;
   program)
     [ -x "$program" ] || fail "no program at '$program'"
-    start "$program"
+    start "" "$program"
     expect_full_screen
     # The fill-rate measurement runs first; then frames with stars and figures.
     sleep 3
