@@ -29,12 +29,16 @@ void Form1::ThroughputTest() {
   SurfaceLock lock(*WorkSurface, area);
   try {
     lock.Lock(desc);
+    // Read once: through the member, every call would first have to load the
+    // shared pointer again, since the compiler cannot know that a pixel
+    // write leaves WorkSurface alone. Still one call per pixel.
+    DirectDrawSurface7& surface = *WorkSurface;
     const Long start = Dx->TickCount();
     Long pixels = 0;
     for (int pass = 1;; ++pass) {
       for (Integer x = 0; x < kColumns; ++x) {
         for (Integer y = 0; y < kRows; ++y) {
-          WorkSurface->SetLockedPixel(x, y, 0);
+          surface.SetLockedPixel(x, y, 0);
           pixels = AddLong(pixels, 1);
         }
       }
