@@ -10,13 +10,15 @@
 
 namespace sparkvale::bench {
 
-// Held the way the program holds its work surface: a shared pointer to the
-// interface, read again for every call.
+// The surface must be locked over 640 x 480. Returns the pixels written.
+// As the fill-rate benchmark does it: the surface is read once.
+Long FillThroughInterface(DirectDrawSurface7& surface);
+
+// A work surface held as the program holds it.
 struct SurfaceHolder {
   std::shared_ptr<DirectDrawSurface7> WorkSurface;
 };
-
-// The surface must be locked over 640 x 480. Returns the pixels written.
-Long FillThroughInterface(SurfaceHolder& holder);
+// The same pass, reading the shared pointer again for every pixel.
+Long FillThroughInterfaceReread(SurfaceHolder& holder);
 
 }  // namespace sparkvale::bench

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/form1.h"
+#include "bench/bare_fill.h"
 #include "bench/bare_pixel.h"
 #include "bench/fill_pass.h"
 #include "bench/interface_fill.h"
@@ -34,6 +35,8 @@ constexpr std::size_t kFramePixels = static_cast<std::size_t>(kColumns) * kRows;
                                            kColumns, kRows);
 }
 
+// As the fill-rate benchmark does it: the surface read once before the
+// pass, then one call through the interface per pixel.
 void BM_SetLockedPixel_Interface(benchmark::State& state) {
   SurfaceHolder holder{MakeRealSurface()};
   benchmark::DoNotOptimize(holder);
@@ -41,9 +44,21 @@ void BM_SetLockedPixel_Interface(benchmark::State& state) {
   DDSURFACEDESC2 desc;
   holder.WorkSurface->Lock(area, desc, DDLOCK_WAIT, 0);
   long long pixels = 0;
-  for (auto _ : state) {
-    pixels += FillThroughInterface(holder);
-  }
+  for (auto _ : state) pixels += FillThroughInterface(*holder.WorkSurface);
+  holder.WorkSurface->Unlock(area);
+  state.SetItemsProcessed(pixels);
+}
+
+// Not a target row: the shared pointer read again for every pixel, as the
+// fill-rate benchmark did before it read the surface once.
+void BM_SetLockedPixel_InterfaceReread(benchmark::State& state) {
+  SurfaceHolder holder{MakeRealSurface()};
+  benchmark::DoNotOptimize(holder);
+  const RECT area{0, 0, kColumns, kRows};
+  DDSURFACEDESC2 desc;
+  holder.WorkSurface->Lock(area, desc, DDLOCK_WAIT, 0);
+  long long pixels = 0;
+  for (auto _ : state) pixels += FillThroughInterfaceReread(holder);
   holder.WorkSurface->Unlock(area);
   state.SetItemsProcessed(pixels);
 }
@@ -53,7 +68,7 @@ void BM_BareSetPixel_Reference(benchmark::State& state) {
   benchmark::DoNotOptimize(surface);
   long long pixels = 0;
   for (auto _ : state) {
-    pixels += FillPass([&surface](Integer x, Integer y, Long v) { BareSetPixel(surface, x, y, v); });
+    pixels += FillThroughBareFunction(surface);
   }
   state.SetItemsProcessed(pixels);
 }
@@ -156,14 +171,14 @@ void BM_BareSetPixel_ThroughPointer(benchmark::State& state) {
   benchmark::DoNotOptimize(surface);
   long long pixels = 0;
   for (auto _ : state) {
-    auto* write = pointer;
-    pixels += FillPass([&surface, write](Integer x, Integer y, Long v) { write(surface, x, y, v); });
+    pixels += FillThroughBarePointer(surface, pointer);
   }
   state.SetItemsProcessed(pixels);
 }
 
 BENCHMARK(BM_SetLockedPixel_Interface)->UseRealTime();
 BENCHMARK(BM_BareSetPixel_ThroughPointer)->UseRealTime();
+BENCHMARK(BM_SetLockedPixel_InterfaceReread)->UseRealTime();
 BENCHMARK(BM_ProgramThroughputTest)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_BareSetPixel_Reference)->UseRealTime();
 BENCHMARK(BM_SDL_FillRect1x1_Reference)->UseRealTime();
