@@ -100,6 +100,7 @@ iface=$(gb BM_SetLockedPixel_Interface items_per_second)
 barepx=$(gb BM_BareSetPixel_Reference items_per_second)
 fill=$(gb BM_SDL_FillRect1x1_Reference items_per_second)
 pointer=$(gb BM_BareSetPixel_ThroughPointer items_per_second)
+reread=$(gb BM_SetLockedPixel_InterfaceReread items_per_second)
 inproc=$(gb BM_ProgramThroughputTest figure)
 compose=$(gb BM_ComposeFrame real_ns)
 renders=$(gb BM_ComposeFrame text_renders_per_frame)
@@ -163,7 +164,9 @@ echo
 echo "Notes:"
 echo "  text rendered through SDL_ttf per composed frame (median): $renders"
 echo "  start-up including the benchmark: $(calc 1 "$startup_all / 1e6") ms, of which the benchmark $(calc 1 "$interval / 1e6") ms in $runs_before run(s) before the first frame"
-echo "  the program's own ThroughputTest inside sparkvale_bench: $(calc 2 "$inproc") MP/s; bare store through a function pointer: $(calc 1 "$pointer / 1e6") MP/s"
+echo "  the program's own ThroughputTest run again inside sparkvale_bench: $(calc 2 "$inproc") MP/s"
+echo "  interface re-reading the shared pointer for every pixel: $(calc 1 "$reread / 1e6") MP/s ($(calc 2 "$reread / $barepx") x the bare store)"
+echo "  bare store called through a function pointer: $(calc 1 "$pointer / 1e6") MP/s ($(calc 2 "$pointer / $barepx") x the bare store)"
 echo "  program renderer: $(keys probe renderer | sort | uniq -c | tr -s ' ' | tr '\n' ';') vsync: $(keys probe vsync | sort | uniq -c | tr -s ' ' | tr '\n' ';') output: $(keys probe output | sort -u | tr '\n' ' ')"
 echo "  bare renderer:    $(keys bare renderer | sort | uniq -c | tr -s ' ' | tr '\n' ';') vsync: $(keys bare vsync | sort | uniq -c | tr -s ' ' | tr '\n' ';') output: $(keys bare output | sort -u | tr '\n' ' ')"
 echo "  exit statuses: probe $(keys probe exit_status | tr '\n' ' ')bare $(keys bare exit_status | tr '\n' ' ')memory runs $(keys mem-program exit_status | tr '\n' ' ')/ $(keys mem-bare exit_status | tr '\n' ' ')"
