@@ -14,12 +14,13 @@ void Form1::blt() {
   // frame this one interrupts, or by a frame that lost its surfaces part way.
   // It is kept, so that no frame draws before that recovery has run.
   while (!IsTrue(ExModeActive())) {
-    // Noted before the pump as well as after it: the mode can come back
-    // during the pump, and a frame that a Paint nests in it must then run
-    // the recovery before it draws.
+    // Noted before the pump: the mode can come back during the pump, and a
+    // frame that a Paint nests in it must then run the recovery before it
+    // draws. That nested recovery clears the flag and counts for this frame
+    // too, so it is not set again after the pump: a second recovery would
+    // only run the fill-rate benchmark once more.
     ModeLost = Boolean::True;
     runtime_.DoEvents();
-    ModeLost = Boolean::True;
   }
   runtime_.DoEvents();
 
