@@ -38,7 +38,28 @@ std::shared_ptr<DirectX7> SdlRuntime::NewDirectX7() {
 }
 
 void SdlRuntime::SetFullScreen(bool on, const char* operation) {
-  if (window_) window_->SetFullScreen(on, operation);
+  if (!window_) return;
+  window_->SetFullScreen(on, operation);
+  if (on && !state_->headless) AwaitFocus();
+}
+
+// Taking the full screen is complete once the window manager has given the
+// window the focus, which it does a little later. Without this wait the
+// first frame would find the focus still on its way, take that for a lost
+// full screen, and rebuild the work surface and measure again for nothing.
+// Only SDL's own queue is filled here; the program's events wait for the
+// next message pump.
+void SdlRuntime::AwaitFocus() {
+  constexpr Uint64 kFocusWaitMs = 500;
+  const Uint64 deadline = SDL_GetTicks64() + kFocusWaitMs;
+  Uint32 flags = SDL_GetWindowFlags(window_->Get());
+  while ((flags & SDL_WINDOW_INPUT_FOCUS) == 0 && SDL_GetTicks64() < deadline) {
+    SDL_Delay(1);
+    SDL_PumpEvents();
+    flags = SDL_GetWindowFlags(window_->Get());
+  }
+  state_->exclusive.SetWindowState((flags & SDL_WINDOW_INPUT_FOCUS) != 0, (flags & SDL_WINDOW_MINIMIZED) != 0,
+                                   (flags & SDL_WINDOW_HIDDEN) != 0);
 }
 
 }  // namespace sparkvale::sdl
