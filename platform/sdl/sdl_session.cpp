@@ -28,6 +28,13 @@ std::string MissingDisplayReason(const char* videoDriver, const char* display, c
   return "no display: neither DISPLAY nor WAYLAND_DISPLAY is set (run it on a desktop, or set SDL_VIDEODRIVER)";
 }
 
+std::string UnopenedDisplayReason(const char* display, const char* waylandDisplay) {
+  std::string named;
+  if (IsSet(display)) named = std::string("DISPLAY=") + display;
+  if (IsSet(waylandDisplay)) named += (named.empty() ? "" : " or ") + std::string("WAYLAND_DISPLAY=") + waylandDisplay;
+  return "no display: cannot open " + named + " (is the display server running?)";
+}
+
 SdlSession::SdlSession() {
   const std::string missing =
       MissingDisplayReason(std::getenv("SDL_VIDEODRIVER"), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
@@ -46,13 +53,19 @@ SdlSession::SdlSession() {
     }
     RaiseNoDisplay(why);
   }
+  const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  headless_ = driver == "offscreen" || driver == "dummy";
+  // Unasked for, an off-screen driver means that none of the displays named
+  // could be opened: SDL falls back to one rather than fail.
+  if (headless_ && !IsSet(std::getenv("SDL_VIDEODRIVER"))) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    RaiseNoDisplay(UnopenedDisplayReason(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")));
+  }
   if (TTF_Init() != 0) {
     const std::string why = std::string("SDL_ttf could not start: ") + TTF_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     RaiseDisplayFailure("starting text output", result::kDeviceFailure, why);
   }
-  const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-  headless_ = driver == "offscreen" || driver == "dummy";
 }
 
 // Both are counted: a second session (tests make several) leaves SDL

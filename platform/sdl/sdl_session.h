@@ -27,4 +27,8 @@ class SdlSession {
 // try. Takes the environment's values (null = unset).
 std::string MissingDisplayReason(const char* videoDriver, const char* display, const char* waylandDisplay);
 
+// The reason given when the displays named by DISPLAY and WAYLAND_DISPLAY
+// (null = unset; one at least is set) could not be opened.
+std::string UnopenedDisplayReason(const char* display, const char* waylandDisplay);
+
 }  // namespace sparkvale::sdl
