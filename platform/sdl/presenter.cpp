@@ -42,7 +42,19 @@ void Presenter::CreateRenderer(SDL_Window* window, const char* operation) {
   const DriverAllocations unchecked;
   renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  if (renderer_ == nullptr) RaiseDisplayFailure(operation, result::kDeviceFailure, SDL_GetError());
+  if (renderer_ == nullptr) {
+    // An 8-bit palette screen, for one, has no renderer at all, and SDL
+    // does not know its pixel format.
+    const std::string why = SDL_GetError();
+    SDL_DisplayMode desktop{};
+    std::string screen = "this screen, whose pixel format SDL does not support";
+    if (SDL_GetDesktopDisplayMode(SDL_GetWindowDisplayIndex(window), &desktop) == 0 &&
+        desktop.format != SDL_PIXELFORMAT_UNKNOWN) {
+      screen = "a screen of " + std::to_string(SDL_BITSPERPIXEL(desktop.format)) + "-bit colour (" +
+               SDL_GetPixelFormatName(desktop.format) + ")";
+    }
+    RaiseDisplayFailure(operation, result::kDeviceFailure, "no renderer can draw on " + screen + ": " + why);
+  }
 }
 
 void Presenter::Open(SDL_Window* window, Long width, Long height, const char* operation) {
