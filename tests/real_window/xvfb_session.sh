@@ -6,9 +6,11 @@
 #   wait_for_line FILE TEXT SECONDS
 #   wait_for_exit PID SECONDS [START_MS] -> sets exit_status and exit_ms
 #   pixel X Y FILE  -> prints the pixel as RRGGBB
+# A test may set screen_width, screen_height and screen_depth before sourcing.
 
-screen_width=1024
-screen_height=600
+screen_width=${screen_width:-1024}
+screen_height=${screen_height:-600}
+screen_depth=${screen_depth:-24}
 
 for tool in Xvfb openbox xdotool xprop xwininfo xdpyinfo xmessage import identify stream; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -64,7 +66,7 @@ start_x() {
   local n
   for n in $(seq 70 199); do
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+    Xvfb ":$n" -screen 0 "${screen_width}x${screen_height}x${screen_depth}" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
     local pid=$!
     local tries=0
     while kill -0 "$pid" 2>/dev/null && ! xdpyinfo -display ":$n" >/dev/null 2>&1 && [ $tries -lt 100 ]; do
