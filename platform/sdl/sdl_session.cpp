@@ -28,11 +28,19 @@ std::string MissingDisplayReason(const char* videoDriver, const char* display, c
   return "no display: neither DISPLAY nor WAYLAND_DISPLAY is set (run it on a desktop, or set SDL_VIDEODRIVER)";
 }
 
-std::string UnopenedDisplayReason(const char* display, const char* waylandDisplay) {
+namespace {
+
+std::string NamedDisplays(const char* display, const char* waylandDisplay) {
   std::string named;
   if (IsSet(display)) named = std::string("DISPLAY=") + display;
   if (IsSet(waylandDisplay)) named += (named.empty() ? "" : " or ") + std::string("WAYLAND_DISPLAY=") + waylandDisplay;
-  return "no display: cannot open " + named + " (is the display server running?)";
+  return named;
+}
+
+}  // namespace
+
+std::string UnopenedDisplayReason(const char* display, const char* waylandDisplay) {
+  return "no display: cannot open " + NamedDisplays(display, waylandDisplay) + " (is the display server running?)";
 }
 
 SdlSession::SdlSession() {
@@ -48,9 +56,8 @@ SdlSession::SdlSession() {
 
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::string why = std::string("no display: SDL could not start video: ") + SDL_GetError();
-    if (!IsSet(std::getenv("DISPLAY")) && !IsSet(std::getenv("WAYLAND_DISPLAY"))) {
-      why += " (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-    }
+    const std::string named = NamedDisplays(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
+    why += named.empty() ? " (neither DISPLAY nor WAYLAND_DISPLAY is set)" : " (cannot open " + named + ")";
     RaiseNoDisplay(why);
   }
   const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
