@@ -18,7 +18,9 @@
 # losses are seen; the window got exposes; the click ends it with status 0
 # and nothing on stderr; and VmRSS (from /proc/PID/status) just before the
 # click is no more than 2048 kB above VmRSS sampled right after the first
-# loss had been seen recovered.
+# loss had been seen recovered. SPARKVALE_SOAK_NO_MEMORY_BOUND=1 reports the
+# figures without the bound (for sanitizer builds, whose allocator keeps
+# freed memory).
 set -u
 program=$1
 seconds=${2:-60}
@@ -109,5 +111,9 @@ echo "VmRSS kB: right after the first seen recovery (loss ${rss_first_at:-none})
 [ $((seen * 3)) -ge "$losses" ] || fail "only $seen of $losses losses were seen to restart the picture"
 [ "$exposes" -gt 0 ] || fail "the window got no exposes"
 growth=$((rss_end - rss_first))
+if [ "${SPARKVALE_SOAK_NO_MEMORY_BOUND:-0}" = 1 ]; then
+  echo "ok: status 0 after the click; VmRSS growth from the first recovery to the end: $growth kB (not bounded here)"
+  exit 0
+fi
 [ "$growth" -le 2048 ] || fail "VmRSS grew by $growth kB from the first recovery to the end"
 echo "ok: status 0 after the click; VmRSS growth from the first recovery to the end: $growth kB (bound 2048)"
