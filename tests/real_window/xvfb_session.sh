@@ -63,25 +63,20 @@ pixel() {  # X Y FILE
 }
 
 start_x() {
-  local n
-  for n in $(seq 70 199); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 "${screen_width}x${screen_height}x${screen_depth}" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-    local pid=$!
-    local tries=0
-    while kill -0 "$pid" 2>/dev/null && ! xdpyinfo -display ":$n" >/dev/null 2>&1 && [ $tries -lt 100 ]; do
-      sleep 0.05
-      tries=$((tries + 1))
-    done
-    if kill -0 "$pid" 2>/dev/null && xdpyinfo -display ":$n" >/dev/null 2>&1; then
-      track "$pid"
-      export DISPLAY=":$n"
-      return 0
-    fi
-    kill "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null  # another test took this number first
+  # Xvfb picks a free display number itself and writes it to the given file
+  # descriptor: tests running side by side cannot take the same number.
+  Xvfb -displayfd 3 -screen 0 "${screen_width}x${screen_height}x${screen_depth}" -nolisten tcp -noreset \
+    3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  local pid=$!
+  local tries=0
+  until [ -s "$work/display" ] || [ $tries -ge 200 ] || ! kill -0 "$pid" 2>/dev/null; do
+    sleep 0.05
+    tries=$((tries + 1))
   done
-  fail "no free X display number between 70 and 199"
+  [ -s "$work/display" ] || fail "Xvfb did not start"
+  track "$pid"
+  export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+  xdpyinfo >/dev/null 2>&1 || fail "Xvfb on $DISPLAY does not answer"
 }
 
 start_x
