@@ -48,6 +48,12 @@ SdlSession::SdlSession() {
       MissingDisplayReason(std::getenv("SDL_VIDEODRIVER"), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
   if (!missing.empty()) RaiseNoDisplay(missing);
 
+  // With only an X display named, SDL would still try Wayland first, and the
+  // Wayland library prints its own complaint on stderr when that fails.
+  if (!IsSet(std::getenv("SDL_VIDEODRIVER")) && !IsSet(std::getenv("WAYLAND_DISPLAY"))) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  }
+
   // Alt-tab away from a desktop-sized full-screen window leaves it where it
   // is instead of minimising it; the program treats the focus loss itself.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -55,10 +61,10 @@ SdlSession::SdlSession() {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
 
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::string why = std::string("no display: SDL could not start video: ") + SDL_GetError();
     const std::string named = NamedDisplays(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
-    why += named.empty() ? " (neither DISPLAY nor WAYLAND_DISPLAY is set)" : " (cannot open " + named + ")";
-    RaiseNoDisplay(why);
+    if (!named.empty()) RaiseNoDisplay(UnopenedDisplayReason(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")));
+    RaiseNoDisplay(std::string("no display: SDL could not start video: ") + SDL_GetError() +
+                   " (neither DISPLAY nor WAYLAND_DISPLAY is set)");
   }
   const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   headless_ = driver == "offscreen" || driver == "dummy";

@@ -34,7 +34,7 @@ done <<ROWS
 nothing set||no display: neither DISPLAY nor WAYLAND_DISPLAY is set
 SDL_VIDEODRIVER=x11 and no DISPLAY|SDL_VIDEODRIVER=x11|no display: SDL could not start video
 DISPLAY at a server that is not running|DISPLAY=:$free|no display: cannot open DISPLAY=:$free
-the same with SDL_VIDEODRIVER=x11|DISPLAY=:$free SDL_VIDEODRIVER=x11|(cannot open DISPLAY=:$free)
+the same with SDL_VIDEODRIVER=x11|DISPLAY=:$free SDL_VIDEODRIVER=x11|no display: cannot open DISPLAY=:$free
 WAYLAND_DISPLAY at a socket that does not exist|WAYLAND_DISPLAY=sparkvale-none|no display: cannot open WAYLAND_DISPLAY=sparkvale-none
 both, neither there|DISPLAY=:$free WAYLAND_DISPLAY=sparkvale-none|cannot open DISPLAY=:$free or WAYLAND_DISPLAY=sparkvale-none
 ROWS
