@@ -38,27 +38,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-display=""
-for n in $(seq 120 199); do
-  { [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; } && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-  xvfb=$!
-  for _ in $(seq 100); do
-    kill -0 "$xvfb" 2>/dev/null || break
-    xdpyinfo -display ":$n" >/dev/null 2>&1 && { display=":$n"; break; }
-    sleep 0.05
-  done
-  if [ -n "$display" ]; then pids+=("$xvfb"); break; fi
-  kill "$xvfb" 2>/dev/null || true
-  wait "$xvfb" 2>/dev/null || true
-done
-[ -n "$display" ] || { echo "bench.sh: could not start Xvfb" >&2; exit 1; }
-export DISPLAY=$display
+# shellcheck source=private_display.sh
+source scripts/private_display.sh
+start_private_display 1024x768 "$work/xvfb.log"
 unset SDL_VIDEODRIVER WAYLAND_DISPLAY
 export SDL_RENDER_DRIVER=opengl SDL_RENDER_VSYNC=0
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-sleep 0.5
 font=$(fc-match -f '%{file}' 'DejaVu Sans')
 
 # --- measurements -----------------------------------------------------------

@@ -27,25 +27,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-display=""
-for n in $(seq 70 199); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  for _ in $(seq 100); do
-    kill -0 "$xvfb" 2>/dev/null || break
-    xdpyinfo -display ":$n" >/dev/null 2>&1 && { display=":$n"; break; }
-    sleep 0.05
-  done
-  if [ -n "$display" ]; then pids+=("$xvfb"); break; fi
-  kill "$xvfb" 2>/dev/null
-  wait "$xvfb" 2>/dev/null
-done
-[ -n "$display" ] || { echo "launch.sh: could not start Xvfb" >&2; exit 1; }
-export DISPLAY=$display
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-sleep 0.5
+# shellcheck source=private_display.sh
+source "$(dirname "$0")/private_display.sh"
+start_private_display 1024x768 /dev/null || exit 1
 
 "$program" </dev/null &
 app=$!
