@@ -53,6 +53,22 @@ expect_exit_zero_within_two_seconds() {  # WHAT COMMAND...
   echo "ok: $what ended the program with status 0 after ${exit_ms} ms"
 }
 
+# Screen areas of the picture: the two lines of figures at the top left
+# (picture rows 0 to 50), and the star field below them (rows 60 to 479).
+figures_area="500x62+$bar+0"
+stars_area="800x$((600 - 75))+$bar+75"
+shot() {  # N: screenshot to shotN.png
+  import -window root "$work/shot$1.png" || fail "no screenshot"
+}
+count_lit() {  # AREA N: pixels of AREA with some red, green or blue in shotN.png
+  stream -map rgb -storage-type char -extract "$1" "$work/shot$2.png" - | od -An -v -tx1 -w3 | grep -vc '^ 00 00 00$'
+}
+count_colour() {  # RRGGBB AREA N: pixels of AREA of exactly that colour in shotN.png
+  local bytes
+  bytes=$(echo "$1" | sed 's/../ &/g')
+  stream -map rgb -storage-type char -extract "$2" "$work/shot$3.png" - | od -An -v -tx1 -w3 | grep -c "^$bytes\$"
+}
+
 # Not the middle of the screen: the pointer starts there, and xdotool's
 # --sync waits for a movement.
 click() {
@@ -117,14 +133,34 @@ ROWS
     start "" "$program"
     expect_full_screen
     # The fill-rate measurement runs first; then frames with stars and figures.
-    sleep 3
+    sleep 2
     kill -0 "$app_pid" 2>/dev/null || fail "sparkvale ended by itself"
-    import -window root "$work/screen.png" || fail "no screenshot"
-    [ "$(pixel 0 $((screen_height / 2)) "$work/screen.png")" = 000000 ] || fail "no left bar"
-    # The figures are white text on black near the top left of the picture.
-    lit=$(stream -map r -storage-type char -extract "500x60+$bar+0" "$work/screen.png" - | tr -d '\000' | wc -c)
-    [ "$lit" -gt 0 ] || { keep_work=1; fail "nothing drawn in the figures' area (see $work/screen.png)"; }
-    echo "ok: sparkvale is full screen and drawing"
+    shot 1
+    [ "$(pixel 0 $((screen_height / 2)) "$work/shot1.png")" = 000000 ] || fail "no left bar"
+    # The figures: white text on an opaque black box near the top left.
+    [ "$(count_colour ffffff "$figures_area" 1)" -gt 100 ] || { keep_work=1; fail "no white figures (see $work/shot1.png)"; }
+    [ "$(count_colour 000000 "$figures_area" 1)" -gt 1000 ] || fail "the figures have no black box"
+    stars1=$(count_lit "$stars_area" 1)
+    [ "$stars1" -gt 0 ] || fail "no stars after two seconds"
+    sleep 1
+    shot 2
+    stars2=$(count_lit "$stars_area" 2)
+    [ "$stars2" -gt "$stars1" ] || fail "stars do not accumulate: $stars1 lit pixels, then $stars2 a second later"
+    echo "ok: stars on black after 2 s ($stars1 lit pixels), more 1 s later ($stars2), white figures on black"
+    # Focus elsewhere and back: the picture starts again from black.
+    xmessage -geometry 200x80+600+400 "elsewhere" >"$work/helper.log" 2>&1 &
+    track $!
+    helper=$(timeout 10 xdotool search --sync --onlyvisible --name '^xmessage$' | head -n 1)
+    [ -n "$helper" ] || fail "helper window did not appear"
+    xdotool windowfocus --sync "$helper" || fail "focus not moved to the helper"
+    sleep 0.5
+    xdotool windowactivate --sync "$app_window" 2>/dev/null || xdotool windowfocus --sync "$app_window"
+    sleep 0.5
+    shot 3
+    stars3=$(count_lit "$stars_area" 3)
+    [ "$stars3" -lt "$stars2" ] || fail "focus back did not restart the picture: $stars2 lit pixels, then $stars3"
+    [ "$(count_colour ffffff "$figures_area" 3)" -gt 100 ] || fail "no figures after the focus came back"
+    echo "ok: focus away and back restarts the picture ($stars2 lit pixels, then $stars3)"
     expect_exit_zero_within_two_seconds "a click on sparkvale" click
     [ ! -s "$work/app-errors.log" ] || fail "sparkvale wrote errors: $(cat "$work/app-errors.log")"
     ;;
