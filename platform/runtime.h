@@ -2,7 +2,6 @@
 // message pump, the random source, the standard font and the program end.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
