@@ -13,7 +13,6 @@ const char* ResultName(Long code) {
     case result::kUnsupportedMode: return "display mode not available";
     case result::kNoExclusiveMode: return "exclusive mode not held";
     case result::kInvalidArgument: return "invalid argument";
-    case result::kOutOfMemory: return "out of memory";
     case result::kFontUnavailable: return "no usable font";
     case result::kDeviceFailure: return "display device failure";
     default: return "unknown result";

@@ -26,7 +26,6 @@ constexpr Long kAlreadyLocked = 5;
 constexpr Long kUnsupportedMode = 6;
 constexpr Long kNoExclusiveMode = 7;
 constexpr Long kInvalidArgument = 8;
-constexpr Long kOutOfMemory = 9;
 constexpr Long kFontUnavailable = 10;
 constexpr Long kDeviceFailure = 11;
 }  // namespace result
