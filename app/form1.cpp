@@ -54,7 +54,7 @@ void Form1::Init() {
   Running = Boolean::True;
   while (IsTrue(Running)) {
     blt();
-    runtime_.DoEvents();
+    runtime_.PumpMessages();
   }
   EndIt();
 }
@@ -65,9 +65,9 @@ void Form1::EndIt() {
   runtime_.End();
 }
 
-void Form1::Form_Click() { EndIt(); }
-void Form1::Form_Load() { Init(); }
-void Form1::Form_Paint() { blt(); }
-void Form1::Form_QueryUnload() { EndIt(); }
+void Form1::OnClick() { EndIt(); }
+void Form1::OnLoad() { Init(); }
+void Form1::OnPaint() { blt(); }
+void Form1::OnCloseRequest() { EndIt(); }
 
 }  // namespace sparkvale

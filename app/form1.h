@@ -56,10 +56,10 @@ class Form1 : public FormEvents {
   Boolean ExModeActive();
 
   // --- Event handlers: each makes one call ---
-  void Form_Click() override;
-  void Form_Load() override;
-  void Form_Paint() override;
-  void Form_QueryUnload() override;
+  void OnClick() override;
+  void OnLoad() override;
+  void OnPaint() override;
+  void OnCloseRequest() override;
 
  private:
   friend class FormTestAccess;  // lets the tests reach MaskFactors

@@ -115,8 +115,8 @@ void ProbeRuntime::NoteTick(Long ticks) {
   }
 }
 
-void ProbeRuntime::DoEvents() {
-  if (pumpEvents) inner_.DoEvents();
+void ProbeRuntime::PumpMessages() {
+  if (pumpEvents) inner_.PumpMessages();
   if (afterPump) afterPump();
 }
 

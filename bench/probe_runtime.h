@@ -30,9 +30,9 @@ class ProbeRuntime final : public Runtime {
   void Load(FormEvents& form) override { inner_.Load(form); }
   void Show() override { inner_.Show(); }
   Long WindowHandle() override { return inner_.WindowHandle(); }
-  void DoEvents() override;
+  void PumpMessages() override;
   std::shared_ptr<IFont> NewStdFont() override { return inner_.NewStdFont(); }
-  double Timer() override { return inner_.Timer(); }
+  double SystemTimer() override { return inner_.SystemTimer(); }
   std::shared_ptr<DirectX7> NewDirectX7() override;
 
   sdl::SdlRuntime& Inner() { return inner_; }

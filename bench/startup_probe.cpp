@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
       vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 ? 1 : 0;
       SDL_GetRendererOutputSize(r, &outputWidth, &outputHeight);
     }
-    form.Form_Click();
+    form.OnClick();
   };
   const int status = sparkvale::RunForm(form, *runtime, std::cerr);
 

@@ -16,11 +16,11 @@ namespace sparkvale {
 class FormEvents {
  public:
   virtual ~FormEvents() = default;
-  virtual void Form_Load() = 0;
-  virtual void Form_Click() = 0;
-  virtual void Form_Paint() = 0;
+  virtual void OnLoad() = 0;
+  virtual void OnClick() = 0;
+  virtual void OnPaint() = 0;
   // The desktop asked the window to close (window manager, Ctrl+C, SIGTERM).
-  virtual void Form_QueryUnload() = 0;
+  virtual void OnCloseRequest() = 0;
 };
 
 // The standard font object. Size is in points.
@@ -43,7 +43,7 @@ class StdFont : public IFont {
 
  private:
   Integer size_ = 8;
-  std::string name_ = "MS Sans Serif";
+  std::string name_ = "sans-serif";
 };
 
 class Runtime {
@@ -58,15 +58,15 @@ class Runtime {
   virtual Long WindowHandle() = 0;
   // Dispatches every pending window message, running the handlers inside
   // the call, then returns.
-  virtual void DoEvents() = 0;
+  virtual void PumpMessages() = 0;
   virtual std::shared_ptr<IFont> NewStdFont() = 0;
   // The system timer in seconds; the random source is re-seeded from it.
-  virtual double Timer() = 0;
+  virtual double SystemTimer() = 0;
   // The root object of the display interface.
   virtual std::shared_ptr<DirectX7> NewDirectX7() = 0;
 
-  void Randomize() { random_.Reseed(Timer()); }
-  Single Rnd() { return random_.Next(); }
+  void ReseedRandom() { random_.Reseed(SystemTimer()); }
+  Single NextRandom() { return random_.Next(); }
 
   // Ends the program at once: unwinds to main, which exits with status 0.
   [[noreturn]] void End() { throw ProgramEnd{0}; }

@@ -27,10 +27,10 @@ constexpr Long kWorkHeight = 5;
 
 class NoHandlers : public FormEvents {
  public:
-  void Form_Load() override {}
-  void Form_Click() override {}
-  void Form_Paint() override {}
-  void Form_QueryUnload() override {}
+  void OnLoad() override {}
+  void OnClick() override {}
+  void OnPaint() override {}
+  void OnCloseRequest() override {}
 };
 
 // The few things a test needs that the interface does not offer.
@@ -58,7 +58,7 @@ class SimBackend : public Backend {
  private:
   void PumpWith(sim::Event event) {
     sim_.OnPump(sim_.PumpCount() + 1, {event});
-    sim_.DoEvents();
+    sim_.PumpMessages();
   }
   sim::SimSystem sim_;
 };
@@ -80,7 +80,7 @@ class SdlBackend : public Backend {
     event.window.windowID = static_cast<Uint32>(sdl_.WindowHandle());
     event.window.event = static_cast<Uint8>(id);
     ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
-    sdl_.DoEvents();
+    sdl_.PumpMessages();
   }
   sdl::SdlRuntime sdl_;
 };

@@ -49,9 +49,9 @@ std::string OperationOf(const std::string& call) {
 class ObservedSystem : public sim::SimSystem {
  public:
   std::function<void()> onReseed;
-  double Timer() override {
+  double SystemTimer() override {
     if (onReseed) onReseed();
-    return SimSystem::Timer();
+    return SimSystem::SystemTimer();
   }
 };
 
@@ -61,9 +61,9 @@ class ObservedForm : public Form1 {
   using Form1::Form1;
   int depth = 0;
   int deepest = 0;
-  void Form_Paint() override {
+  void OnPaint() override {
     deepest = std::max(deepest, ++depth);
-    Form1::Form_Paint();
+    Form1::OnPaint();
     --depth;
   }
 };

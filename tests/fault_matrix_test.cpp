@@ -110,7 +110,7 @@ const FaultPoint kFaultPoints[] = {
     {Place::StartUp, "SetFontBackColor", 1, "text background", F, F},
 
     {Place::FirstFrame, "TestCooperativeLevel", 1, "mode test", F, F},
-    {Place::FirstFrame, "DoEvents", 1, "pump after the wait", F, F},
+    {Place::FirstFrame, "PumpMessages", 1, "pump after the wait", F, F},
     {Place::FirstFrame, "Lock", 1, "plotter's lock", P, P},
     {Place::FirstFrame, "SetLockedPixel", 1, "plotter's first pixel", P, P},
     {Place::FirstFrame, "SetLockedPixel", 2 * kStarPixels + 1, "third star's centre", P, P},
@@ -122,12 +122,12 @@ const FaultPoint kFaultPoints[] = {
     {Place::FirstFrame, "DrawText", 1, "first line", F, E},
     {Place::FirstFrame, "DrawText", 2, "second line", F, E},
     {Place::FirstFrame, "Flip", 1, "flip", F, E},
-    {Place::FirstFrame, "DoEvents", 2, "main loop's pump", F, F},
+    {Place::FirstFrame, "PumpMessages", 2, "main loop's pump", F, F},
 
     {Place::LossFrame, "TestCooperativeLevel", 1, "mode test that finds it lost", F, F},
-    {Place::LossFrame, "DoEvents", 1, "pump in the wait", F, F},
+    {Place::LossFrame, "PumpMessages", 1, "pump in the wait", F, F},
     {Place::LossFrame, "TestCooperativeLevel", 2, "mode test that finds it back", F, F},
-    {Place::LossFrame, "DoEvents", 2, "pump after the wait", F, F},
+    {Place::LossFrame, "PumpMessages", 2, "pump after the wait", F, F},
     {Place::LossFrame, "RestoreAllSurfaces", 1, "restore", F, E},
     {Place::LossFrame, "CreateSurface", 1, "new work surface", F, E},
     {Place::LossFrame, "Lock", 1, "benchmark's lock", B, B},
@@ -147,7 +147,7 @@ const FaultPoint kFaultPoints[] = {
     {Place::LossFrame, "DrawText", 1, "first line", F, E},
     {Place::LossFrame, "DrawText", 2, "second line", F, E},
     {Place::LossFrame, "Flip", 1, "flip", F, E},
-    {Place::LossFrame, "DoEvents", 3, "main loop's pump", F, F},
+    {Place::LossFrame, "PumpMessages", 3, "main loop's pump", F, F},
 
     {Place::Click, "RestoreDisplayMode", 1, "giving the mode back", F, F},
     {Place::Click, "SetCooperativeLevel", 1, "normal level", F, F},
@@ -240,7 +240,7 @@ bool SameCall(const std::string& failed, const std::string& clean) {
 // The frame-level calls after index `from`, by operation.
 std::vector<std::string> FrameCallsAfter(const std::vector<std::string>& calls, std::size_t from) {
   static const std::vector<std::string> kFrameOps = {
-      "TestCooperativeLevel", "DoEvents", "RestoreAllSurfaces", "CreateSurface", "BltFast", "DrawText", "Flip"};
+      "TestCooperativeLevel", "PumpMessages", "RestoreAllSurfaces", "CreateSurface", "BltFast", "DrawText", "Flip"};
   std::vector<std::string> ops;
   for (std::size_t i = from + 1; i < calls.size(); ++i) {
     std::string op = OperationOf(calls[i]);
@@ -346,7 +346,7 @@ TEST_P(EveryFaultPoint, EndsAsTheTableSaysWithTheScreenGivenBackAndNothingLocked
       // Straight to the main loop's pump; the next frame finds the mode held
       // and still restores and rebuilds before it copies.
       EXPECT_THAT(Prefix(FrameCallsAfter(calls, at), 9),
-                  ElementsAre("DoEvents", "TestCooperativeLevel", "DoEvents", "RestoreAllSurfaces", "CreateSurface",
+                  ElementsAre("PumpMessages", "TestCooperativeLevel", "PumpMessages", "RestoreAllSurfaces", "CreateSurface",
                               "BltFast", "DrawText", "DrawText", "Flip"));
       EXPECT_TRUE(Contains(after, "event Click"));
       break;

@@ -86,12 +86,12 @@ TEST_F(Frame, WithTheModeHeldPumpsOnceThenPlotsCopiesWritesTheFiguresAndFlips) {
   EXPECT_EQ(RunAndClickAtPump(2), 0);
 
   EXPECT_THAT(Collapsed(CallsFrom("TestCooperativeLevel")),
-              ElementsAre("TestCooperativeLevel() = 0", "DoEvents()", "offscreen3.Lock([0 0 640 480], 1, 0)",
+              ElementsAre("TestCooperativeLevel() = 0", "PumpMessages()", "offscreen3.Lock([0 0 640 480], 1, 0)",
                           "52 pixel writes to offscreen3", "offscreen3.Unlock([0 0 640 480])", "TickCount() = 1100",
                           "TickCount() = 1200", "back2.BltFast(0, 0, offscreen3, [0 0 640 480], 16)",
                           "back2.DrawText(10, 10, \"Current Pixel throughput: 52 pixels/second\", 0)",
                           "back2.DrawText(10, 30, \"Maximum possible throughput: 0.31 MegaPixels/second\", 0)",
-                          "primary1.Flip(null, 1)", "DoEvents()", "event Click", kGivenBack[0], kGivenBack[1]));
+                          "primary1.Flip(null, 1)", "PumpMessages()", "event Click", kGivenBack[0], kGivenBack[1]));
   EXPECT_EQ(form.ModeLost, Boolean::False);
   EXPECT_THAT(errors.str(), IsEmpty());
 }
@@ -136,18 +136,18 @@ TEST_P(LostForSomeTests, PumpsWhileLostThenRestoresAndRebuildsOnce) {
   std::vector<std::string> expected;
   for (int test = 1; test <= n; ++test) {
     expected.push_back("TestCooperativeLevel() = " + std::to_string(result::kNoExclusiveMode));
-    expected.push_back("DoEvents()");
+    expected.push_back("PumpMessages()");
   }
   expected.push_back("event RegainFullScreen");
   for (const char* call :
-       {"TestCooperativeLevel() = 0", "DoEvents()", "RestoreAllSurfaces()", "offscreen3.Release()",
+       {"TestCooperativeLevel() = 0", "PumpMessages()", "RestoreAllSurfaces()", "offscreen3.Release()",
         kNewWorkSurface.c_str(), "offscreen4.Lock([0 0 640 480], 1, 0)", "TickCount() = 5000", "TickCount() = 6536",
         "offscreen4.Unlock([0 0 640 480])", "TickCount() = 6536", "offscreen4.Lock([0 0 640 480], 1, 0)",
         "offscreen4.Unlock([0 0 640 480])", "TickCount() = 6600", "TickCount() = 6700",
         "back2.BltFast(0, 0, offscreen4, [0 0 640 480], 16)",
         "back2.DrawText(10, 10, \"Current Pixel throughput: 52 pixels/second\", 0)",
         "back2.DrawText(10, 30, \"Maximum possible throughput: 0.2 MegaPixels/second\", 0)", "primary1.Flip(null, 1)",
-        "DoEvents()", "event Click", kGivenBack[0].c_str(), kGivenBack[1].c_str()}) {
+        "PumpMessages()", "event Click", kGivenBack[0].c_str(), kGivenBack[1].c_str()}) {
     expected.push_back(call);
   }
   EXPECT_THAT(CallsFrom("TestCooperativeLevel() = 7"), ElementsAreArray(expected));
@@ -174,8 +174,8 @@ TEST_P(NonZeroResult, CountsAsLost) {
   EXPECT_EQ(RunAndClickAtPump(3), 0);
 
   EXPECT_THAT(First(CallsFrom("TestCooperativeLevel"), 6),
-              ElementsAre("TestCooperativeLevel() = " + std::to_string(GetParam()), "DoEvents()",
-                          "TestCooperativeLevel() = 0", "DoEvents()", "RestoreAllSurfaces()", "offscreen3.Release()"));
+              ElementsAre("TestCooperativeLevel() = " + std::to_string(GetParam()), "PumpMessages()",
+                          "TestCooperativeLevel() = 0", "PumpMessages()", "RestoreAllSurfaces()", "offscreen3.Release()"));
   EXPECT_EQ(sim.CountOf("RestoreAllSurfaces"), 1);
 }
 
@@ -194,7 +194,7 @@ TEST_P(ClickWhileWaiting, EndsTheProgramFromInsideThePump) {
   std::vector<std::string> expected;
   for (int pump = 3; pump <= GetParam(); ++pump) {
     expected.push_back("TestCooperativeLevel() = " + std::to_string(result::kNoExclusiveMode));
-    expected.push_back("DoEvents()");
+    expected.push_back("PumpMessages()");
   }
   expected.insert(expected.end(), {"event Click", kGivenBack[0], kGivenBack[1]});
   EXPECT_THAT(CallsFrom("TestCooperativeLevel() = 7"), ElementsAreArray(expected));
@@ -299,11 +299,11 @@ TEST_P(LostSurfaceInFrame, EndsOnlyThatFrameAndTheNextFrameRecovers) {
   EXPECT_EQ(RunAndClickAtPump(GetParam().clickPump), 0);
 
   EXPECT_THAT(First(CallsFrom(GetParam().failingCall), 7),
-              ElementsAre(GetParam().failingCall, "DoEvents()", "TestCooperativeLevel() = 0", "DoEvents()",
+              ElementsAre(GetParam().failingCall, "PumpMessages()", "TestCooperativeLevel() = 0", "PumpMessages()",
                           "RestoreAllSurfaces()", "offscreen3.Release()", kNewWorkSurface));
   EXPECT_THAT(Last(sim.Calls(), 8),
               ElementsAre("back2.BltFast(0, 0, offscreen4, [0 0 640 480], 16)", StartsWith("back2.DrawText(10, 10, "),
-                          StartsWith("back2.DrawText(10, 30, "), "primary1.Flip(null, 1)", "DoEvents()",
+                          StartsWith("back2.DrawText(10, 30, "), "primary1.Flip(null, 1)", "PumpMessages()",
                           "event Click", kGivenBack[0], kGivenBack[1]));
   EXPECT_EQ(form.ModeLost, Boolean::False);
   EXPECT_THAT(errors.str(), IsEmpty());
@@ -321,8 +321,8 @@ TEST_F(Frame, FullScreenGoingAfterTheTestEndsTheFrameAtItsFirstSurfaceCall) {
 
   EXPECT_THAT(First(CallsFrom("event LoseFullScreen"), 8),
               ElementsAre("event LoseFullScreen", "offscreen3.Lock([0 0 640 480], 1, 0)",
-                          "back2.BltFast(0, 0, offscreen3, [0 0 640 480], 16)", "DoEvents()",
-                          "event RegainFullScreen", "TestCooperativeLevel() = 0", "DoEvents()",
+                          "back2.BltFast(0, 0, offscreen3, [0 0 640 480], 16)", "PumpMessages()",
+                          "event RegainFullScreen", "TestCooperativeLevel() = 0", "PumpMessages()",
                           "RestoreAllSurfaces()"));
   EXPECT_EQ(sim.CountOf("Flip"), 1);
   EXPECT_EQ(sim.CountOf("RestoreAllSurfaces"), 1);

@@ -26,13 +26,13 @@ constexpr Long kFullScreenExclusive = DDSCL_FULLSCREEN + DDSCL_EXCLUSIVE + DDSCL
 // Counts the window's events; a handler may be told to throw.
 class CountingForm : public FormEvents {
  public:
-  void Form_Load() override { ++loads; }
-  void Form_Click() override {
+  void OnLoad() override { ++loads; }
+  void OnClick() override {
     ++clicks;
     if (endOnClick) throw ProgramEnd{0};
   }
-  void Form_Paint() override { ++paints; }
-  void Form_QueryUnload() override { ++unloads; }
+  void OnPaint() override { ++paints; }
+  void OnCloseRequest() override { ++unloads; }
 
   int loads = 0, clicks = 0, paints = 0, unloads = 0;
   bool endOnClick = false;
@@ -311,7 +311,7 @@ TEST_F(SdlBackendTest, PumpTurnsEventsIntoTheWindowsEvents) {
   };
   for (const Script& script : scripts) {
     for (const SDL_Event& event : script.events) Push(event);
-    runtime.DoEvents();
+    runtime.PumpMessages();
     EXPECT_EQ(form.clicks, script.clicks) << script.name;
     EXPECT_EQ(form.paints, script.paints) << script.name;
     EXPECT_EQ(form.unloads, script.unloads) << script.name;
@@ -330,9 +330,9 @@ TEST_F(SdlBackendTest, HandlerThatEndsTheProgramLeavesTheRestQueued) {
   Push(Button(SDL_MOUSEBUTTONDOWN, window));
   Push(Button(SDL_MOUSEBUTTONUP, window));
   Push(WindowEvent(SDL_WINDOWEVENT_EXPOSED));
-  EXPECT_THROW(runtime.DoEvents(), ProgramEnd);
+  EXPECT_THROW(runtime.PumpMessages(), ProgramEnd);
   EXPECT_EQ(form.paints, 0);
-  runtime.DoEvents();
+  runtime.PumpMessages();
   EXPECT_EQ(form.clicks, 1);
   EXPECT_EQ(form.paints, 1);
 }
@@ -343,7 +343,7 @@ TEST_F(SdlBackendTest, RenderResetLosesSurfacesButNotTheFullScreen) {
   for (Uint32 type : {SDL_RENDER_TARGETS_RESET, SDL_RENDER_DEVICE_RESET}) {
     primary->Flip(nullptr, DDFLIP_WAIT);
     Push(OfType(type));
-    runtime.DoEvents();
+    runtime.PumpMessages();
     EXPECT_EQ(display->TestCooperativeLevel(), DD_OK) << type;
     EXPECT_EQ(FailureCode([&] { primary->Flip(nullptr, DDFLIP_WAIT); }), result::kSurfaceLost) << type;
     display->RestoreAllSurfaces();
@@ -355,11 +355,11 @@ TEST_F(SdlBackendTest, RestoringWithoutTheFullScreenKeepsSurfacesLost) {
   TakeFullScreen();
   auto primary = MakeChain();
   Push(WindowEvent(SDL_WINDOWEVENT_MINIMIZED));
-  runtime.DoEvents();
+  runtime.PumpMessages();
   EXPECT_EQ(FailureCode([&] { display->RestoreAllSurfaces(); }), result::kSurfaceLost);
   EXPECT_EQ(FailureCode([&] { primary->Flip(nullptr, DDFLIP_WAIT); }), result::kSurfaceLost);
   Push(WindowEvent(SDL_WINDOWEVENT_RESTORED));
-  runtime.DoEvents();
+  runtime.PumpMessages();
   display->RestoreAllSurfaces();
   EXPECT_EQ(FailureCode([&] { primary->Flip(nullptr, DDFLIP_WAIT); }), result::kOk);
 }

@@ -56,7 +56,7 @@ TEST(TickCount, WrapsModulo2To32IntoTheNegativeLongs) {
 }
 
 TEST(Timer, IsWithinOneDay) {
-  const double seconds = Clock().Timer();
+  const double seconds = Clock().SystemTimer();
   EXPECT_GE(seconds, 0.0);
   EXPECT_LT(seconds, 86400.0 + 1.0);  // a leap second may add one
 }

@@ -131,7 +131,7 @@ class StarPlotter : public testing::Test {
   std::vector<Write> WritesOfCalls(int calls) {
     return WritesIn(CallsDuring([&] {
       for (int i = 0; i < calls; ++i) {
-        sim.SetTimer(3600.0 + i * 0.0625);
+        sim.SetSystemTimer(3600.0 + i * 0.0625);
         form.ProcessMemory();
       }
     }));
@@ -144,7 +144,7 @@ class StarPlotter : public testing::Test {
 
 TEST_F(StarPlotter, CallLocksOncePlotsFourStarsOfThirteenPixelsAndUnlocks) {
   const double timer = 43200.25;
-  sim.SetTimer(timer);
+  sim.SetSystemTimer(timer);
   sim.ScriptTicks({500, 600});  // below LastTick + 1000: no window closes
   form.PixelCount = 100;
   RandomSource draws;  // the run-time source as it starts
@@ -164,7 +164,7 @@ TEST_F(StarPlotter, CallLocksOncePlotsFourStarsOfThirteenPixelsAndUnlocks) {
 }
 
 TEST_F(StarPlotter, StarsOfOneCallDifferWhileTheTimerStandsStill) {
-  sim.SetTimer(1234.5);
+  sim.SetSystemTimer(1234.5);
 
   const auto writes = WritesIn(CallsDuring([&] {
     form.ProcessMemory();

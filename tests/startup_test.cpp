@@ -47,7 +47,7 @@ const std::vector<std::string> kStartUpCalls = {
     "back2.SetFontTransparency(0)",
     "back2.SetFontBackColor(0)",
     "TestCooperativeLevel() = 0",
-    "DoEvents()",
+    "PumpMessages()",
 };
 
 std::vector<std::string> CallsUpTo(const std::vector<std::string>& calls, std::size_t count) {
@@ -114,8 +114,8 @@ TEST_F(StartUp, ClickDuringTheSetUpIsHandledAtTheFirstPumpBeforeAnyFrame) {
   EXPECT_EQ(sim.CountOf("BltFast"), 0);
   EXPECT_EQ(sim.CountOf("DrawText"), 0);
   EXPECT_EQ(sim.CountOf("Flip"), 0);
-  EXPECT_THAT(CallsFrom("DoEvents()"),
-              ElementsAre("DoEvents()", "event Click", "RestoreDisplayMode()", "SetCooperativeLevel(4660, 8)"));
+  EXPECT_THAT(CallsFrom("PumpMessages()"),
+              ElementsAre("PumpMessages()", "event Click", "RestoreDisplayMode()", "SetCooperativeLevel(4660, 8)"));
   EXPECT_TRUE(sim.DisplayGivenBack());
 }
 
@@ -130,7 +130,7 @@ TEST_F(StartUp, MissingDisplayModeIsFatalButGivesTheDisplayBack) {
   EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
   EXPECT_THAT(CallsFrom("SetDisplayMode"), ElementsAre("SetDisplayMode(640, 480, 16, 0, 0)", "RestoreDisplayMode()",
                                                        "SetCooperativeLevel(4660, 8)"));
-  EXPECT_EQ(sim.CountOf("DoEvents"), 0);
+  EXPECT_EQ(sim.CountOf("PumpMessages"), 0);
   EXPECT_TRUE(sim.DisplayGivenBack());
 }
 
@@ -158,7 +158,7 @@ TEST_P(FatalSetUpStep, IsReportedOnceAndEndsBeforeAnyFrame) {
   EXPECT_THAT(report, StartsWith("sparkvale: fatal error: "));
   EXPECT_THAT(report, HasSubstr(c.operation));
   EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
-  EXPECT_FALSE(AnyCallContains(sim.Calls(), "DoEvents"));
+  EXPECT_FALSE(AnyCallContains(sim.Calls(), "PumpMessages"));
   EXPECT_FALSE(AnyCallContains(sim.Calls(), "BltFast"));
   EXPECT_FALSE(AnyCallContains(sim.Calls(), "Flip"));
   EXPECT_EQ(form.Initialised, Boolean::False);
@@ -235,7 +235,7 @@ class PaintingOnShow : public sim::SimSystem {
     SimSystem::Show();
     callsBeforePaint = Calls().size();
     fieldsBeforePaint = FieldsOf(*form);
-    form->Form_Paint();
+    form->OnPaint();
     callsAfterPaint = Calls().size();
     fieldsAfterPaint = FieldsOf(*form);
   }

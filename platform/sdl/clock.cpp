@@ -18,7 +18,7 @@ Long Clock::TickCount() const {
   return WrapMilliseconds(elapsed.count());
 }
 
-double Clock::Timer() const {
+double Clock::SystemTimer() const {
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   std::tm local{};

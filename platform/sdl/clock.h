@@ -15,7 +15,7 @@ class Clock {
   // Milliseconds since the clock was made, wrapped modulo 2^32 into a Long.
   Long TickCount() const;
   // Seconds since local midnight, with the system clock's resolution.
-  double Timer() const;
+  double SystemTimer() const;
 
   // The wrap rule on its own, for any count of milliseconds.
   static Long WrapMilliseconds(long long milliseconds);

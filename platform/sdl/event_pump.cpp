@@ -3,7 +3,7 @@
 
 namespace sparkvale::sdl {
 
-void EventPump::DoEvents(FormEvents* form) {
+void EventPump::PumpMessages(FormEvents* form) {
   SDL_Event event;
   if (!state_.exclusive.WindowActive() && SDL_WaitEventTimeout(&event, kInactiveWaitMs) == 1) {
     Dispatch(event, form);
@@ -15,7 +15,7 @@ void EventPump::Dispatch(const SDL_Event& event, FormEvents* form) {
   // State changes come first, so a handler that throws leaves them done.
   switch (event.type) {
     case SDL_QUIT:
-      if (form != nullptr) form->Form_QueryUnload();
+      if (form != nullptr) form->OnCloseRequest();
       break;
     case SDL_WINDOWEVENT:
       if (static_cast<Long>(event.window.windowID) == state_.windowId) OnWindowEvent(event.window, form);
@@ -32,7 +32,7 @@ void EventPump::Dispatch(const SDL_Event& event, FormEvents* form) {
       SDL_Window* const pointerOver = SDL_GetMouseFocus();
       const bool releasedHere = static_cast<Long>(event.button.windowID) == state_.windowId &&
                                 (pointerOver == state_.window || (pointerOver == nullptr && state_.headless));
-      if (pressedHere && releasedHere && form != nullptr) form->Form_Click();
+      if (pressedHere && releasedHere && form != nullptr) form->OnClick();
       break;
     }
     case SDL_RENDER_TARGETS_RESET:
@@ -56,7 +56,7 @@ void EventPump::OnWindowEvent(const SDL_WindowEvent& event, FormEvents* form) {
     case SDL_WINDOWEVENT_HIDDEN: mode.OnHidden(); break;
     case SDL_WINDOWEVENT_EXPOSED:
       mode.OnExposed();
-      if (form != nullptr) form->Form_Paint();
+      if (form != nullptr) form->OnPaint();
       break;
     default: break;
   }

@@ -1,7 +1,7 @@
 // Takes SDL's pending events and turns them into the window's events and
 // into exclusive-mode changes.
-// Does: click (pressed and released on the window) -> Form_Click, expose ->
-//       Form_Paint, SDL_QUIT (close, SIGINT, SIGTERM) -> Form_QueryUnload;
+// Does: click (pressed and released on the window) -> OnClick, expose ->
+//       OnPaint, SDL_QUIT (close, SIGINT, SIGTERM) -> OnCloseRequest;
 //       focus lost / minimised / hidden -> full screen lost; render resets
 //       -> texture dropped and surfaces lost; a short wait for an event
 //       while the window is not active, so a waiting caller does not spin.
@@ -23,7 +23,7 @@ class EventPump {
   explicit EventPump(DisplayState& state) : state_(state) {}
 
   // Dispatches every pending event to `form` (none before Load: null).
-  void DoEvents(FormEvents* form);
+  void PumpMessages(FormEvents* form);
   // One event; public so that tests can feed made-up events.
   void Dispatch(const SDL_Event& event, FormEvents* form);
 

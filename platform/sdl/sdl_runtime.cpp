@@ -21,7 +21,7 @@ void SdlRuntime::Load(FormEvents& form) {
     state_->presenter.CreateRenderer(window_->Get(), "creating the window");
   }
   form_ = &form;
-  form.Form_Load();
+  form.OnLoad();
 }
 
 void SdlRuntime::Show() {

@@ -26,9 +26,9 @@ class SdlRuntime final : public Runtime, private WindowControl {
   void Load(FormEvents& form) override;
   void Show() override;
   Long WindowHandle() override { return state_->windowId; }
-  void DoEvents() override { pump_.DoEvents(form_); }
+  void PumpMessages() override { pump_.PumpMessages(form_); }
   std::shared_ptr<IFont> NewStdFont() override { return std::make_shared<StdFont>(); }
-  double Timer() override { return state_->clock.Timer(); }
+  double SystemTimer() override { return state_->clock.SystemTimer(); }
   std::shared_ptr<DirectX7> NewDirectX7() override;
 
   // For tests and tools: the parts behind the interface.

@@ -178,7 +178,7 @@ void SimSystem::LoseFullScreen() {
 void SimSystem::Load(FormEvents& form) {
   Record("Load");
   form_ = &form;
-  form.Form_Load();
+  form.OnLoad();
 }
 
 void SimSystem::Show() { Enter("Show", "Show()"); }
@@ -193,8 +193,8 @@ std::shared_ptr<DirectX7> SimSystem::NewDirectX7() {
   return std::make_shared<SimDirectX>(*this);
 }
 
-void SimSystem::DoEvents() {
-  Enter("DoEvents", "DoEvents()");
+void SimSystem::PumpMessages() {
+  Enter("PumpMessages", "PumpMessages()");
   const int pump = ++pumps_;
   std::vector<Event> events;
   if (auto listed = pumpEvents_.find(pump); listed != pumpEvents_.end()) events = listed->second;
@@ -211,13 +211,13 @@ void SimSystem::Deliver(Event event) {
     case Event::LoseFullScreen: LoseFullScreen(); return;
     case Event::RegainFullScreen: fullScreenLost_ = false; return;
     case Event::Click:
-      if (form_) form_->Form_Click();
+      if (form_) form_->OnClick();
       return;
     case Event::Paint:
-      if (form_) form_->Form_Paint();
+      if (form_) form_->OnPaint();
       return;
     case Event::Close:
-      if (form_) form_->Form_QueryUnload();
+      if (form_) form_->OnCloseRequest();
       return;
   }
 }

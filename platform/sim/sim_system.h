@@ -57,7 +57,7 @@ class SimSystem : public Runtime {
   void SetPumpScript(std::function<std::vector<Event>(int pump)> script) { pumpScript_ = std::move(script); }
   void SetAvailableModes(std::vector<DisplayMode> modes) { modes_ = std::move(modes); }
   void SetPixelFormat(const DDPIXELFORMAT& format) { pixelFormat_ = format; }
-  void SetTimer(double seconds) { timer_ = seconds; }
+  void SetSystemTimer(double seconds) { timer_ = seconds; }
   void LogPixelWrites(bool on) { logPixelWrites_ = on; }
 
   // --- Observation ---
@@ -89,9 +89,9 @@ class SimSystem : public Runtime {
   void Load(FormEvents& form) override;
   void Show() override;
   Long WindowHandle() override { return kWindowHandle; }
-  void DoEvents() override;
+  void PumpMessages() override;
   std::shared_ptr<IFont> NewStdFont() override;
-  double Timer() override { return timer_; }
+  double SystemTimer() override { return timer_; }
   std::shared_ptr<DirectX7> NewDirectX7() override;
 
   // --- Used by the simulated objects ---

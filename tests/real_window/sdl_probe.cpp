@@ -29,7 +29,7 @@ class Probe : public FormEvents {
  public:
   explicit Probe(Runtime& runtime) : runtime_(runtime) {}
 
-  void Form_Load() override {
+  void OnLoad() override {
     display_ = runtime_.NewDirectX7()->DirectDrawCreate("");
     runtime_.Show();
     display_->SetCooperativeLevel(runtime_.WindowHandle(), kFullScreenExclusive);
@@ -48,7 +48,7 @@ class Probe : public FormEvents {
     Long reported = -1;
     bool owed = false;  // a restore after a loss
     for (;;) {
-      runtime_.DoEvents();
+      runtime_.PumpMessages();
       const Long level = display_->TestCooperativeLevel();
       if (level != reported) {
         std::cout << "cooperative level " << level << std::endl;
@@ -70,8 +70,8 @@ class Probe : public FormEvents {
       }
     }
   }
-  void Form_Click() override { End(); }
-  void Form_Paint() override {
+  void OnClick() override { End(); }
+  void OnPaint() override {
     if (!back_ || display_->TestCooperativeLevel() != DD_OK) return;
     try {
       Draw();
@@ -79,7 +79,7 @@ class Probe : public FormEvents {
       if (!error.IsSurfaceLost()) throw;
     }
   }
-  void Form_QueryUnload() override { End(); }
+  void OnCloseRequest() override { End(); }
 
  private:
   void Draw() {

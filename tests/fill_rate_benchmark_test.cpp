@@ -145,7 +145,7 @@ TEST_P(BenchmarkFailure, EndsTheProgramWithTheDisplayGivenBackBeforeAnyFrame) {
   EXPECT_EQ(form.MaxThroughput, 0.0f);
   // The set-up is abandoned: no colour factors, no frame.
   EXPECT_EQ(sim.CountOf("GetPixelFormat"), 0);
-  EXPECT_EQ(sim.CountOf("DoEvents"), 0);
+  EXPECT_EQ(sim.CountOf("PumpMessages"), 0);
   EXPECT_EQ(sim.CountOf("BltFast"), 0);
   EXPECT_EQ(sim.CountOf("Flip"), 0);
   const auto& calls = sim.Calls();

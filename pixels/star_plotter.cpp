@@ -38,13 +38,13 @@ void Form1::ProcessMemory() {
   try {
     lock.Lock(desc);
     for (Byte star = 0; star < kStarsPerFrame; star = AddByte(star, 1)) {
-      runtime_.Randomize();
-      Integer red = FloorToInteger(static_cast<double>(runtime_.Rnd()) * 255.0f);
-      Integer green = FloorToInteger(static_cast<double>(runtime_.Rnd()) * 255.0f);
-      Integer blue = FloorToInteger(static_cast<double>(runtime_.Rnd()) * 255.0f);
+      runtime_.ReseedRandom();
+      Integer red = FloorToInteger(static_cast<double>(runtime_.NextRandom()) * 255.0f);
+      Integer green = FloorToInteger(static_cast<double>(runtime_.NextRandom()) * 255.0f);
+      Integer blue = FloorToInteger(static_cast<double>(runtime_.NextRandom()) * 255.0f);
       const Long centre = CreateRGB(red, green, blue);
-      const Integer x = ToInteger(Floor(static_cast<double>(runtime_.Rnd()) * 630.0f) + 4.0f);
-      const Integer y = ToInteger(Floor(static_cast<double>(runtime_.Rnd()) * 470.0f) + 4.0f);
+      const Integer x = ToInteger(Floor(static_cast<double>(runtime_.NextRandom()) * 630.0f) + 4.0f);
+      const Integer y = ToInteger(Floor(static_cast<double>(runtime_.NextRandom()) * 470.0f) + 4.0f);
       plot(x, y, Offset{0, 0}, centre);
 
       red = Dim(red, 21);

@@ -20,9 +20,9 @@ void Form1::blt() {
     // too, so it is not set again after the pump: a second recovery would
     // only run the fill-rate benchmark once more.
     ModeLost = Boolean::True;
-    runtime_.DoEvents();
+    runtime_.PumpMessages();
   }
-  runtime_.DoEvents();
+  runtime_.PumpMessages();
 
   try {
     if (IsTrue(ModeLost)) {
