@@ -7,12 +7,12 @@
 //        e.g. SIGTERM). Prints the same keys as sparkvale_probe.
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <time.h>
 #include <vector>
 
 namespace {

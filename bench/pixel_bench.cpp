@@ -147,9 +147,9 @@ void BM_ComposeFrame(benchmark::State& state) {
   Form1& form = Rig()->form;
   const long long rendersBefore = Rig()->runtime.Inner().State().text.RenderCount();
   for (auto _ : state) form.blt();
-  state.counters["text_renders_per_frame"] = benchmark::Counter(
-      static_cast<double>(Rig()->runtime.Inner().State().text.RenderCount() - rendersBefore),
-      benchmark::Counter::kAvgIterations);
+  state.counters["text_renders_per_frame"] =
+      benchmark::Counter(static_cast<double>(Rig()->runtime.Inner().State().text.RenderCount() - rendersBefore),
+                         benchmark::Counter::kAvgIterations);
 }
 
 // Not a target row: the program's own ThroughputTest run again in this
@@ -198,8 +198,9 @@ class MedianReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.aggregate_name != "median" || run.error_occurred) continue;
-      std::string line = "median " + run.run_name.function_name + " real_ns=" +
-                         std::to_string(run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9);
+      std::string line =
+          "median " + run.run_name.function_name + " real_ns=" +
+          std::to_string(run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9);
       for (const auto& [name, counter] : run.counters) line += " " + name + "=" + std::to_string(counter.value);
       lines_.push_back(line);
     }

@@ -60,8 +60,8 @@ class ProbeRuntime final : public Runtime {
     bool ended = false;
   };
   std::vector<BenchmarkRun> benchmarkRuns;
-  long long firstFrameShownNs = 0;               // when the first Flip returned
-  std::vector<long long> flipNs;                 // duration of each Flip
+  long long firstFrameShownNs = 0;  // when the first Flip returned
+  std::vector<long long> flipNs;    // duration of each Flip
 
  private:
   friend class ProbePrimary;

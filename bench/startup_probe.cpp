@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
   int outputHeight = 0;
   runtime->afterPump = [&] {
     if (runtime->flipNs.size() < frames + 1) return;
-    SDL_Renderer* r = SDL_GetRenderer(SDL_GetWindowFromID(static_cast<Uint32>(form.DDraw ? runtime->WindowHandle() : 0)));
+    SDL_Renderer* r =
+        SDL_GetRenderer(SDL_GetWindowFromID(static_cast<Uint32>(form.DDraw ? runtime->WindowHandle() : 0)));
     SDL_RendererInfo info{};
     if (r != nullptr && SDL_GetRendererInfo(r, &info) == 0) {
       renderer = info.name;
@@ -100,8 +101,7 @@ int main(int argc, char** argv) {
     const sparkvale::Long elapsed = run.lastTick - run.firstTick;
     std::printf("bench_run=%s start_ms=%.1f passes=%d elapsed_ms=%d interval_ns=%lld mpx_per_s=%.2f\n",
                 run.beforeFirstFrame ? "before-first-frame" : "later", (run.startNs - spawnNs) / 1e6, run.passes,
-                elapsed, run.endNs - run.startNs,
-                elapsed > 0 ? run.passes * 307200.0 / elapsed / 1000.0 : 0.0);
+                elapsed, run.endNs - run.startNs, elapsed > 0 ? run.passes * 307200.0 / elapsed / 1000.0 : 0.0);
   }
   std::printf("startup_less_bench_ns=%lld\n", startup - interval);
   std::printf("max_throughput=%.2f\n", static_cast<double>(form.MaxThroughput));

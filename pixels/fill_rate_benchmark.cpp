@@ -48,8 +48,8 @@ void Form1::ThroughputTest() {
     lock.Unlock();
     const Long elapsed = SubLong(Dx->TickCount(), start);
 
-    Single rate = ToSingle(DivideDouble(pixels, elapsed));  // pixels per millisecond
-    rate = ToSingle(static_cast<double>(rate) * 1000.0f);  // pixels per second
+    Single rate = ToSingle(DivideDouble(pixels, elapsed));                // pixels per millisecond
+    rate = ToSingle(static_cast<double>(rate) * 1000.0f);                 // pixels per second
     rate = ToSingle(DivideDouble(DivideDouble(rate, 1000.0f), 1000.0f));  // MegaPixels per second
     MaxThroughput = text::ToSingle(text::FormatTwoDecimals(rate));
   } catch (const Error&) {

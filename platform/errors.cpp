@@ -4,18 +4,30 @@ namespace sparkvale {
 
 const char* ResultName(Long code) {
   switch (code) {
-    case result::kOk: return "ok";
-    case result::kGenericFailure: return "failure";
-    case result::kSurfaceLost: return "surface lost";
-    case result::kInvalidRect: return "invalid rectangle";
-    case result::kNotLocked: return "surface not locked";
-    case result::kAlreadyLocked: return "surface already locked";
-    case result::kUnsupportedMode: return "display mode not available";
-    case result::kNoExclusiveMode: return "exclusive mode not held";
-    case result::kInvalidArgument: return "invalid argument";
-    case result::kFontUnavailable: return "no usable font";
-    case result::kDeviceFailure: return "display device failure";
-    default: return "unknown result";
+    case result::kOk:
+      return "ok";
+    case result::kGenericFailure:
+      return "failure";
+    case result::kSurfaceLost:
+      return "surface lost";
+    case result::kInvalidRect:
+      return "invalid rectangle";
+    case result::kNotLocked:
+      return "surface not locked";
+    case result::kAlreadyLocked:
+      return "surface already locked";
+    case result::kUnsupportedMode:
+      return "display mode not available";
+    case result::kNoExclusiveMode:
+      return "exclusive mode not held";
+    case result::kInvalidArgument:
+      return "invalid argument";
+    case result::kFontUnavailable:
+      return "no usable font";
+    case result::kDeviceFailure:
+      return "display device failure";
+    default:
+      return "unknown result";
   }
 }
 
@@ -23,10 +35,14 @@ namespace {
 
 std::string KindText(ErrorKind kind) {
   switch (kind) {
-    case ErrorKind::Overflow: return "overflow";
-    case ErrorKind::DivisionByZero: return "division by zero";
-    case ErrorKind::InvalidOperation: return "invalid floating-point operation";
-    case ErrorKind::Display: break;
+    case ErrorKind::Overflow:
+      return "overflow";
+    case ErrorKind::DivisionByZero:
+      return "division by zero";
+    case ErrorKind::InvalidOperation:
+      return "invalid floating-point operation";
+    case ErrorKind::Display:
+      break;
   }
   return "display failure";
 }

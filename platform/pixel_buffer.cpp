@@ -29,16 +29,16 @@ PixelBuffer::PixelBuffer(Long width, Long height, std::uint16_t initialValue) : 
 }
 
 bool PixelBuffer::Contains(const RECT& area) const {
-  return area.Left >= 0 && area.Top >= 0 && area.Left < area.Right && area.Top < area.Bottom &&
-         area.Right <= width_ && area.Bottom <= height_;
+  return area.Left >= 0 && area.Top >= 0 && area.Left < area.Right && area.Top < area.Bottom && area.Right <= width_ &&
+         area.Bottom <= height_;
 }
 
 void PixelBuffer::Lock(const RECT& area) {
   if (locked_) RaiseDisplayFailure("Lock", result::kAlreadyLocked);
   if (!Contains(area)) {
-    RaiseDisplayFailure("Lock", result::kInvalidRect,
-                        RectText(area) + " on a " + std::to_string(width_) + " x " + std::to_string(height_) +
-                            " surface");
+    RaiseDisplayFailure(
+        "Lock", result::kInvalidRect,
+        RectText(area) + " on a " + std::to_string(width_) + " x " + std::to_string(height_) + " surface");
   }
   locked_ = true;
   area_ = area;
@@ -55,9 +55,9 @@ void PixelBuffer::Unlock(const RECT& area) {
 
 void PixelBuffer::RaiseWriteOutside(Long x, Long y) const {
   if (!locked_) RaiseDisplayFailure("SetLockedPixel", result::kNotLocked);
-  RaiseDisplayFailure("SetLockedPixel", result::kInvalidRect,
-                      "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") outside the locked area " +
-                          RectText(area_));
+  RaiseDisplayFailure(
+      "SetLockedPixel", result::kInvalidRect,
+      "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") outside the locked area " + RectText(area_));
 }
 
 void PixelBuffer::CopyFrom(Long x, Long y, const PixelBuffer& source, const RECT& sourceArea) {

@@ -1,9 +1,8 @@
 // What every backend of the display interface must do, as one table of
 // behaviours run against the simulated backend and the SDL one (on SDL's
 // off-screen video driver, which ctest selects).
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -174,8 +173,9 @@ const std::vector<Behaviour>& Behaviours() {
            Long x, y;
          };
          for (const Point p : {Point{0, 1}, Point{6, 1}, Point{1, 0}, Point{1, 4}, Point{-1, 2}, Point{7, 2}}) {
-           ExpectFailure(result::kInvalidRect, [&] { s.work->SetLockedPixel(p.x, p.y, 0xFFFF); },
-                         "write at " + std::to_string(p.x) + "," + std::to_string(p.y));
+           ExpectFailure(
+               result::kInvalidRect, [&] { s.work->SetLockedPixel(p.x, p.y, 0xFFFF); },
+               "write at " + std::to_string(p.x) + "," + std::to_string(p.y));
            if (p.x >= 0 && p.x < kWorkWidth) {
              EXPECT_EQ(s.backend->Pixel(*s.work, p.x, p.y), 0x0001);
            }
@@ -184,20 +184,28 @@ const std::vector<Behaviour>& Behaviours() {
        }},
       {"WritesWhileUnlockedAreRefused",
        [](Rig& s) {
-         ExpectFailure(result::kNotLocked, [&] { s.work->SetLockedPixel(2, 2, 1); }, "write before any lock");
+         ExpectFailure(
+             result::kNotLocked, [&] { s.work->SetLockedPixel(2, 2, 1); }, "write before any lock");
          s.Paint(*s.work, kInner, Rig::Pattern);
-         ExpectFailure(result::kNotLocked, [&] { s.work->SetLockedPixel(2, 2, 1); }, "write after unlock");
+         ExpectFailure(
+             result::kNotLocked, [&] { s.work->SetLockedPixel(2, 2, 1); }, "write after unlock");
          EXPECT_EQ(s.backend->Pixel(*s.work, 2, 2), Rig::Pattern(2, 2));
        }},
       {"LockAndUnlockPairUp",
        [](Rig& s) {
          DDSURFACEDESC2 desc;
          s.work->Lock(kInner, desc, DDLOCK_WAIT, 0);
-         ExpectFailure(result::kAlreadyLocked, [&] { s.work->Lock(kInner, desc, DDLOCK_WAIT, 0); }, "second lock");
+         ExpectFailure(
+             result::kAlreadyLocked, [&] { s.work->Lock(kInner, desc, DDLOCK_WAIT, 0); }, "second lock");
          s.work->Unlock(kInner);
-         ExpectFailure(result::kNotLocked, [&] { s.work->Unlock(kInner); }, "second unlock");
-         ExpectFailure(result::kInvalidRect, [&] { s.work->Lock(RECT{0, 0, 8, 5}, desc, DDLOCK_WAIT, 0); },
-                       "lock wider than the surface");
+         ExpectFailure(
+             result::kNotLocked, [&] { s.work->Unlock(kInner); }, "second unlock");
+         ExpectFailure(
+             result::kInvalidRect,
+             [&] {
+               s.work->Lock(RECT{0, 0, 8, 5}, desc, DDLOCK_WAIT, 0);
+             },
+             "lock wider than the surface");
        }},
       {"BlitThatFitsCopiesTheArea",
        [](Rig& s) {
@@ -224,8 +232,8 @@ const std::vector<Behaviour>& Behaviours() {
              {"destination above the top", 0, -1, kWholeWork},
          };
          for (const Copy& c : copies) {
-           ExpectFailure(result::kInvalidRect, [&] { s.back->BltFast(c.x, c.y, *s.work, c.from, DDBLTFAST_WAIT); },
-                         c.what);
+           ExpectFailure(
+               result::kInvalidRect, [&] { s.back->BltFast(c.x, c.y, *s.work, c.from, DDBLTFAST_WAIT); }, c.what);
          }
        }},
       {"FlipShowsWhatWasDrawnToTheBack",
@@ -294,14 +302,18 @@ const std::vector<Behaviour>& Behaviours() {
          s.work->Unlock(kInner);  // a lock taken before the loss can still end
 
          const auto expectAllLost = [&](const std::string& when) {
-           ExpectFailure(result::kSurfaceLost, [&] { s.work->Lock(kInner, desc, DDLOCK_WAIT, 0); }, when + ": Lock");
-           ExpectFailure(result::kSurfaceLost, [&] { s.back->Lock(kWholeScreen, desc, DDLOCK_WAIT, 0); },
-                         when + ": Lock on the back buffer");
-           ExpectFailure(result::kSurfaceLost, [&] { s.back->BltFast(0, 0, *s.work, kWholeWork, DDBLTFAST_WAIT); },
-                         when + ": BltFast");
-           ExpectFailure(result::kSurfaceLost, [&] { s.back->DrawText(10, 10, "x", Boolean::False); },
-                         when + ": DrawText");
-           ExpectFailure(result::kSurfaceLost, [&] { s.primary->Flip(nullptr, DDFLIP_WAIT); }, when + ": Flip");
+           ExpectFailure(
+               result::kSurfaceLost, [&] { s.work->Lock(kInner, desc, DDLOCK_WAIT, 0); }, when + ": Lock");
+           ExpectFailure(
+               result::kSurfaceLost, [&] { s.back->Lock(kWholeScreen, desc, DDLOCK_WAIT, 0); },
+               when + ": Lock on the back buffer");
+           ExpectFailure(
+               result::kSurfaceLost, [&] { s.back->BltFast(0, 0, *s.work, kWholeWork, DDBLTFAST_WAIT); },
+               when + ": BltFast");
+           ExpectFailure(
+               result::kSurfaceLost, [&] { s.back->DrawText(10, 10, "x", Boolean::False); }, when + ": DrawText");
+           ExpectFailure(
+               result::kSurfaceLost, [&] { s.primary->Flip(nullptr, DDFLIP_WAIT); }, when + ": Flip");
          };
          expectAllLost("while away");
          s.backend->RegainFullScreen();

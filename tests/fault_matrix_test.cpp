@@ -346,8 +346,8 @@ TEST_P(EveryFaultPoint, EndsAsTheTableSaysWithTheScreenGivenBackAndNothingLocked
       // Straight to the main loop's pump; the next frame finds the mode held
       // and still restores and rebuilds before it copies.
       EXPECT_THAT(Prefix(FrameCallsAfter(calls, at), 9),
-                  ElementsAre("PumpMessages", "TestCooperativeLevel", "PumpMessages", "RestoreAllSurfaces", "CreateSurface",
-                              "BltFast", "DrawText", "DrawText", "Flip"));
+                  ElementsAre("PumpMessages", "TestCooperativeLevel", "PumpMessages", "RestoreAllSurfaces",
+                              "CreateSurface", "BltFast", "DrawText", "DrawText", "Flip"));
       EXPECT_TRUE(Contains(after, "event Click"));
       break;
     }

@@ -139,15 +139,28 @@ TEST_P(LostForSomeTests, PumpsWhileLostThenRestoresAndRebuildsOnce) {
     expected.push_back("PumpMessages()");
   }
   expected.push_back("event RegainFullScreen");
-  for (const char* call :
-       {"TestCooperativeLevel() = 0", "PumpMessages()", "RestoreAllSurfaces()", "offscreen3.Release()",
-        kNewWorkSurface.c_str(), "offscreen4.Lock([0 0 640 480], 1, 0)", "TickCount() = 5000", "TickCount() = 6536",
-        "offscreen4.Unlock([0 0 640 480])", "TickCount() = 6536", "offscreen4.Lock([0 0 640 480], 1, 0)",
-        "offscreen4.Unlock([0 0 640 480])", "TickCount() = 6600", "TickCount() = 6700",
-        "back2.BltFast(0, 0, offscreen4, [0 0 640 480], 16)",
-        "back2.DrawText(10, 10, \"Current Pixel throughput: 52 pixels/second\", 0)",
-        "back2.DrawText(10, 30, \"Maximum possible throughput: 0.2 MegaPixels/second\", 0)", "primary1.Flip(null, 1)",
-        "PumpMessages()", "event Click", kGivenBack[0].c_str(), kGivenBack[1].c_str()}) {
+  for (const char* call : {"TestCooperativeLevel() = 0",
+                           "PumpMessages()",
+                           "RestoreAllSurfaces()",
+                           "offscreen3.Release()",
+                           kNewWorkSurface.c_str(),
+                           "offscreen4.Lock([0 0 640 480], 1, 0)",
+                           "TickCount() = 5000",
+                           "TickCount() = 6536",
+                           "offscreen4.Unlock([0 0 640 480])",
+                           "TickCount() = 6536",
+                           "offscreen4.Lock([0 0 640 480], 1, 0)",
+                           "offscreen4.Unlock([0 0 640 480])",
+                           "TickCount() = 6600",
+                           "TickCount() = 6700",
+                           "back2.BltFast(0, 0, offscreen4, [0 0 640 480], 16)",
+                           "back2.DrawText(10, 10, \"Current Pixel throughput: 52 pixels/second\", 0)",
+                           "back2.DrawText(10, 30, \"Maximum possible throughput: 0.2 MegaPixels/second\", 0)",
+                           "primary1.Flip(null, 1)",
+                           "PumpMessages()",
+                           "event Click",
+                           kGivenBack[0].c_str(),
+                           kGivenBack[1].c_str()}) {
     expected.push_back(call);
   }
   EXPECT_THAT(CallsFrom("TestCooperativeLevel() = 7"), ElementsAreArray(expected));
@@ -173,9 +186,10 @@ TEST_P(NonZeroResult, CountsAsLost) {
 
   EXPECT_EQ(RunAndClickAtPump(3), 0);
 
-  EXPECT_THAT(First(CallsFrom("TestCooperativeLevel"), 6),
-              ElementsAre("TestCooperativeLevel() = " + std::to_string(GetParam()), "PumpMessages()",
-                          "TestCooperativeLevel() = 0", "PumpMessages()", "RestoreAllSurfaces()", "offscreen3.Release()"));
+  EXPECT_THAT(
+      First(CallsFrom("TestCooperativeLevel"), 6),
+      ElementsAre("TestCooperativeLevel() = " + std::to_string(GetParam()), "PumpMessages()",
+                  "TestCooperativeLevel() = 0", "PumpMessages()", "RestoreAllSurfaces()", "offscreen3.Release()"));
   EXPECT_EQ(sim.CountOf("RestoreAllSurfaces"), 1);
 }
 
@@ -247,21 +261,24 @@ using sim::Event;
 INSTANTIATE_TEST_SUITE_P(
     Cases, NestedPaint,
     testing::Values(
-        Nesting{"DuringTheWaitWhileStillLost",
-                {{2, {Event::LoseFullScreen}}, {3, {Event::Paint}}, {5, {Event::RegainFullScreen}}, {8, {Event::Click}}},
-                3},
+        Nesting{
+            "DuringTheWaitWhileStillLost",
+            {{2, {Event::LoseFullScreen}}, {3, {Event::Paint}}, {5, {Event::RegainFullScreen}}, {8, {Event::Click}}},
+            3},
         Nesting{"DuringTheWaitAsTheModeReturns",
                 {{2, {Event::LoseFullScreen}}, {3, {Event::RegainFullScreen, Event::Paint}}, {6, {Event::Click}}},
                 3},
         Nesting{"DuringALaterPassAsTheModeReturns",
                 {{2, {Event::LoseFullScreen}}, {4, {Event::RegainFullScreen, Event::Paint}}, {7, {Event::Click}}},
                 3},
-        Nesting{"AfterTheWaitBeforeTheRecovery",
-                {{2, {Event::LoseFullScreen}}, {3, {Event::RegainFullScreen}}, {4, {Event::Paint}}, {6, {Event::Click}}},
-                3},
+        Nesting{
+            "AfterTheWaitBeforeTheRecovery",
+            {{2, {Event::LoseFullScreen}}, {3, {Event::RegainFullScreen}}, {4, {Event::Paint}}, {6, {Event::Click}}},
+            3},
         Nesting{"AfterTheWaitWithTheModeHeld", {{1, {Event::Paint}}, {3, {Event::Click}}}, 2},
         Nesting{"AfterTheWaitAsTheModeGoes",
-                {{1, {Event::LoseFullScreen, Event::Paint}}, {2, {Event::RegainFullScreen}}, {4, {Event::Click}}}, 2}),
+                {{1, {Event::LoseFullScreen, Event::Paint}}, {2, {Event::RegainFullScreen}}, {4, {Event::Click}}},
+                2}),
     [](const testing::TestParamInfo<Nesting>& row) { return std::string(row.param.name); });
 
 struct FailurePoint {
@@ -280,8 +297,7 @@ const FailurePoint kFailurePoints[] = {
      "back2.DrawText(10, 10, \"Current Pixel throughput: 52 pixels/second\", 0) -> fails", 4},
     {"SecondLine", [](sim::SimSystem& s, Long code) { s.FailCall("DrawText", 2, code); },
      "back2.DrawText(10, 30, \"Maximum possible throughput: 0.31 MegaPixels/second\", 0) -> fails", 4},
-    {"Flip", [](sim::SimSystem& s, Long code) { s.FailCall("Flip", 1, code); }, "primary1.Flip(null, 1) -> fails",
-     4},
+    {"Flip", [](sim::SimSystem& s, Long code) { s.FailCall("Flip", 1, code); }, "primary1.Flip(null, 1) -> fails", 4},
     {"Recovery",
      [](sim::SimSystem& s, Long code) {
        s.ScriptCooperativeLevel({result::kNoExclusiveMode});
@@ -319,11 +335,11 @@ TEST_F(Frame, FullScreenGoingAfterTheTestEndsTheFrameAtItsFirstSurfaceCall) {
 
   EXPECT_EQ(RunToEnd(), 0);
 
-  EXPECT_THAT(First(CallsFrom("event LoseFullScreen"), 8),
-              ElementsAre("event LoseFullScreen", "offscreen3.Lock([0 0 640 480], 1, 0)",
-                          "back2.BltFast(0, 0, offscreen3, [0 0 640 480], 16)", "PumpMessages()",
-                          "event RegainFullScreen", "TestCooperativeLevel() = 0", "PumpMessages()",
-                          "RestoreAllSurfaces()"));
+  EXPECT_THAT(
+      First(CallsFrom("event LoseFullScreen"), 8),
+      ElementsAre("event LoseFullScreen", "offscreen3.Lock([0 0 640 480], 1, 0)",
+                  "back2.BltFast(0, 0, offscreen3, [0 0 640 480], 16)", "PumpMessages()", "event RegainFullScreen",
+                  "TestCooperativeLevel() = 0", "PumpMessages()", "RestoreAllSurfaces()"));
   EXPECT_EQ(sim.CountOf("Flip"), 1);
   EXPECT_EQ(sim.CountOf("RestoreAllSurfaces"), 1);
   EXPECT_EQ(form.ModeLost, Boolean::False);

@@ -1,10 +1,9 @@
 // The SDL backend beyond what every backend shares: its window and icon, its
 // one display mode, surface descriptions, fonts, the text cache and the
 // event pump. Runs on SDL's off-screen video driver.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <set>
@@ -204,8 +203,8 @@ TEST_F(SdlBackendTest, SurfacesDescribeThemselves) {
     DirectDrawSurface7* surface;
     Long width, height, caps, backBuffers;
   };
-  for (const Row& row : {Row{primary.get(), 640, 480, 536, 1}, Row{back.get(), 640, 480, 28, 0},
-                         Row{plain.get(), 7, 5, 64, 0}}) {
+  for (const Row& row :
+       {Row{primary.get(), 640, 480, 536, 1}, Row{back.get(), 640, 480, 28, 0}, Row{plain.get(), 7, 5, 64, 0}}) {
     DDSURFACEDESC2 desc;
     row.surface->GetSurfaceDesc(desc);
     EXPECT_EQ(desc.lWidth, row.width);
@@ -305,7 +304,9 @@ TEST_F(SdlBackendTest, PumpTurnsEventsIntoTheWindowsEvents) {
       {"other window", {Button(SDL_MOUSEBUTTONDOWN, window + 7), Button(SDL_MOUSEBUTTONUP, window + 7)}, 0, 0, 0},
       {"different buttons",
        {Button(SDL_MOUSEBUTTONDOWN, window, SDL_BUTTON_RIGHT), Button(SDL_MOUSEBUTTONUP, window, SDL_BUTTON_LEFT)},
-       0, 0, 0},
+       0,
+       0,
+       0},
       {"expose", {WindowEvent(SDL_WINDOWEVENT_EXPOSED)}, 0, 1, 0},
       {"quit", {OfType(SDL_QUIT)}, 0, 0, 1},
   };
@@ -395,8 +396,9 @@ TEST(NoDisplay, IsReportedBeforeSdlGuessesADriver) {
     const char* wayland;
     bool missing;
   };
-  for (const Row& row : {Row{nullptr, nullptr, nullptr, true}, Row{"", "", "", true}, Row{nullptr, ":0", nullptr, false},
-                         Row{nullptr, nullptr, "wayland-0", false}, Row{"x11", nullptr, nullptr, false}}) {
+  for (const Row& row :
+       {Row{nullptr, nullptr, nullptr, true}, Row{"", "", "", true}, Row{nullptr, ":0", nullptr, false},
+        Row{nullptr, nullptr, "wayland-0", false}, Row{"x11", nullptr, nullptr, false}}) {
     const std::string reason = MissingDisplayReason(row.driver, row.display, row.wayland);
     EXPECT_EQ(!reason.empty(), row.missing);
     if (row.missing) {

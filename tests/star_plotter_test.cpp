@@ -78,11 +78,13 @@ struct Offset {
   int ring;  // 0 centre, 1, 2
 };
 // The 13 pixels of a star in the order they are written.
-constexpr Offset kStar[] = {{0, 0, 0},  {-1, 0, 1}, {1, 0, 1},   {0, -1, 1}, {0, 1, 1},   {-2, 0, 2},  {2, 0, 2},
+constexpr Offset kStar[] = {{0, 0, 0},  {-1, 0, 1}, {1, 0, 1},   {0, -1, 1}, {0, 1, 1},  {-2, 0, 2}, {2, 0, 2},
                             {0, -2, 2}, {0, 2, 2},  {-1, -1, 2}, {1, 1, 2},  {1, -1, 2}, {-1, 1, 2}};
 
 Long Channel(Single draw) { return static_cast<Long>(std::floor(static_cast<double>(draw) * 255.0)); }
-Long Coordinate(Single draw, double span) { return static_cast<Long>(std::floor(static_cast<double>(draw) * span)) + 4; }
+Long Coordinate(Single draw, double span) {
+  return static_cast<Long>(std::floor(static_cast<double>(draw) * span)) + 4;
+}
 
 // The 52 writes of one call, from the run-time random source's own draws:
 // a re-seed from the timer before each star, then red, green, blue, X, Y.
@@ -221,10 +223,10 @@ TEST_F(StarPlotter, EveryPixelLiesInsideTheTwoPixelMarginAndStarsReachIt) {
   const auto writes = WritesOfCalls(5000);
 
   ASSERT_EQ(writes.size(), 5000u * 52u);
-  const auto [left, right] = std::minmax_element(writes.begin(), writes.end(),
-                                                 [](const Write& a, const Write& b) { return a.x < b.x; });
-  const auto [top, bottom] = std::minmax_element(writes.begin(), writes.end(),
-                                                 [](const Write& a, const Write& b) { return a.y < b.y; });
+  const auto [left, right] =
+      std::minmax_element(writes.begin(), writes.end(), [](const Write& a, const Write& b) { return a.x < b.x; });
+  const auto [top, bottom] =
+      std::minmax_element(writes.begin(), writes.end(), [](const Write& a, const Write& b) { return a.y < b.y; });
   // Centres run from 4 to 633 and 4 to 473; the rings reach two further.
   EXPECT_EQ(left->x, 2);
   EXPECT_EQ(right->x, 635);
@@ -348,15 +350,16 @@ TEST_P(RateWindow, ClosesOnceAThousandMillisecondsHavePassed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ticks, RateWindow,
-    testing::Values(Window{"OneMillisecondShort", 5000, {5999}, false},
-                    Window{"Exactly1000", 5000, {6000, 6004}, true},
-                    Window{"Later", 5000, {9000, 9001}, true},
-                    Window{"EndingAtTheLongTop", 2147482647, {2147483647, Wrapped(2147483648LL)}, true},
-                    Window{"ShortAcrossTheWrap", 2147483000, {Wrapped(2147483000LL + 999)}, false},
-                    Window{"ExactlyAcrossTheWrap", 2147483000,
-                           {Wrapped(2147483000LL + 1000), Wrapped(2147483000LL + 1006)}, true},
-                    Window{"AfterTheWrap", Wrapped(2147483000LL + 1006),
-                           {Wrapped(2147483000LL + 2006), Wrapped(2147483000LL + 2007)}, true}),
+    testing::Values(
+        Window{"OneMillisecondShort", 5000, {5999}, false}, Window{"Exactly1000", 5000, {6000, 6004}, true},
+        Window{"Later", 5000, {9000, 9001}, true},
+        Window{"EndingAtTheLongTop", 2147482647, {2147483647, Wrapped(2147483648LL)}, true},
+        Window{"ShortAcrossTheWrap", 2147483000, {Wrapped(2147483000LL + 999)}, false},
+        Window{"ExactlyAcrossTheWrap", 2147483000, {Wrapped(2147483000LL + 1000), Wrapped(2147483000LL + 1006)}, true},
+        Window{"AfterTheWrap",
+               Wrapped(2147483000LL + 1006),
+               {Wrapped(2147483000LL + 2006), Wrapped(2147483000LL + 2007)},
+               true}),
     [](const testing::TestParamInfo<Window>& row) { return std::string(row.param.name); });
 
 }  // namespace

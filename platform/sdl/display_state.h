@@ -17,7 +17,7 @@ namespace sparkvale::sdl {
 struct DisplayState {
   SDL_Window* window = nullptr;  // owned by the runtime's Window; null before Load
   Long windowId = 0;
-  bool closed = false;  // the runtime is gone: every operation fails
+  bool closed = false;    // the runtime is gone: every operation fails
   bool headless = false;  // an off-screen driver: no window manager, no pointer
 
   Clock clock;

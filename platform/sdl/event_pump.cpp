@@ -21,7 +21,8 @@ void EventPump::Dispatch(const SDL_Event& event, FormEvents* form) {
       if (static_cast<Long>(event.window.windowID) == state_.windowId) OnWindowEvent(event.window, form);
       break;
     case SDL_MOUSEBUTTONDOWN:
-      if (static_cast<Long>(event.button.windowID) == state_.windowId) buttonsPressed_ |= SDL_BUTTON(event.button.button);
+      if (static_cast<Long>(event.button.windowID) == state_.windowId)
+        buttonsPressed_ |= SDL_BUTTON(event.button.button);
       break;
     case SDL_MOUSEBUTTONUP: {
       const Uint32 mask = SDL_BUTTON(event.button.button);
@@ -40,25 +41,39 @@ void EventPump::Dispatch(const SDL_Event& event, FormEvents* form) {
       state_.presenter.DropTexture();
       state_.exclusive.OnRenderReset();
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
 void EventPump::OnWindowEvent(const SDL_WindowEvent& event, FormEvents* form) {
   ExclusiveMode& mode = state_.exclusive;
   switch (event.event) {
-    case SDL_WINDOWEVENT_FOCUS_GAINED: mode.OnFocusGained(); break;
-    case SDL_WINDOWEVENT_FOCUS_LOST: mode.OnFocusLost(); break;
-    case SDL_WINDOWEVENT_MINIMIZED: mode.OnMinimised(); break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      mode.OnFocusGained();
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      mode.OnFocusLost();
+      break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      mode.OnMinimised();
+      break;
     case SDL_WINDOWEVENT_RESTORED:
-    case SDL_WINDOWEVENT_MAXIMIZED: mode.OnRestored(); break;
-    case SDL_WINDOWEVENT_SHOWN: mode.OnShown(); break;
-    case SDL_WINDOWEVENT_HIDDEN: mode.OnHidden(); break;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      mode.OnRestored();
+      break;
+    case SDL_WINDOWEVENT_SHOWN:
+      mode.OnShown();
+      break;
+    case SDL_WINDOWEVENT_HIDDEN:
+      mode.OnHidden();
+      break;
     case SDL_WINDOWEVENT_EXPOSED:
       mode.OnExposed();
       if (form != nullptr) form->OnPaint();
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -63,8 +63,9 @@ const OpenFont& FontLibrary::Open(const std::string& name, Integer points, const
     tried += (tried.empty() ? "" : "; ") + candidate + ": " + match.file + ": " + TTF_GetError();
   }
   if (opened->font == nullptr) {
-    RaiseDisplayFailure(operation, result::kFontUnavailable,
-                        "no font can be opened for \"" + name + "\" at " + std::to_string(points) + " pt (" + tried + ")");
+    RaiseDisplayFailure(
+        operation, result::kFontUnavailable,
+        "no font can be opened for \"" + name + "\" at " + std::to_string(points) + " pt (" + tried + ")");
   }
   return *fonts_.emplace(key, std::move(opened)).first->second;
 }

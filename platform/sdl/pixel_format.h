@@ -34,7 +34,9 @@ constexpr std::uint32_t ToArgb8888(std::uint16_t p) {
 
 // Mixes `over` onto `under` with coverage 0 (all `under`) to 255 (all `over`).
 constexpr std::uint16_t Mix565(std::uint16_t under, std::uint16_t over, std::uint32_t coverage) {
-  const auto mix = [coverage](std::uint32_t a, std::uint32_t b) { return (a * (255 - coverage) + b * coverage + 127) / 255; };
+  const auto mix = [coverage](std::uint32_t a, std::uint32_t b) {
+    return (a * (255 - coverage) + b * coverage + 127) / 255;
+  };
   return Pack565(mix(Red8(under), Red8(over)), mix(Green8(under), Green8(over)), mix(Blue8(under), Blue8(over)));
 }
 

@@ -87,9 +87,9 @@ void Presenter::Present(const PixelBuffer& front, const char* operation) {
   // Locked texture memory is write-only: every pixel is written each time.
   const std::uint16_t* source = front.Pixels().data();
   for (Long y = 0; y < height_; ++y) {
-    ConvertRow565ToArgb8888(source + static_cast<std::size_t>(y) * width_,
-                            reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(memory) + static_cast<std::ptrdiff_t>(y) * pitch),
-                            width_);
+    ConvertRow565ToArgb8888(
+        source + static_cast<std::size_t>(y) * width_,
+        reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(memory) + static_cast<std::ptrdiff_t>(y) * pitch), width_);
   }
   SDL_UnlockTexture(texture_);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);

@@ -48,8 +48,12 @@ void SdlSurface::GetSurfaceDesc(DDSURFACEDESC2& desc) {
       desc.lBackBufferCount = 1;
       desc.ddsCaps.lCaps = DDSCAPS_PRIMARYSURFACE + DDSCAPS_FLIP + DDSCAPS_COMPLEX;
       break;
-    case Role::BackBuffer: desc.ddsCaps.lCaps = DDSCAPS_BACKBUFFER + DDSCAPS_FLIP + DDSCAPS_COMPLEX; break;
-    case Role::OffScreen: desc.ddsCaps.lCaps = DDSCAPS_OFFSCREENPLAIN; break;
+    case Role::BackBuffer:
+      desc.ddsCaps.lCaps = DDSCAPS_BACKBUFFER + DDSCAPS_FLIP + DDSCAPS_COMPLEX;
+      break;
+    case Role::OffScreen:
+      desc.ddsCaps.lCaps = DDSCAPS_OFFSCREENPLAIN;
+      break;
   }
 }
 
@@ -75,7 +79,8 @@ void SdlSurface::Unlock(const RECT& area) { pixels_.Unlock(area); }
 
 Long SdlSurface::BltFast(Long x, Long y, DirectDrawSurface7& source, const RECT& sourceArea, Long /*flags*/) {
   auto* from = dynamic_cast<SdlSurface*>(&source);
-  if (from == nullptr) RaiseDisplayFailure("BltFast", result::kInvalidArgument, "the source is not a surface of this display");
+  if (from == nullptr)
+    RaiseDisplayFailure("BltFast", result::kInvalidArgument, "the source is not a surface of this display");
   RefuseIfUnusable("BltFast");
   from->RefuseIfUnusable("BltFast");
   pixels_.CopyFrom(x, y, from->pixels_, sourceArea);

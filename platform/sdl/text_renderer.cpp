@@ -33,8 +33,8 @@ TextRenderer::Line& TextRenderer::Find(const std::string& text, const OpenFont& 
     line.height = height;
     line.coverage.assign(static_cast<std::size_t>(width) * height, 0);
     // White on black, so that a pixel's palette red is its coverage.
-    SDL_Surface* glyphs = TTF_RenderUTF8_Shaded(font.font, text.c_str(), SDL_Color{255, 255, 255, 255},
-                                                SDL_Color{0, 0, 0, 255});
+    SDL_Surface* glyphs =
+        TTF_RenderUTF8_Shaded(font.font, text.c_str(), SDL_Color{255, 255, 255, 255}, SDL_Color{0, 0, 0, 255});
     if (glyphs == nullptr) RaiseDisplayFailure(operation, result::kDeviceFailure, TTF_GetError());
     ++renders_;
     const SDL_Palette* palette = glyphs->format->palette;
@@ -62,7 +62,8 @@ void TextRenderer::Draw(PixelBuffer& target, Long x, Long y, const std::string& 
 
   if (!style.transparent && (line.opaque.empty() || line.fore != style.fore || line.back != style.back)) {
     line.opaque.resize(line.coverage.size());
-    for (std::size_t i = 0; i < line.coverage.size(); ++i) line.opaque[i] = Mix565(style.back, style.fore, line.coverage[i]);
+    for (std::size_t i = 0; i < line.coverage.size(); ++i)
+      line.opaque[i] = Mix565(style.back, style.fore, line.coverage[i]);
     line.fore = style.fore;
     line.back = style.back;
   }

@@ -12,11 +12,16 @@ namespace {
 
 const char* EventName(Event event) {
   switch (event) {
-    case Event::Click: return "Click";
-    case Event::Paint: return "Paint";
-    case Event::LoseFullScreen: return "LoseFullScreen";
-    case Event::RegainFullScreen: return "RegainFullScreen";
-    case Event::Close: return "Close";
+    case Event::Click:
+      return "Click";
+    case Event::Paint:
+      return "Paint";
+    case Event::LoseFullScreen:
+      return "LoseFullScreen";
+    case Event::RegainFullScreen:
+      return "RegainFullScreen";
+    case Event::Close:
+      return "Close";
   }
   return "?";
 }
@@ -132,9 +137,9 @@ void SimSystem::SlowPixelWrite(const SimSurface& surface, Long x, Long y, Long v
 }
 
 Long SimSystem::NextTick() {
-  lastTick_ = nextTickIndex_ < ticks_.size() ? ticks_[nextTickIndex_++]
-                                             : static_cast<Long>(static_cast<std::uint32_t>(lastTick_) +
-                                                                 static_cast<std::uint32_t>(tickStep_));
+  lastTick_ = nextTickIndex_ < ticks_.size()
+                  ? ticks_[nextTickIndex_++]
+                  : static_cast<Long>(static_cast<std::uint32_t>(lastTick_) + static_cast<std::uint32_t>(tickStep_));
   calls_.back() += " = " + std::to_string(lastTick_);
   return lastTick_;
 }
@@ -208,8 +213,12 @@ void SimSystem::PumpMessages() {
 void SimSystem::Deliver(Event event) {
   Record(std::string("event ") + EventName(event));
   switch (event) {
-    case Event::LoseFullScreen: LoseFullScreen(); return;
-    case Event::RegainFullScreen: fullScreenLost_ = false; return;
+    case Event::LoseFullScreen:
+      LoseFullScreen();
+      return;
+    case Event::RegainFullScreen:
+      fullScreenLost_ = false;
+      return;
     case Event::Click:
       if (form_) form_->OnClick();
       return;
