@@ -161,7 +161,7 @@ void BM_ProgramThroughputTest(benchmark::State& state) {
     Rig()->form.ThroughputTest();
     sum += Rig()->form.MaxThroughput;
   }
-  state.counters["figure"] = sum / state.iterations();
+  state.counters["figure"] = sum / static_cast<double>(state.iterations());
 }
 // Not a target row: the bare function called through a function pointer,
 // which shows what an indirect call alone costs on this machine.

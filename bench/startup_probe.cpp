@@ -33,7 +33,7 @@ namespace {
 long long gSpawnNs = 0;
 int LogWindowEvent(void*, SDL_Event* event) {
   if (event->type == SDL_WINDOWEVENT) {
-    std::fprintf(stderr, "event %7.1f ms window event %d\n", (MonotonicNs() - gSpawnNs) / 1e6,
+    std::fprintf(stderr, "event %7.1f ms window event %d\n", static_cast<double>(MonotonicNs() - gSpawnNs) / 1e6,
                  static_cast<int>(event->window.event));
   }
   return 0;
@@ -94,14 +94,15 @@ int main(int argc, char** argv) {
   std::printf("status=%d\n", status);
   std::printf("spawn_source=%s\n", spawn != nullptr ? "launcher" : "main");
   std::printf("startup_ns=%lld\n", startup);
-  std::printf("first_frame_ms=%.1f\n", startup / 1e6);
+  std::printf("first_frame_ms=%.1f\n", static_cast<double>(startup) / 1e6);
   std::printf("bench_interval_ns=%lld\n", interval);
   std::printf("bench_runs_before_first_frame=%d\n", runsBefore);
   for (const auto& run : runtime->benchmarkRuns) {
     const sparkvale::Long elapsed = run.lastTick - run.firstTick;
     std::printf("bench_run=%s start_ms=%.1f passes=%d elapsed_ms=%d interval_ns=%lld mpx_per_s=%.2f\n",
-                run.beforeFirstFrame ? "before-first-frame" : "later", (run.startNs - spawnNs) / 1e6, run.passes,
-                elapsed, run.endNs - run.startNs, elapsed > 0 ? run.passes * 307200.0 / elapsed / 1000.0 : 0.0);
+                run.beforeFirstFrame ? "before-first-frame" : "later", static_cast<double>(run.startNs - spawnNs) / 1e6,
+                run.passes, elapsed, run.endNs - run.startNs,
+                elapsed > 0 ? run.passes * 307200.0 / elapsed / 1000.0 : 0.0);
   }
   std::printf("startup_less_bench_ns=%lld\n", startup - interval);
   std::printf("max_throughput=%.2f\n", static_cast<double>(form.MaxThroughput));

@@ -81,8 +81,9 @@ void PixelBuffer::CopyFrom(Long x, Long y, const PixelBuffer& source, const RECT
     base = snapshot.data();
   }
   for (Long row = 0; row < h; ++row) {
-    const auto* from = base + static_cast<std::size_t>(sourceArea.Top + row) * source.width_ + sourceArea.Left;
-    auto* to = pixels_.data() + static_cast<std::size_t>(y + row) * width_ + x;
+    const auto* from = base + static_cast<std::size_t>(sourceArea.Top + row) * static_cast<std::size_t>(source.width_) +
+                       sourceArea.Left;
+    auto* to = pixels_.data() + static_cast<std::size_t>(y + row) * static_cast<std::size_t>(width_) + x;
     std::copy(from, from + w, to);
   }
 }
@@ -94,7 +95,7 @@ std::uint16_t PixelBuffer::At(Long x, Long y) const {
     RaiseDisplayFailure("At", result::kInvalidArgument,
                         "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") outside the surface");
   }
-  return pixels_[static_cast<std::size_t>(y) * width_ + x];
+  return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
 }
 
 }  // namespace sparkvale

@@ -64,7 +64,7 @@ TEST_P(ColourPacking, DerivesFactorsAndPacks) {
     return;
   }
 
-  for (int channel = 0; channel < 3; ++channel) {
+  for (std::size_t channel = 0; channel < 3; ++channel) {
     FormTestAccess::MaskFactors(form, c.masks[channel], *divisors[channel], *multipliers[channel]);
     EXPECT_EQ(*divisors[channel], c.factors[channel].divisor) << "channel " << channel;
     EXPECT_EQ(*multipliers[channel], c.factors[channel].multiplier) << "channel " << channel;

@@ -153,7 +153,7 @@ TEST_F(SdlBackendTest, IconHasTwoSixteenColourImages) {
     EXPECT_LT(*used.rbegin(), 16) << size;
     EXPECT_GE(used.size(), 3u) << "a picture, not a blank, at " << size;
     EXPECT_EQ(image.indices.front(), kIconTransparent) << "corner at " << size;
-    EXPECT_NE(image.indices[static_cast<std::size_t>(size / 2) * size + size / 2], kIconTransparent);
+    EXPECT_NE(image.indices[static_cast<std::size_t>(size / 2 * size + size / 2)], kIconTransparent);
   }
   EXPECT_THROW(DrawIcon(24), std::invalid_argument);
 }
@@ -318,7 +318,7 @@ TEST_F(SdlBackendTest, PumpTurnsEventsIntoTheWindowsEvents) {
     EXPECT_EQ(form.unloads, script.unloads) << script.name;
     DrainQueue();
     // Forget a half-made click before the next script.
-    for (Uint8 button : {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT}) {
+    for (Uint8 button : {Uint8{SDL_BUTTON_LEFT}, Uint8{SDL_BUTTON_RIGHT}}) {
       runtime.Pump().Dispatch(Button(SDL_MOUSEBUTTONUP, window, button), nullptr);
     }
   }

@@ -22,7 +22,7 @@ void EventPump::Dispatch(const SDL_Event& event, FormEvents* form) {
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (static_cast<Long>(event.button.windowID) == state_.windowId)
-        buttonsPressed_ |= SDL_BUTTON(event.button.button);
+        buttonsPressed_ |= static_cast<Uint32>(SDL_BUTTON(event.button.button));
       break;
     case SDL_MOUSEBUTTONUP: {
       const Uint32 mask = SDL_BUTTON(event.button.button);

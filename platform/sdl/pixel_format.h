@@ -23,10 +23,20 @@ constexpr std::uint16_t ToolkitColourTo565(Long colour) {
 }
 
 // Widens each channel to 8 bits by repeating its top bits, so that full
-// intensity stays 255 and black stays 0.
-constexpr std::uint32_t Red8(std::uint16_t p) { return ((p >> 11) << 3) | (p >> 13); }
-constexpr std::uint32_t Green8(std::uint16_t p) { return (((p >> 5) & 0x3F) << 2) | ((p >> 9) & 0x03); }
-constexpr std::uint32_t Blue8(std::uint16_t p) { return ((p & 0x1F) << 3) | ((p >> 2) & 0x07); }
+// intensity stays 255 and black stays 0. The pixel is taken as unsigned first:
+// a std::uint16_t on its own would be promoted to int.
+constexpr std::uint32_t Red8(std::uint16_t pixel) {
+  const std::uint32_t p = pixel;
+  return ((p >> 11) << 3) | (p >> 13);
+}
+constexpr std::uint32_t Green8(std::uint16_t pixel) {
+  const std::uint32_t p = pixel;
+  return (((p >> 5) & 0x3F) << 2) | ((p >> 9) & 0x03);
+}
+constexpr std::uint32_t Blue8(std::uint16_t pixel) {
+  const std::uint32_t p = pixel;
+  return ((p & 0x1F) << 3) | ((p >> 2) & 0x07);
+}
 
 constexpr std::uint32_t ToArgb8888(std::uint16_t p) {
   return 0xFF000000u | (Red8(p) << 16) | (Green8(p) << 8) | Blue8(p);

@@ -88,7 +88,7 @@ void Presenter::Present(const PixelBuffer& front, const char* operation) {
   const std::uint16_t* source = front.Pixels().data();
   for (Long y = 0; y < height_; ++y) {
     ConvertRow565ToArgb8888(
-        source + static_cast<std::size_t>(y) * width_,
+        source + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_),
         reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(memory) + static_cast<std::ptrdiff_t>(y) * pitch), width_);
   }
   SDL_UnlockTexture(texture_);

@@ -31,7 +31,7 @@ TextRenderer::Line& TextRenderer::Find(const std::string& text, const OpenFont& 
   if (width > 0 && height > 0) {
     line.width = width;
     line.height = height;
-    line.coverage.assign(static_cast<std::size_t>(width) * height, 0);
+    line.coverage.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     // White on black, so that a pixel's palette red is its coverage.
     SDL_Surface* glyphs =
         TTF_RenderUTF8_Shaded(font.font, text.c_str(), SDL_Color{255, 255, 255, 255}, SDL_Color{0, 0, 0, 255});
@@ -44,7 +44,7 @@ TextRenderer::Line& TextRenderer::Find(const std::string& text, const OpenFont& 
       const auto* from = static_cast<const Uint8*>(glyphs->pixels) + static_cast<std::ptrdiff_t>(y) * glyphs->pitch;
       for (int x = 0; x < columns; ++x) {
         const Uint8 index = from[x];
-        line.coverage[static_cast<std::size_t>(y) * width + x] =
+        line.coverage[static_cast<std::size_t>(y * width + x)] =
             palette != nullptr && index < palette->ncolors ? palette->colors[index].r : index;
       }
     }

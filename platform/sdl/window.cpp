@@ -20,7 +20,7 @@ SurfacePtr MakeIconSurface(int size) {
   SDL_SetPaletteColors(surface->format->palette, colours, 0, static_cast<int>(kIconPalette.size()));
   for (int y = 0; y < size; ++y) {
     std::memcpy(static_cast<Uint8*>(surface->pixels) + y * surface->pitch,
-                &image.indices[static_cast<std::size_t>(y) * size], static_cast<std::size_t>(size));
+                &image.indices[static_cast<std::size_t>(y * size)], static_cast<std::size_t>(size));
   }
   SDL_SetColorKey(surface.get(), SDL_TRUE, kIconTransparent);
   return surface;

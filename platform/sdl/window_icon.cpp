@@ -35,7 +35,7 @@ constexpr std::uint8_t kWhite = 15;
 
 IconImage DrawIcon(int size) {
   if (size != 16 && size != 32) throw std::invalid_argument("icon size must be 16 or 32");
-  IconImage image{size, std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size, kIconTransparent)};
+  IconImage image{size, std::vector<std::uint8_t>(static_cast<std::size_t>(size * size), kIconTransparent)};
   const double centre = (size - 1) / 2.0;
   const double radius = size / 2.0;
   for (int y = 0; y < size; ++y) {
@@ -50,7 +50,7 @@ IconImage DrawIcon(int size) {
       if (star <= 1.0) colour = kOlive;
       if (star <= 0.85) colour = kYellow;
       if (disc <= 0.2) colour = kWhite;
-      image.indices[static_cast<std::size_t>(y) * size + x] = colour;
+      image.indices[static_cast<std::size_t>(y * size + x)] = colour;
     }
   }
   return image;
