@@ -16,11 +16,13 @@
 #                                  from START_MS (default now); sets exit_status
 #                                  and exit_ms; returns 1 if it is still running
 # The screen
-#   start_private_display WIDTHxHEIGHT[xDEPTH] LOG
+#   start_x_server WIDTHxHEIGHT[xDEPTH] LOG
 #                                  Xvfb on a display number it picks itself
 #                                  (tests running side by side never share
 #                                  one); exports DISPLAY; depth 24 unless given
 #   start_window_manager LOG       openbox, returning once it manages windows
+#   start_private_display WIDTHxHEIGHT[xDEPTH] LOG
+#                                  both, openbox's output dropped
 #   start_helper_window TITLE GEOMETRY
 #                                  a small window (xmessage) titled TITLE at
 #                                  GEOMETRY (WxH+X+Y); returns once it is shown
@@ -70,7 +72,7 @@ wait_for_exit() {  # PID SECONDS [START_MS]
   wait "$1" || exit_status=$?
 }
 
-start_private_display() {  # WIDTHxHEIGHT[xDEPTH] LOG
+start_x_server() {  # WIDTHxHEIGHT[xDEPTH] LOG
   local size=$1 log=$2 number_file pid
   [[ $size == *x*x* ]] || size+=x24
   number_file=$(mktemp "${TMPDIR:-/tmp}/sparkvale-display.XXXXXX")
@@ -114,6 +116,10 @@ start_window_manager() {  # LOG
     return 1
   fi
   rm -rf "$ready_dir"
+}
+
+start_private_display() {  # WIDTHxHEIGHT[xDEPTH] LOG
+  start_x_server "$1" "$2" && start_window_manager /dev/null
 }
 
 start_helper_window() {  # TITLE GEOMETRY

@@ -43,7 +43,7 @@ fail() {
 }
 
 start_x() {
-  start_private_display "${screen_width}x${screen_height}x${screen_depth}" "$work/xvfb.log" || fail "Xvfb did not start"
+  start_x_server "${screen_width}x${screen_height}x${screen_depth}" "$work/xvfb.log" || fail "Xvfb did not start"
 }
 
 start_x
