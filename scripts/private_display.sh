@@ -1,25 +1,159 @@
-# Sourced by launch.sh and bench.sh: starts a private Xvfb with openbox (so
-# that full-screen requests are honoured) and points DISPLAY at it. Xvfb
-# picks a free display number itself. The caller keeps a `pids` array and
-# stops what is in it on exit.
-#   start_private_display WIDTHxHEIGHT LOG-FILE
-start_private_display() {
-  local number_file
-  number_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$number_file" >"$2" 2>&1 &
-  pids+=($!)
-  for _ in $(seq 200); do
-    [ -s "$number_file" ] && break
+# Shell library for running programs on a private X screen, sourced by
+# scripts/launch.sh, scripts/bench.sh and the real-window tests (through
+# tests/real_window/xvfb_session.sh). Safe under `set -euo pipefail`; every
+# wait polls, none sleeps a fixed time.
+#
+# Processes
+#   track PID                      remember PID for stop_tracked
+#   stop_tracked                   SIGTERM to each tracked process, then reap it
+# Waiting
+#   now_ms                         prints the time in milliseconds
+#   wait_until SECONDS COMMAND...  runs COMMAND every 50 ms until it succeeds;
+#                                  returns 1 if it never does within SECONDS
+#   wait_for_line FILE TEXT SECONDS   until FILE has a line that is exactly TEXT
+#   wait_for_exit PID SECONDS [START_MS]
+#                                  until the child PID has ended, SECONDS counted
+#                                  from START_MS (default now); sets exit_status
+#                                  and exit_ms; returns 1 if it is still running
+# The screen
+#   start_x_server WIDTHxHEIGHT[xDEPTH] LOG
+#                                  Xvfb on a display number it picks itself
+#                                  (tests running side by side never share
+#                                  one); exports DISPLAY; depth 24 unless given
+#   start_window_manager LOG       openbox, returning once it manages windows
+#   start_private_display WIDTHxHEIGHT[xDEPTH] LOG
+#                                  both, openbox's output dropped
+#   start_helper_window TITLE GEOMETRY
+#                                  a small window (xmessage) titled TITLE at
+#                                  GEOMETRY (WxH+X+Y); returns once it is shown
+#                                  and sets helper_window to its id
+#   screenshot FILE                the whole screen as a PNG
+#   pixel X Y FILE                 prints the pixel as RRGGBB
+#   count_lit AREA FILE            prints how many pixels of AREA (WxH+X+Y) are
+#                                  not black
+#   count_colour RRGGBB AREA FILE  prints how many pixels of AREA are RRGGBB
+# Each start_ function tracks what it starts and returns 1, with a line on
+# stderr, if it did not come up.
+
+if [ -z "${pids+set}" ]; then pids=(); fi
+
+track() { pids+=("$1"); }
+
+stop_tracked() {
+  local pid
+  for pid in ${pids[@]+"${pids[@]}"}; do kill "$pid" 2>/dev/null || true; done
+  for pid in ${pids[@]+"${pids[@]}"}; do wait "$pid" 2>/dev/null || true; done
+  pids=()
+}
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+wait_until() {  # SECONDS COMMAND...
+  local deadline_ms=$(($(now_ms) + $1 * 1000))
+  shift
+  until "$@"; do
+    [ "$(now_ms)" -lt "$deadline_ms" ] || return 1
     sleep 0.05
   done
+}
+
+has_line() { grep -qx -- "$2" "$1" 2>/dev/null; }  # FILE TEXT
+wait_for_line() { wait_until "$3" has_line "$1" "$2"; }  # FILE TEXT SECONDS
+
+wait_for_exit() {  # PID SECONDS [START_MS]
+  local limit_ms=$(($2 * 1000))
+  local start_ms=${3:-$(now_ms)}
+  while kill -0 "$1" 2>/dev/null; do
+    [ $(($(now_ms) - start_ms)) -le "$limit_ms" ] || return 1
+    sleep 0.02
+  done
+  exit_ms=$(($(now_ms) - start_ms))
+  exit_status=0
+  wait "$1" || exit_status=$?
+}
+
+start_x_server() {  # WIDTHxHEIGHT[xDEPTH] LOG
+  local size=$1 log=$2 number_file pid
+  [[ $size == *x*x* ]] || size+=x24
+  number_file=$(mktemp "${TMPDIR:-/tmp}/sparkvale-display.XXXXXX")
+  # Xvfb writes the number to descriptor 3 once it accepts connections.
+  Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp -noreset 3>"$number_file" >"$log" 2>&1 &
+  pid=$!
+  track "$pid"
+  wait_until 30 display_number_written "$number_file" "$pid" || true
   if ! [ -s "$number_file" ]; then
     rm -f "$number_file"
-    echo "could not start Xvfb (see $2)" >&2
+    echo "Xvfb did not start (see $log)" >&2
     return 1
   fi
   export DISPLAY=":$(tr -d '[:space:]' <"$number_file")"
   rm -f "$number_file"
-  openbox --sm-disable >/dev/null 2>&1 &
-  pids+=($!)
-  sleep 0.5
+  if ! xdpyinfo >/dev/null 2>&1; then
+    echo "Xvfb on $DISPLAY does not answer (see $log)" >&2
+    return 1
+  fi
+}
+
+# Done once FILE holds the number, or once Xvfb (PID) has died.
+display_number_written() {  # FILE PID
+  [ -s "$1" ] && return 0
+  kill -0 "$2" 2>/dev/null || return 0
+  return 1
+}
+
+# openbox sets its "a window manager runs here" property on the root window
+# before it starts handling requests, and a window mapped in between is
+# never managed, so never shown. The command given with --startup runs once
+# openbox handles them.
+start_window_manager() {  # LOG
+  local ready_dir
+  ready_dir=$(mktemp -d "${TMPDIR:-/tmp}/sparkvale-wm.XXXXXX")
+  openbox --sm-disable --startup "touch $(printf '%q' "$ready_dir/ready")" >"$1" 2>&1 &
+  track $!
+  if ! wait_until 30 test -e "$ready_dir/ready"; then
+    rm -rf "$ready_dir"
+    echo "openbox did not start (see $1)" >&2
+    return 1
+  fi
+  rm -rf "$ready_dir"
+}
+
+start_private_display() {  # WIDTHxHEIGHT[xDEPTH] LOG
+  start_x_server "$1" "$2" && start_window_manager /dev/null
+}
+
+start_helper_window() {  # TITLE GEOMETRY
+  xmessage -title "$1" -geometry "$2" "$1" >/dev/null 2>&1 &
+  track $!
+  helper_window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) || true
+  if [ -z "$helper_window" ]; then
+    echo "the window '$1' did not appear" >&2
+    return 1
+  fi
+}
+
+screenshot() { import -window root "$1"; }  # FILE
+
+pixel() {  # X Y FILE
+  identify -format "%[hex:p{$1,$2}]" "$3" | cut -c1-6
+}
+
+# How many pixels of AREA differ from COLOUR: the comparison's count of
+# differing pixels, exact at any size.
+count_other_than() {  # RRGGBB AREA FILE
+  local count
+  count=$(compare -metric AE -precision 16 "$3[$2]" -size "${2%%+*}" "xc:#$1" null: 2>&1) || true
+  if ! [[ $count =~ ^[0-9]+$ ]]; then
+    echo "cannot compare $2 of $3: $count" >&2
+    return 1
+  fi
+  echo "$count"
+}
+
+count_lit() { count_other_than 000000 "$1" "$2"; }  # AREA FILE
+
+count_colour() {  # RRGGBB AREA FILE
+  local size=${2%%+*} other
+  other=$(count_other_than "$1" "$2" "$3") || return 1
+  echo $((${size%x*} * ${size#*x} - other))
 }

@@ -1,0 +1,23 @@
+// What the process sets up first, before the command line is read and long
+// before the display is opened.
+#pragma once
+
+namespace sparkvale {
+
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed. A file
+// or connection opened later would otherwise land on one of them: a display
+// connection on descriptor 2 receives the fatal-error line in its protocol
+// stream. Returns false if /dev/null cannot be opened.
+bool OpenStandardStreams();
+
+// A write to a pipe whose reader has gone (stderr piped into a program that
+// has ended) then fails instead of killing the process, so the run ends the
+// way it would have: a fatal error still exits with status 1.
+void IgnoreBrokenPipes();
+
+// SIGHUP (the terminal that started the program was closed) ends the program
+// the orderly way, as SIGTERM does: it is handed on as SIGTERM. A SIGHUP
+// that the parent set to be ignored (nohup) stays ignored.
+void EndOnHangUpAsOnTerminate();
+
+}  // namespace sparkvale
