@@ -13,5 +13,4 @@ bash scripts/build.sh build
 
 bash scripts/build.sh build-sanitize -DSPARKVALE_SANITIZE=ON -DSPARKVALE_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 (cd build-sanitize &&
-  ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/../tests/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --output-on-failure -j"$(nproc)")
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$(nproc)")

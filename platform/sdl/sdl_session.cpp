@@ -90,12 +90,3 @@ SdlSession::~SdlSession() {
 }
 
 }  // namespace sparkvale::sdl
-
-// Under LeakSanitizer only (elsewhere nobody calls these): fontconfig keeps
-// its configuration and D-Bus its connection until the process ends, by
-// design. Nothing of ours is allocated through them.
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n"
-         "leak:libdbus-1.so\n";
-}
