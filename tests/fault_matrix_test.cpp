@@ -100,6 +100,10 @@ const FaultPoint kFaultPoints[] = {
     {Place::StartUp, "TickCount", 2, "benchmark's tick after the pass", B, B},
     {Place::StartUp, "Unlock", 1, "benchmark's unlock", B, B},
     {Place::StartUp, "TickCount", 3, "benchmark's elapsed tick", B, B},
+    {Place::StartUp, "Lock", 3, "benchmark's last window's lock", B, B},
+    {Place::StartUp, "SetLockedPixel", 3 * kSurfacePixels, "benchmark's last window's last pixel", B, B},
+    {Place::StartUp, "Unlock", 3, "benchmark's last window's unlock", B, B},
+    {Place::StartUp, "TickCount", 9, "benchmark's last window's elapsed tick", B, B},
     {Place::StartUp, "GetPixelFormat", 1, "pixel format", F, F},
     {Place::StartUp, "NewStdFont", 1, "font object", F, F},
     {Place::StartUp, "Font.Size", 1, "font size", F, F},
@@ -137,12 +141,14 @@ const FaultPoint kFaultPoints[] = {
     {Place::LossFrame, "TickCount", 2, "benchmark's tick after the pass", B, B},
     {Place::LossFrame, "Unlock", 1, "benchmark's unlock", B, B},
     {Place::LossFrame, "TickCount", 3, "benchmark's elapsed tick", B, B},
-    {Place::LossFrame, "Lock", 2, "plotter's lock", P, P},
-    {Place::LossFrame, "SetLockedPixel", kSurfacePixels + 1, "plotter's first pixel", P, P},
-    {Place::LossFrame, "SetLockedPixel", kSurfacePixels + kPlotterPixels, "plotter's last pixel", P, P},
-    {Place::LossFrame, "Unlock", 2, "plotter's unlock", P, P},
-    {Place::LossFrame, "TickCount", 4, "plotter's window test", P, P},
-    {Place::LossFrame, "TickCount", 5, "plotter's tick that closes the window", P, P},
+    {Place::LossFrame, "Lock", 3, "benchmark's last window's lock", B, B},
+    {Place::LossFrame, "TickCount", 9, "benchmark's last window's elapsed tick", B, B},
+    {Place::LossFrame, "Lock", 4, "plotter's lock", P, P},
+    {Place::LossFrame, "SetLockedPixel", 3 * kSurfacePixels + 1, "plotter's first pixel", P, P},
+    {Place::LossFrame, "SetLockedPixel", 3 * kSurfacePixels + kPlotterPixels, "plotter's last pixel", P, P},
+    {Place::LossFrame, "Unlock", 4, "plotter's unlock", P, P},
+    {Place::LossFrame, "TickCount", 10, "plotter's window test", P, P},
+    {Place::LossFrame, "TickCount", 11, "plotter's tick that closes the window", P, P},
     {Place::LossFrame, "BltFast", 1, "copy", F, E},
     {Place::LossFrame, "DrawText", 1, "first line", F, E},
     {Place::LossFrame, "DrawText", 2, "second line", F, E},
@@ -346,8 +352,8 @@ TEST_P(EveryFaultPoint, EndsAsTheTableSaysWithTheScreenGivenBackAndNothingLocked
       // Straight to the main loop's pump; the next frame finds the mode held
       // and still restores and rebuilds before it copies.
       EXPECT_THAT(Prefix(FrameCallsAfter(calls, at), 9),
-                  ElementsAre("PumpMessages", "TestCooperativeLevel", "PumpMessages", "RestoreAllSurfaces", "CreateSurface",
-                              "BltFast", "DrawText", "DrawText", "Flip"));
+                  ElementsAre("PumpMessages", "TestCooperativeLevel", "PumpMessages", "RestoreAllSurfaces",
+                              "CreateSurface", "BltFast", "DrawText", "DrawText", "Flip"));
       EXPECT_TRUE(Contains(after, "event Click"));
       break;
     }
