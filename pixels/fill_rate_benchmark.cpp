@@ -1,5 +1,8 @@
 // The fill-rate benchmark: how many single pixels per second the display
 // interface writes into a locked surface, one call per pixel.
+#include <algorithm>
+#include <cstdint>
+
 #include "app/form1.h"
 #include "pixels/surface_lock.h"
 #include "platform/numbers.h"
@@ -15,43 +18,68 @@ constexpr Integer kRows = 480;
 
 // One pass over the surface takes well under a millisecond on a fast
 // machine, below the tick count's resolution. Passes repeat until this much
-// time has gone by, so that one tick costs at most 1 % of the figure.
-constexpr Long kMinimumElapsedMs = 100;
+// time has gone by, so that one tick costs at most 1 % of a window's figure.
+constexpr std::uint32_t kMinimumElapsedMs = 100;
 
-// A tick count that never advances must not hang the program. A thousand
+// The figure is the best of this many windows: a window in which the
+// machine ran something else beside the program (another process on the
+// same core, a preemption) comes out low, and one clean window is enough.
+// Three windows of about 100 ms keep the start-up and each recovery near
+// 300 ms.
+constexpr int kWindows = 3;
+
+// A tick count that hardly advances must not hang the program. A thousand
 // passes are 307 million writes: far more than any machine makes in 100 ms.
 constexpr int kMaximumPasses = 1000;
+
+// Milliseconds from `start` to `now`, modulo 2^32: the system's tick count
+// wraps through the negative Longs after 24.8 days, and a window that
+// straddles the wrap still has its true length.
+std::uint32_t MillisecondsSince(Long start, Long now) {
+  return static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(start);
+}
+
+// One window: lock, fill pass after pass until 100 ms have gone by (or the
+// pass bound is reached), unlock, and the rate in MegaPixels per second.
+// Errors go to the caller's handler.
+Single MeasureOneWindow(DirectDrawSurface7& surface, CreatedOnFirstUse<DirectX7>& dx, SurfaceLock& lock) {
+  DDSURFACEDESC2 desc;
+  lock.Lock(desc);
+  const Long start = dx->TickCount();
+  Long pixels = 0;
+  for (int pass = 1;; ++pass) {
+    for (Integer x = 0; x < kColumns; ++x) {
+      for (Integer y = 0; y < kRows; ++y) {
+        surface.SetLockedPixel(x, y, 0);
+        pixels = AddLong(pixels, 1);
+      }
+    }
+    if (MillisecondsSince(start, dx->TickCount()) >= kMinimumElapsedMs) break;
+    // Past the bound the figure comes from whatever time did pass; a clock
+    // that did not move at all fails at the division below.
+    if (pass == kMaximumPasses) break;
+  }
+  lock.Unlock();
+  const std::uint32_t elapsed = MillisecondsSince(start, dx->TickCount());
+
+  Single rate = ToSingle(DivideDouble(pixels, elapsed));                // pixels per millisecond
+  rate = ToSingle(static_cast<double>(rate) * 1000.0f);                 // pixels per second
+  return ToSingle(DivideDouble(DivideDouble(rate, 1000.0f), 1000.0f));  // MegaPixels per second
+}
+
 }  // namespace
 
 void Form1::ThroughputTest() {
   const RECT area{0, 0, kColumns, kRows};
-  DDSURFACEDESC2 desc;
   SurfaceLock lock(*WorkSurface, area);
   try {
-    lock.Lock(desc);
     // Read once: through the member, every call would first have to load the
     // shared pointer again, since the compiler cannot know that a pixel
     // write leaves WorkSurface alone. Still one call per pixel.
     DirectDrawSurface7& surface = *WorkSurface;
-    const Long start = Dx->TickCount();
-    Long pixels = 0;
-    for (int pass = 1;; ++pass) {
-      for (Integer x = 0; x < kColumns; ++x) {
-        for (Integer y = 0; y < kRows; ++y) {
-          surface.SetLockedPixel(x, y, 0);
-          pixels = AddLong(pixels, 1);
-        }
-      }
-      if (SubLong(Dx->TickCount(), start) >= kMinimumElapsedMs) break;
-      if (pass == kMaximumPasses) RaiseInvalidOperation("ThroughputTest: the tick count does not advance");
-    }
-    lock.Unlock();
-    const Long elapsed = SubLong(Dx->TickCount(), start);
-
-    Single rate = ToSingle(DivideDouble(pixels, elapsed));                // pixels per millisecond
-    rate = ToSingle(static_cast<double>(rate) * 1000.0f);                 // pixels per second
-    rate = ToSingle(DivideDouble(DivideDouble(rate, 1000.0f), 1000.0f));  // MegaPixels per second
-    MaxThroughput = text::ToSingle(text::FormatTwoDecimals(rate));
+    Single best = 0.0f;
+    for (int window = 0; window < kWindows; ++window) best = std::max(best, MeasureOneWindow(surface, Dx, lock));
+    MaxThroughput = text::ToSingle(text::FormatTwoDecimals(best));
   } catch (const Error&) {
     lock.UnlockIfHeld();
     EndIt();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -31,53 +32,148 @@ long NonZeroPixels(const DirectDrawSurface7& surface) {
   return std::count_if(pixels.begin(), pixels.end(), [](std::uint16_t pixel) { return pixel != 0; });
 }
 
+constexpr int kWindows = 3;  // the benchmark keeps the best of three windows
+
+// The ticks of one window (start, after each pass, after the unlock), moved
+// by `offset` milliseconds modulo 2^32 as the system's tick count runs.
+std::vector<Long> Shifted(const std::vector<Long>& window, std::uint32_t offset) {
+  std::vector<Long> ticks;
+  for (Long tick : window) ticks.push_back(static_cast<Long>(static_cast<std::uint32_t>(tick) + offset));
+  return ticks;
+}
+
+// The same window `kWindows` times, each starting where the last one ended.
+std::vector<Long> EveryWindowAlike(const std::vector<Long>& window) {
+  const std::uint32_t span = static_cast<std::uint32_t>(window.back()) - static_cast<std::uint32_t>(window.front());
+  std::vector<Long> ticks;
+  for (int i = 0; i < kWindows; ++i) {
+    const auto shifted = Shifted(window, span * static_cast<std::uint32_t>(i));
+    ticks.insert(ticks.end(), shifted.begin(), shifted.end());
+  }
+  return ticks;
+}
+
+// Lock, the tick readings, Unlock and the last reading of one window.
+std::vector<std::string> WindowCalls(const std::vector<Long>& window) {
+  std::vector<std::string> calls{kLock};
+  for (std::size_t i = 0; i + 1 < window.size(); ++i) calls.push_back("TickCount() = " + std::to_string(window[i]));
+  calls.push_back(kUnlock);
+  calls.push_back("TickCount() = " + std::to_string(window.back()));
+  return calls;
+}
+
 struct Measurement {
   const char* name;
-  std::vector<Long> ticks;  // start, after each pass, after the unlock
-  Single figure;            // MegaPixels per second, two decimals
+  std::vector<Long> window;  // start, after each pass, after the unlock
+  Single figure;             // MegaPixels per second, two decimals
 };
 
 void PrintTo(const Measurement& row, std::ostream* out) { *out << row.name; }
 
 class Benchmark : public FormFixture, public testing::WithParamInterface<Measurement> {};
 
-TEST_P(Benchmark, FillsPassAfterPassUntil100msThenStoresTheFigure) {
+TEST_P(Benchmark, FillsPassAfterPassUntil100msInEachWindowThenStoresTheFigure) {
   const Measurement& m = GetParam();
-  sim.ScriptTicks(m.ticks);
+  const std::vector<Long> ticks = EveryWindowAlike(m.window);
+  sim.ScriptTicks(ticks);
 
   ASSERT_EQ(RunAndClickAtPump(1), 0) << errors.str();
 
-  const long long passes = static_cast<long long>(m.ticks.size()) - 2;
-  std::vector<std::string> expected{kLock};
-  for (std::size_t i = 0; i + 1 < m.ticks.size(); ++i)
-    expected.push_back("TickCount() = " + std::to_string(m.ticks[i]));
-  expected.push_back(kUnlock);
-  expected.push_back("TickCount() = " + std::to_string(m.ticks.back()));
+  const long long passes = static_cast<long long>(m.window.size()) - 2;
+  std::vector<std::string> expected;
+  for (std::size_t w = 0; w < kWindows; ++w) {
+    const std::vector<Long> window(ticks.begin() + static_cast<std::ptrdiff_t>(w * m.window.size()),
+                                   ticks.begin() + static_cast<std::ptrdiff_t>((w + 1) * m.window.size()));
+    const auto calls = WindowCalls(window);
+    expected.insert(expected.end(), calls.begin(), calls.end());
+  }
   const auto calls = CallsFrom(kLock);
   ASSERT_GE(calls.size(), expected.size());
   EXPECT_THAT(std::vector<std::string>(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(expected.size())),
               ElementsAreArray(expected));
-  EXPECT_EQ(sim.CountOf("SetLockedPixel"), passes * kPass);
+  EXPECT_EQ(sim.CountOf("SetLockedPixel"), kWindows * passes * kPass);
   EXPECT_EQ(form.MaxThroughput, m.figure);
   ASSERT_TRUE(form.WorkSurface);
   EXPECT_EQ(NonZeroPixels(*form.WorkSurface), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ticks, Benchmark,
-                         testing::Values(
-                             // The worked figures: 307,200 writes in 1,000 ms is 0.3072 MP/s, in
-                             // 1,536 ms 0.2 MP/s.
-                             Measurement{"OnePassOf1000ms", {0, 1000, 1000}, 0.31f},
-                             Measurement{"OnePassOf1536ms", {0, 1536, 1536}, 0.2f},
-                             // The elapsed time runs to the tick after the unlock.
-                             Measurement{"UnlockIsTimed", {0, 1000, 1536}, 0.2f},
-                             // 3 passes, 921,600 writes, in 100 ms: 9.216 MP/s.
-                             Measurement{"StopsOnceAt100ms", {-50, -20, 20, 50, 50}, 9.22f},
-                             // 4 passes, 1,228,800 writes, in 125 ms: 9.8304 MP/s.
-                             Measurement{"FastClock", {0, 30, 60, 90, 120, 125}, 9.83f},
-                             // 2 passes, 614,400 writes, in 100 ms: 6.144 MP/s.
-                             Measurement{"ClockStillAt99msAfterAPass", {1000, 1099, 1100, 1100}, 6.14f}),
-                         [](const testing::TestParamInfo<Measurement>& row) { return std::string(row.param.name); });
+constexpr Long kNearLongTop = 2147483600;  // 48 ms below the top of the Long range
+
+INSTANTIATE_TEST_SUITE_P(
+    Ticks, Benchmark,
+    testing::Values(
+        // The worked figures: 307,200 writes in 1,000 ms is 0.3072 MP/s, in
+        // 1,536 ms 0.2 MP/s.
+        Measurement{"OnePassOf1000ms", {0, 1000, 1000}, 0.31f}, Measurement{"OnePassOf1536ms", {0, 1536, 1536}, 0.2f},
+        // The elapsed time runs to the tick after the unlock.
+        Measurement{"UnlockIsTimed", {0, 1000, 1536}, 0.2f},
+        // 3 passes, 921,600 writes, in 100 ms: 9.216 MP/s.
+        Measurement{"StopsOnceAt100ms", {-50, -20, 20, 50, 50}, 9.22f},
+        // 4 passes, 1,228,800 writes, in 125 ms: 9.8304 MP/s.
+        Measurement{"FastClock", {0, 30, 60, 90, 120, 125}, 9.83f},
+        // 2 passes, 614,400 writes, in 100 ms: 6.144 MP/s.
+        Measurement{"ClockStillAt99msAfterAPass", {1000, 1099, 1100, 1100}, 6.14f},
+        // The tick count passes the top of the Long range 48 ms into the
+        // window: 50 ms after one pass, 100 ms after the second.
+        Measurement{"WindowAcrossTheLongTop", {kNearLongTop, -2147483646, -2147483596, -2147483596}, 6.14f}),
+    [](const testing::TestParamInfo<Measurement>& row) { return std::string(row.param.name); });
+
+// Windows of 3.07 (one pass in 100 ms), 6.14 (two passes in 100 ms) and
+// 1.54 MP/s (one pass in 200 ms), in each order of interest.
+struct WindowOrder {
+  const char* name;
+  std::vector<std::vector<Long>> windows;
+};
+
+void PrintTo(const WindowOrder& row, std::ostream* out) { *out << row.name; }
+
+class BestWindow : public FormFixture, public testing::WithParamInterface<WindowOrder> {};
+
+TEST_P(BestWindow, IsTheFigureWhereverItComes) {
+  std::vector<Long> ticks;
+  std::uint32_t offset = 5'000'000;
+  for (const auto& window : GetParam().windows) {
+    const auto shifted = Shifted(window, offset);
+    ticks.insert(ticks.end(), shifted.begin(), shifted.end());
+    offset += static_cast<std::uint32_t>(window.back());
+  }
+  sim.ScriptTicks(ticks);
+
+  ASSERT_EQ(RunAndClickAtPump(1), 0) << errors.str();
+
+  EXPECT_EQ(form.MaxThroughput, 6.14f);
+  EXPECT_EQ(sim.CountOf("Lock"), kWindows);
+  EXPECT_EQ(sim.CountOf("SetLockedPixel"), 4 * kPass);
+}
+
+const std::vector<Long> kSlow = {0, 200, 200};
+const std::vector<Long> kMiddling = {0, 100, 100};
+const std::vector<Long> kFast = {0, 50, 100, 100};
+INSTANTIATE_TEST_SUITE_P(Orders, BestWindow,
+                         testing::Values(WindowOrder{"First", {kFast, kMiddling, kSlow}},
+                                         WindowOrder{"Middle", {kSlow, kFast, kMiddling}},
+                                         WindowOrder{"Last", {kMiddling, kSlow, kFast}}),
+                         [](const testing::TestParamInfo<WindowOrder>& row) { return std::string(row.param.name); });
+
+// A clock that moves, but so little that 1000 passes take 50 ms: the
+// figure comes from the 50 ms, and the program goes on to its frames.
+class PassBound : public FormFixture {};
+
+TEST_F(PassBound, WithTheClockMovingGivesTheFigureOfTheTimeThatPassed) {
+  std::vector<Long> ticks{0};
+  for (Long pass = 1; pass <= 1000; ++pass) ticks.push_back(pass / 20);  // 50 after the last pass
+  ticks.push_back(50);
+  for (Long tick : {50, 150, 150, 150, 250, 250}) ticks.push_back(tick);  // two windows of 3.07 MP/s
+  sim.ScriptTicks(ticks);
+
+  ASSERT_EQ(RunAndClickAtPump(2), 0) << errors.str();
+
+  // 307,200,000 writes in 50 ms: 6,144,000 pixels per millisecond.
+  EXPECT_EQ(form.MaxThroughput, 6144.0f);
+  EXPECT_EQ(sim.CountOf("SetLockedPixel"), 1002 * kPass + sim.CountOf("Flip") * 52);
+  EXPECT_GE(sim.CountOf("Flip"), 1);
+  EXPECT_TRUE(sim.DisplayGivenBack());
+}
 
 struct WriteOrder {
   long long nth;  // counting from 1 over all passes
@@ -155,8 +251,6 @@ TEST_P(BenchmarkFailure, EndsTheProgramWithTheDisplayGivenBackBeforeAnyFrame) {
   EXPECT_TRUE(sim.DisplayGivenBack());
 }
 
-constexpr Long kNearLongTop = 2147483000;
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, BenchmarkFailure,
     testing::Values(
@@ -176,24 +270,21 @@ INSTANTIATE_TEST_SUITE_P(
                   s.SetTickStep(0);
                 },
                 1, 1000 * kPass},
-        // The tick count wraps past the Long top: the subtraction overflows,
-        // at the check after a pass or at the final reading.
-        Failure{"ElapsedOverflowsAfterAPass",
-                [](sim::SimSystem& s) {
-                  s.ScriptTicks({kNearLongTop, -kNearLongTop});
-                },
-                1, kPass},
-        Failure{"ElapsedOverflowsAfterTheUnlock",
-                [](sim::SimSystem& s) {
-                  s.ScriptTicks({kNearLongTop, kNearLongTop + 600, -kNearLongTop});
-                },
-                1, kPass},
-        // A clock that went back to the start tick: division by zero.
+        // The second window: its lock, and its last tick reading.
+        Failure{"LockOfTheSecondWindow", [](sim::SimSystem& s) { s.FailCall("Lock", 2); }, 1, kPass},
+        Failure{"TickAfterTheSecondWindowsUnlock", [](sim::SimSystem& s) { s.FailCall("TickCount", 6); }, 2, 2 * kPass},
+        // A clock that went back to the start tick: division by zero, in the
+        // first window or in the last.
         Failure{"ZeroElapsed",
                 [](sim::SimSystem& s) {
                   s.ScriptTicks({0, 100, 0});
                 },
                 1, kPass},
+        Failure{"ZeroElapsedInTheLastWindow",
+                [](sim::SimSystem& s) {
+                  s.ScriptTicks({0, 100, 100, 100, 200, 200, 200, 300, 200});
+                },
+                3, 3 * kPass},
         // A failure of the handler's own unlock is not handled again.
         Failure{"HandlersUnlockFails",
                 [](sim::SimSystem& s) {

@@ -60,9 +60,9 @@ std::vector<std::string> Last(const std::vector<std::string>& calls, std::size_t
 }
 
 const std::string kGivenBack[] = {"RestoreDisplayMode()", "SetCooperativeLevel(4660, 8)"};
-// The benchmark measures 0.31; the first frame closes the first window with
-// its own 52 pixels.
-const std::vector<Long> kFirstFrameTicks = {0, 1000, 1000, 1100, 1200};
+// The benchmark measures 0.31 in each of its three windows; the first frame
+// closes the first rate window with its own 52 pixels.
+const std::vector<Long> kFirstFrameTicks = {0, 1000, 1000, 1000, 2000, 2000, 2000, 3000, 3000, 3100, 3200};
 
 const std::string kNewWorkSurface = "CreateSurface(flags 7, caps 64, back buffers 0, 640 x 480)";
 
@@ -87,8 +87,8 @@ TEST_F(Frame, WithTheModeHeldPumpsOnceThenPlotsCopiesWritesTheFiguresAndFlips) {
 
   EXPECT_THAT(Collapsed(CallsFrom("TestCooperativeLevel")),
               ElementsAre("TestCooperativeLevel() = 0", "PumpMessages()", "offscreen3.Lock([0 0 640 480], 1, 0)",
-                          "52 pixel writes to offscreen3", "offscreen3.Unlock([0 0 640 480])", "TickCount() = 1100",
-                          "TickCount() = 1200", "back2.BltFast(0, 0, offscreen3, [0 0 640 480], 16)",
+                          "52 pixel writes to offscreen3", "offscreen3.Unlock([0 0 640 480])", "TickCount() = 3100",
+                          "TickCount() = 3200", "back2.BltFast(0, 0, offscreen3, [0 0 640 480], 16)",
                           "back2.DrawText(10, 10, \"Current Pixel throughput: 52 pixels/second\", 0)",
                           "back2.DrawText(10, 30, \"Maximum possible throughput: 0.31 MegaPixels/second\", 0)",
                           "primary1.Flip(null, 1)", "PumpMessages()", "event Click", kGivenBack[0], kGivenBack[1]));
@@ -123,8 +123,11 @@ TEST_P(LostForSomeTests, PumpsWhileLostThenRestoresAndRebuildsOnce) {
   // The full screen goes at the loop's pump after the first frame (pump 2)
   // and comes back at the n-th pump of the second frame's wait.
   Deliver({{2, {sim::Event::LoseFullScreen}}, {2 + n, {sim::Event::RegainFullScreen}}});
-  // Start-up measures 0.31; the recovery measures 0.2 (1536 ms).
-  sim.ScriptTicks({0, 1000, 1000, 1100, 1200, 5000, 6536, 6536, 6600, 6700});
+  // Start-up measures 0.31; the recovery measures 0.2 (1536 ms) in each of
+  // its three windows.
+  std::vector<Long> ticks = kFirstFrameTicks;
+  ticks.insert(ticks.end(), {5000, 6536, 6536, 6536, 8072, 8072, 8072, 9608, 9608, 9700, 9800});
+  sim.ScriptTicks(ticks);
   Boolean modeLostAfterFirstPass = Boolean::False;
   sim.SetPumpScript([&](int pump) -> std::vector<sim::Event> {
     if (pump == 4) modeLostAfterFirstPass = form.ModeLost;
@@ -150,9 +153,19 @@ TEST_P(LostForSomeTests, PumpsWhileLostThenRestoresAndRebuildsOnce) {
                            "offscreen4.Unlock([0 0 640 480])",
                            "TickCount() = 6536",
                            "offscreen4.Lock([0 0 640 480], 1, 0)",
+                           "TickCount() = 6536",
+                           "TickCount() = 8072",
                            "offscreen4.Unlock([0 0 640 480])",
-                           "TickCount() = 6600",
-                           "TickCount() = 6700",
+                           "TickCount() = 8072",
+                           "offscreen4.Lock([0 0 640 480], 1, 0)",
+                           "TickCount() = 8072",
+                           "TickCount() = 9608",
+                           "offscreen4.Unlock([0 0 640 480])",
+                           "TickCount() = 9608",
+                           "offscreen4.Lock([0 0 640 480], 1, 0)",
+                           "offscreen4.Unlock([0 0 640 480])",
+                           "TickCount() = 9700",
+                           "TickCount() = 9800",
                            "back2.BltFast(0, 0, offscreen4, [0 0 640 480], 16)",
                            "back2.DrawText(10, 10, \"Current Pixel throughput: 52 pixels/second\", 0)",
                            "back2.DrawText(10, 30, \"Maximum possible throughput: 0.2 MegaPixels/second\", 0)",

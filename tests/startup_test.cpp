@@ -33,11 +33,22 @@ const std::vector<std::string> kStartUpCalls = {
     "primary1.GetAttachedSurface(4)",
     "back2.GetSurfaceDesc()",
     "CreateSurface(flags 7, caps 64, back buffers 0, 640 x 480)",
+    // The benchmark's three windows.
     "offscreen3.Lock([0 0 640 480], 1, 0)",
     "TickCount() = 0",
     "TickCount() = 1000",
     "offscreen3.Unlock([0 0 640 480])",
     "TickCount() = 1000",
+    "offscreen3.Lock([0 0 640 480], 1, 0)",
+    "TickCount() = 1000",
+    "TickCount() = 2000",
+    "offscreen3.Unlock([0 0 640 480])",
+    "TickCount() = 2000",
+    "offscreen3.Lock([0 0 640 480], 1, 0)",
+    "TickCount() = 2000",
+    "TickCount() = 3000",
+    "offscreen3.Unlock([0 0 640 480])",
+    "TickCount() = 3000",
     "primary1.GetPixelFormat()",
     "NewStdFont()",
     "Font.Size = 12",
@@ -64,7 +75,7 @@ bool AnyCallContains(const std::vector<std::string>& calls, const std::string& f
 class StartUp : public FormFixture {};
 
 TEST_F(StartUp, MakesTheSetUpCallsInOrderThenEntersTheLoop) {
-  sim.ScriptTicks({0, 1000, 1000});
+  sim.ScriptTicks({0, 1000, 1000, 1000, 2000, 2000, 2000, 3000, 3000});
   bool initialisedAtFirstPump = false;
   bool runningAtFirstPump = false;
   sim.SetPumpScript([&](int pump) -> std::vector<sim::Event> {

@@ -15,6 +15,36 @@ namespace sparkvale {
 namespace {
 
 using testing::ElementsAre;
+using testing::ElementsAreArray;
+
+// The tick count the benchmark's three windows read, each one pass long,
+// from `start` on in steps of `length` ms.
+std::vector<Long> BenchmarkTicks(Long start, Long length) {
+  std::vector<Long> ticks;
+  for (Long window = 0; window < 3; ++window) {
+    const Long from = start + window * length;
+    ticks.insert(ticks.end(), {from, from + length, from + length});
+  }
+  return ticks;
+}
+
+// The calls of those three windows on `surface`.
+std::vector<std::string> BenchmarkCalls(const std::string& surface, Long start, Long length) {
+  std::vector<std::string> calls;
+  for (Long window = 0; window < 3; ++window) {
+    const std::string from = std::to_string(start + window * length);
+    const std::string to = std::to_string(start + (window + 1) * length);
+    calls.insert(calls.end(), {surface + ".Lock([0 0 640 480], 1, 0)", "TickCount() = " + from, "TickCount() = " + to,
+                               surface + ".Unlock([0 0 640 480])", "TickCount() = " + to});
+  }
+  return calls;
+}
+
+template <typename T>
+std::vector<T> Joined(std::vector<T> first, const std::vector<T>& rest) {
+  first.insert(first.end(), rest.begin(), rest.end());
+  return first;
+}
 
 // A form as the start-up sequence leaves it just before its first call of
 // InitSurfaces: the display object exists and the back buffer's
@@ -43,13 +73,13 @@ class WorkSurfaces : public FormFixture {
 };
 
 TEST_F(WorkSurfaces, FirstCallCreatesABlackSurfaceOfTheBackBufferSizeAndMeasures) {
-  sim.ScriptTicks({0, 1000, 1000});
+  sim.ScriptTicks(BenchmarkTicks(0, 1000));
 
   const auto calls = CallsDuring([&] { form.InitSurfaces(); });
 
-  EXPECT_THAT(calls, ElementsAre("CreateSurface(flags 7, caps 64, back buffers 0, 640 x 480)",
-                                 "offscreen1.Lock([0 0 640 480], 1, 0)", "TickCount() = 0", "TickCount() = 1000",
-                                 "offscreen1.Unlock([0 0 640 480])", "TickCount() = 1000"));
+  EXPECT_THAT(calls,
+              ElementsAreArray(Joined<std::string>({"CreateSurface(flags 7, caps 64, back buffers 0, 640 x 480)"},
+                                                   BenchmarkCalls("offscreen1", 0, 1000))));
   ASSERT_TRUE(form.WorkSurface);
   EXPECT_EQ(Work().Pixels().Width(), 640);
   EXPECT_EQ(Work().Pixels().Height(), 480);
@@ -64,18 +94,18 @@ TEST_F(WorkSurfaces, FirstCallCreatesABlackSurfaceOfTheBackBufferSizeAndMeasures
 }
 
 TEST_F(WorkSurfaces, RecoveryReleasesTheOldSurfaceFirstAndStartsAgainFromBlack) {
-  sim.ScriptTicks({0, 1000, 1000});
+  sim.ScriptTicks(BenchmarkTicks(0, 1000));
   form.InitSurfaces();
   ASSERT_EQ(form.MaxThroughput, 0.31f);
   // Stars accumulated on the old surface.
   dynamic_cast<sim::SimSurface&>(*form.WorkSurface).MutablePixels().Fill(0x1234);
-  sim.ScriptTicks({5000, 6536, 6536});
+  sim.ScriptTicks(BenchmarkTicks(5000, 1536));
 
   const auto calls = CallsDuring([&] { form.InitSurfaces(); });
 
-  EXPECT_THAT(calls, ElementsAre("offscreen1.Release()", "CreateSurface(flags 7, caps 64, back buffers 0, 640 x 480)",
-                                 "offscreen2.Lock([0 0 640 480], 1, 0)", "TickCount() = 5000", "TickCount() = 6536",
-                                 "offscreen2.Unlock([0 0 640 480])", "TickCount() = 6536"));
+  EXPECT_THAT(calls, ElementsAreArray(Joined<std::string>(
+                         {"offscreen1.Release()", "CreateSurface(flags 7, caps 64, back buffers 0, 640 x 480)"},
+                         BenchmarkCalls("offscreen2", 5000, 1536))));
   ASSERT_TRUE(form.WorkSurface);
   EXPECT_EQ(Work().Id(), 2);
   EXPECT_EQ(Work().Pixels().Width(), 640);
@@ -91,7 +121,7 @@ TEST_F(RunningProgram, RecoveryRebuildsTheWorkSurfaceAtTheStartUpSizeAndMeasures
   // Start-up measures 0.31. The full screen goes at the first frame's pump
   // and comes back at the loop's pump; the second frame recovers and
   // measures 0.2.
-  sim.ScriptTicks({0, 1000, 1000, 5000, 6536, 6536});
+  sim.ScriptTicks(Joined(BenchmarkTicks(0, 1000), BenchmarkTicks(5000, 1536)));
   sim.OnPump(1, {sim::Event::LoseFullScreen});
   sim.OnPump(2, {sim::Event::RegainFullScreen});
   Single atStartUp = 0.0f;
@@ -106,12 +136,13 @@ TEST_F(RunningProgram, RecoveryRebuildsTheWorkSurfaceAtTheStartUpSizeAndMeasures
   EXPECT_EQ(form.MaxThroughput, 0.2f);
   EXPECT_EQ(sim.CountOf("GetSurfaceDesc"), 1);
   const auto recovery = CallsFrom("RestoreAllSurfaces()");
-  ASSERT_GE(recovery.size(), 8u);
-  EXPECT_THAT(std::vector<std::string>(recovery.begin(), recovery.begin() + 8),
-              ElementsAre("RestoreAllSurfaces()", "offscreen3.Release()",
-                          "CreateSurface(flags 7, caps 64, back buffers 0, 640 x 480)",
-                          "offscreen4.Lock([0 0 640 480], 1, 0)", "TickCount() = 5000", "TickCount() = 6536",
-                          "offscreen4.Unlock([0 0 640 480])", "TickCount() = 6536"));
+  const auto expected = Joined<std::string>(
+      {"RestoreAllSurfaces()", "offscreen3.Release()", "CreateSurface(flags 7, caps 64, back buffers 0, 640 x 480)"},
+      BenchmarkCalls("offscreen4", 5000, 1536));
+  ASSERT_GE(recovery.size(), expected.size());
+  EXPECT_THAT(
+      std::vector<std::string>(recovery.begin(), recovery.begin() + static_cast<std::ptrdiff_t>(expected.size())),
+      ElementsAreArray(expected));
   const auto& work = dynamic_cast<const sim::SimSurface&>(*form.WorkSurface);
   EXPECT_EQ(work.Id(), 4);
   EXPECT_EQ(work.Pixels().Width(), 640);
@@ -128,7 +159,7 @@ class FailingCreateSurface : public WorkSurfaces, public testing::WithParamInter
 TEST_P(FailingCreateSurface, LeavesNoSurfaceRunsNoBenchmarkAndPassesTheErrorUp) {
   const bool recovery = GetParam();
   if (recovery) {
-    sim.ScriptTicks({0, 1536, 1536});
+    sim.ScriptTicks(BenchmarkTicks(0, 1536));
     form.InitSurfaces();
     ASSERT_EQ(form.MaxThroughput, 0.2f);
   }

@@ -1,12 +1,13 @@
 // Tick count and timer; see clock.h.
 #include "platform/sdl/clock.h"
 
+#include <time.h>
+
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 
 namespace sparkvale::sdl {
-
-Clock::Clock() : start_(std::chrono::steady_clock::now()) {}
 
 Long Clock::WrapMilliseconds(long long milliseconds) {
   // Conversion to a narrower signed type is modulo 2^32 in C++20.
@@ -14,8 +15,9 @@ Long Clock::WrapMilliseconds(long long milliseconds) {
 }
 
 Long Clock::TickCount() const {
-  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
-  return WrapMilliseconds(elapsed.count());
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return WrapMilliseconds(static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000);
 }
 
 double Clock::SystemTimer() const {

@@ -1,8 +1,6 @@
-// The run-time clocks: a millisecond tick count from the program's start and
-// the system timer in seconds. Does not sleep or measure rates.
+// The run-time clocks: the system's millisecond tick count (since the system
+// started) and the system timer in seconds. Does not sleep or measure rates.
 #pragma once
-
-#include <chrono>
 
 #include "platform/types.h"
 
@@ -10,18 +8,15 @@ namespace sparkvale::sdl {
 
 class Clock {
  public:
-  Clock();
-
-  // Milliseconds since the clock was made, wrapped modulo 2^32 into a Long.
+  // Milliseconds since the system started (the monotonic clock, which no
+  // change of the wall-clock time moves), wrapped modulo 2^32 into a Long:
+  // after 24.8 days it runs on through the negative values.
   Long TickCount() const;
   // Seconds since local midnight, with the system clock's resolution.
   double SystemTimer() const;
 
   // The wrap rule on its own, for any count of milliseconds.
   static Long WrapMilliseconds(long long milliseconds);
-
- private:
-  std::chrono::steady_clock::time_point start_;
 };
 
 }  // namespace sparkvale::sdl
