@@ -1,6 +1,8 @@
 // The real runtime; see sdl_runtime.h.
 #include "platform/sdl/sdl_runtime.h"
 
+#include "platform/sdl/wayland_focus.h"
+
 namespace sparkvale::sdl {
 
 SdlRuntime::SdlRuntime() : state_(std::make_shared<DisplayState>()), pump_(*state_) {
@@ -40,7 +42,22 @@ std::shared_ptr<DirectX7> SdlRuntime::NewDirectX7() {
 void SdlRuntime::SetFullScreen(bool on, const char* operation) {
   if (!window_) return;
   window_->SetFullScreen(on, operation);
-  if (on && !state_->headless) AwaitFocus();
+  if (on && !state_->headless) {
+    ShowBlackFrame();
+    AwaitFocus();
+  }
+}
+
+// A Wayland surface is put on the screen only once it has shown a frame,
+// and only then can the compositor make it the active window (XWayland
+// maps an X window on the same terms). The frame is the black that the
+// picture starts from.
+void SdlRuntime::ShowBlackFrame() {
+  SDL_Renderer* const renderer = SDL_GetRenderer(window_->Get());
+  if (renderer == nullptr) return;
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  SDL_RenderPresent(renderer);
 }
 
 // Taking the full screen is complete once the window manager has given the
@@ -58,8 +75,8 @@ void SdlRuntime::AwaitFocus() {
     SDL_PumpEvents();
     flags = SDL_GetWindowFlags(window_->Get());
   }
-  state_->exclusive.SetWindowState((flags & SDL_WINDOW_INPUT_FOCUS) != 0, (flags & SDL_WINDOW_MINIMIZED) != 0,
-                                   (flags & SDL_WINDOW_HIDDEN) != 0);
+  const bool focused = FocusAfterWait((flags & SDL_WINDOW_INPUT_FOCUS) != 0, session_.Wayland());
+  state_->exclusive.SetWindowState(focused, (flags & SDL_WINDOW_MINIMIZED) != 0, (flags & SDL_WINDOW_HIDDEN) != 0);
 }
 
 }  // namespace sparkvale::sdl

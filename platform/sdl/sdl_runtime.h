@@ -38,6 +38,7 @@ class SdlRuntime final : public Runtime, private WindowControl {
 
  private:
   void SetFullScreen(bool on, const char* operation) override;
+  void ShowBlackFrame();
   void AwaitFocus();
 
   SdlSession session_;

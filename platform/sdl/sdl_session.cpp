@@ -43,17 +43,69 @@ std::string UnopenedDisplayReason(const char* display, const char* waylandDispla
   return "no display: cannot open " + NamedDisplays(display, waylandDisplay) + " (is the display server running?)";
 }
 
-SdlSession::SdlSession() {
-  const std::string missing =
-      MissingDisplayReason(std::getenv("SDL_VIDEODRIVER"), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
-  if (!missing.empty()) RaiseNoDisplay(missing);
+namespace {
 
-  // With only an X display named, SDL would still try Wayland first, and the
-  // Wayland library prints its own complaint on stderr when that fails.
-  if (!IsSet(std::getenv("SDL_VIDEODRIVER")) && !IsSet(std::getenv("WAYLAND_DISPLAY"))) {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+std::string NoSeatReason(const DisplayEnvironment& environment) {
+  const std::string named = IsSet(environment.waylandDisplay) ? std::string(environment.waylandDisplay) : "wayland-0";
+  return "no display: the Wayland compositor at WAYLAND_DISPLAY=" + named + " offers no input seat, which SDL " +
+         std::to_string(environment.sdlMajor) + "." + std::to_string(environment.sdlMinor) + "." +
+         std::to_string(environment.sdlPatch) +
+         " needs to start on Wayland (SDL 2.30 does not); give the compositor an input device, or set DISPLAY to"
+         " run under XWayland";
+}
+
+}  // namespace
+
+bool MightUseWayland(const char* videoDriver, const char* waylandDisplay) {
+  return IsSet(videoDriver) ? std::string_view(videoDriver) == "wayland" : IsSet(waylandDisplay);
+}
+
+DriverChoice ChooseVideoDriver(const DisplayEnvironment& environment) {
+  const bool seatMissing = environment.compositor == WaylandCompositor::kWithoutSeat &&
+                           SdlWaylandNeedsSeat(environment.sdlMajor, environment.sdlMinor);
+  if (IsSet(environment.videoDriver)) {
+    // Asked for by name: SDL goes there, and must not die there.
+    if (std::string_view(environment.videoDriver) == "wayland" && seatMissing) return {"", NoSeatReason(environment)};
+    return {};
   }
+  const std::string missing = MissingDisplayReason(nullptr, environment.display, environment.waylandDisplay);
+  if (!missing.empty()) return {"", missing};
+  // Named explicitly even where SDL would guess the same: with both
+  // displays named SDL 2 would take X11 first, and with only an X display it
+  // would try Wayland after a failed X11, whose library then prints its own
+  // complaint on stderr.
+  if (IsSet(environment.waylandDisplay)) {
+    if (environment.compositor != WaylandCompositor::kUnreachable && !seatMissing) return {"wayland", ""};
+    if (IsSet(environment.display)) return {"x11", ""};
+    if (seatMissing) return {"", NoSeatReason(environment)};
+    return {"", UnopenedDisplayReason(environment.display, environment.waylandDisplay)};
+  }
+  return {"x11", ""};
+}
 
+SdlSession::SdlSession() {
+  DisplayEnvironment environment;
+  environment.videoDriver = std::getenv("SDL_VIDEODRIVER");
+  environment.display = std::getenv("DISPLAY");
+  environment.waylandDisplay = std::getenv("WAYLAND_DISPLAY");
+  if (MightUseWayland(environment.videoDriver, environment.waylandDisplay)) {
+    environment.compositor = ProbeWaylandCompositor();
+  }
+  SDL_version linked{};
+  SDL_GetVersion(&linked);
+  environment.sdlMajor = linked.major;
+  environment.sdlMinor = linked.minor;
+  environment.sdlPatch = linked.patch;
+  const DriverChoice choice = ChooseVideoDriver(environment);
+  if (!choice.refusal.empty()) RaiseNoDisplay(choice.refusal);
+  if (!choice.driver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, choice.driver.c_str());
+
+  // On Wayland the compositor's word for "this window is the active one" is
+  // the toplevel's activated state. SDL 2.26 reports it as the focus only
+  // when it drives the window through libdecor; otherwise the focus follows
+  // the keyboard alone, which a seat without one never gives. A borderless
+  // full-screen window shows no decorations either way.
+  SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_PREFER_LIBDECOR, "1");
   // Alt-tab away from a desktop-sized full-screen window leaves it where it
   // is instead of minimising it; the program treats the focus loss itself.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -68,6 +120,7 @@ SdlSession::SdlSession() {
   }
   const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   headless_ = driver == "offscreen" || driver == "dummy";
+  wayland_ = driver == "wayland";
   // Unasked for, an off-screen driver means that none of the displays named
   // could be opened: SDL falls back to one rather than fail.
   if (headless_ && !IsSet(std::getenv("SDL_VIDEODRIVER"))) {

@@ -1,9 +1,12 @@
 // Starts and stops SDL's video and SDL_ttf for one runtime, with the hints
-// the program relies on. Refuses to start when there is no display to open.
+// the program relies on. Chooses the video driver, and refuses to start when
+// there is no display to open or SDL could not work on the one there is.
 // Does not create windows or renderers.
 #pragma once
 
 #include <string>
+
+#include "platform/sdl/wayland_compositor.h"
 
 namespace sparkvale::sdl {
 
@@ -18,10 +21,42 @@ class SdlSession {
   // The headless drivers (offscreen, dummy) have no window manager and
   // never report keyboard focus.
   bool Headless() const { return headless_; }
+  // SDL's Wayland driver: the window is seen only once it has shown a frame.
+  bool Wayland() const { return wayland_; }
 
  private:
   bool headless_ = false;
+  bool wayland_ = false;
 };
+
+// What decides the video driver: the environment's values (null = unset),
+// what the Wayland compositor answered (looked at only where SDL could go to
+// it), and the version of the SDL library loaded.
+struct DisplayEnvironment {
+  const char* videoDriver = nullptr;     // SDL_VIDEODRIVER
+  const char* display = nullptr;         // DISPLAY
+  const char* waylandDisplay = nullptr;  // WAYLAND_DISPLAY
+  WaylandCompositor compositor = WaylandCompositor::kUnreachable;
+  int sdlMajor = 2;
+  int sdlMinor = 0;
+  int sdlPatch = 0;
+};
+
+struct DriverChoice {
+  std::string driver;   // for SDL's driver hint; empty: SDL_VIDEODRIVER or SDL decides
+  std::string refusal;  // not empty: SDL must not be started, and this says why
+};
+
+// Where both a Wayland compositor and an X display are named, native Wayland
+// is chosen: the compositor itself then holds the window full screen and
+// says when it is active, with no X window manager translating in between
+// and no extra copy of every frame through XWayland. X11 is chosen where the
+// compositor cannot be reached, or has no input seat and this SDL cannot
+// start its Wayland driver without one.
+DriverChoice ChooseVideoDriver(const DisplayEnvironment& environment);
+
+// Whether the compositor needs to be asked at all before choosing.
+bool MightUseWayland(const char* videoDriver, const char* waylandDisplay);
 
 // Why no display can be opened with these settings, or empty if SDL should
 // try. Takes the environment's values (null = unset).
