@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the real-window tests: starts a private Xvfb with openbox on a
 # free display number, and stops both (and whatever the test registered) on
 # exit. Exits 77, which ctest reports as skipped, if the tools are absent.
