@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Runs a built Sparkvale. Builds nothing.
-# Usage: scripts/launch.sh PATH-TO-SPARKVALE [SECONDS]
+# Usage: scripts/launch.sh PATH-TO-SPARKVALE [SECONDS [SCREENSHOT]]
 # On a desktop it simply runs the program (click to end it). Without a
-# display (no DISPLAY, no WAYLAND_DISPLAY) it says so, runs the program on a
-# private Xvfb with openbox for SECONDS (default 5), saves a screenshot,
-# prints the screenshot's path, and ends the program with a click.
-set -u
-program=${1:?usage: scripts/launch.sh PATH-TO-SPARKVALE [SECONDS]}
+# display (no DISPLAY, no WAYLAND_DISPLAY) it says so and runs the program
+# on a private Xvfb with openbox: once the window is shown and drawn it waits
+# SECONDS (default 5), saves a screenshot to SCREENSHOT (default
+# screenshot.png beside the program, replaced by each run), prints its path,
+# and ends the program with a click.
+set -euo pipefail
+usage="usage: scripts/launch.sh PATH-TO-SPARKVALE [SECONDS [SCREENSHOT]]"
+[ $# -ge 1 ] && [ $# -le 3 ] || { echo "$usage" >&2; exit 2; }
+program=$1
 seconds=${2:-5}
+[[ $seconds =~ ^[0-9]+([.][0-9]+)?$ ]] || { echo "launch.sh: SECONDS must be a number, not '$seconds'; $usage" >&2; exit 2; }
+shot=$(realpath -m -- "${3:-$(dirname "$program")/screenshot.png}")
 [ -x "$program" ] || { echo "launch.sh: $program is not an executable; build first (scripts/build.sh)" >&2; exit 1; }
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
@@ -15,44 +21,51 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 echo "launch.sh: no DISPLAY and no WAYLAND_DISPLAY: running on a private Xvfb with openbox for ${seconds} s"
-for tool in Xvfb openbox xdotool xdpyinfo import; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "launch.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+for tool in Xvfb openbox xdotool xdpyinfo import compare; do
+  command -v "$tool" >/dev/null 2>&1 ||
+    { echo "launch.sh: $tool is missing (scripts/setup.sh virtual-screen installs it)" >&2; exit 1; }
 done
 
-pids=()
+# shellcheck source=private_display.sh
+. "$(dirname "$0")/private_display.sh"
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/sparkvale-launch.XXXXXX")
 cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  stop_tracked
+  rm -rf "$scratch"
 }
 trap cleanup EXIT
-
-# shellcheck source=private_display.sh
-source "$(dirname "$0")/private_display.sh"
-start_private_display 1024x768 /dev/null || exit 1
+start_private_display 1024x768 "$scratch/xvfb.log" || exit 1
+unset SDL_VIDEODRIVER
 
 "$program" </dev/null &
 app=$!
-pids+=("$app")
+track "$app"
+ended() { ! kill -0 "$app" 2>/dev/null; }
+report_early_end() {
+  wait_for_exit "$app" 0 || true
+  echo "launch.sh: sparkvale ended by itself with status $exit_status" >&2
+  exit "$exit_status"
+}
+# Shown: its window is mapped. Drawn: some pixel of the screen is lit (the
+# full-screen window and the desktop behind it are black until then).
+shown() { ended || xdotool search --onlyvisible --name '^Sparkvale$' >/dev/null 2>&1; }
+drawn() { ended || { screenshot "$scratch/screen.png" && [ "$(count_lit 1024x768+0+0 "$scratch/screen.png")" -gt 0 ]; }; }
+wait_until 30 shown || { echo "launch.sh: no window of sparkvale's was shown within 30 s" >&2; exit 1; }
+wait_until 30 drawn || echo "launch.sh: sparkvale drew nothing within 30 s" >&2
+ended && report_early_end
 sleep "$seconds"
-if ! kill -0 "$app" 2>/dev/null; then
-  wait "$app"
-  status=$?
-  echo "launch.sh: sparkvale ended by itself with status $status" >&2
-  exit "$status"
-fi
-shot=$(mktemp "${TMPDIR:-/tmp}/sparkvale-screen.XXXXXX.png")
-import -window root "$shot" && echo "launch.sh: screenshot saved to $shot"
+ended && report_early_end
+
+screenshot "$scratch/screen.png"
+mkdir -p "$(dirname "$shot")"
+mv -f "$scratch/screen.png" "$shot"
+echo "launch.sh: screenshot saved to $shot"
+# Not the middle of the screen: the pointer starts there, and --sync waits
+# for a movement.
 xdotool mousemove --sync 300 200 click 1
-for _ in $(seq 100); do
-  kill -0 "$app" 2>/dev/null || break
-  sleep 0.05
-done
-if kill -0 "$app" 2>/dev/null; then
-  echo "launch.sh: sparkvale did not end after the click" >&2
+if ! wait_for_exit "$app" 5; then
+  echo "launch.sh: sparkvale did not end within 5 s of the click" >&2
   exit 1
 fi
-wait "$app"
-status=$?
-echo "launch.sh: sparkvale ended with status $status after the click"
-exit "$status"
+echo "launch.sh: sparkvale ended with status $exit_status after the click"
+exit "$exit_status"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shell library for running programs on a private X screen, sourced by
 # scripts/launch.sh, scripts/bench.sh and the real-window tests (through
 # tests/real_window/xvfb_session.sh). Safe under `set -euo pipefail`; every
@@ -67,8 +68,9 @@ wait_for_exit() {  # PID SECONDS [START_MS]
     [ $(($(now_ms) - start_ms)) -le "$limit_ms" ] || return 1
     sleep 0.02
   done
-  exit_ms=$(($(now_ms) - start_ms))
-  exit_status=0
+  # shellcheck disable=SC2034  # results for the caller
+  exit_ms=$(($(now_ms) - start_ms)) exit_status=0
+  # shellcheck disable=SC2034
   wait "$1" || exit_status=$?
 }
 
@@ -86,7 +88,8 @@ start_x_server() {  # WIDTHxHEIGHT[xDEPTH] LOG
     echo "Xvfb did not start (see $log)" >&2
     return 1
   fi
-  export DISPLAY=":$(tr -d '[:space:]' <"$number_file")"
+  DISPLAY=":$(tr -d '[:space:]' <"$number_file")"
+  export DISPLAY
   rm -f "$number_file"
   if ! xdpyinfo >/dev/null 2>&1; then
     echo "Xvfb on $DISPLAY does not answer (see $log)" >&2

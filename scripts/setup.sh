@@ -1,20 +1,51 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that Sparkvale needs to build, run and test,
-# skipping those that are already there. Runs apt-get as root, or via sudo.
+# Installs the Debian packages of the sets named, skipping those that are
+# already there. Runs apt-get as root, or via sudo; a user with neither
+# is told which packages are missing.
+# Usage: scripts/setup.sh SET...
+#   run             building and running the program (scripts/run.sh)
+#   virtual-screen  the private X screen on which scripts/run.sh runs the
+#                   program where there is no display
+#   test            all of the above, and what the tests and benchmarks add
+#                   (scripts/test.sh)
 set -euo pipefail
 
-packages=(
+# Building and running the program.
+run_packages=(
   g++ cmake make pkg-config
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth openbox xdotool x11-utils x11-apps imagemagick
-  clang-format  # the format check that scripts/test.sh runs first
 )
+
+# A private X screen with a window manager, the clicks and the screenshot.
+virtual_screen_packages=(
+  xvfb xauth openbox xdotool x11-utils imagemagick
+)
+
+# Only for the tests and benchmarks: one package or group a line, with a
+# comment saying what needs it.
+test_packages=(
+  libgtest-dev libgmock-dev  # the unit tests
+  libbenchmark-dev           # bench/
+  x11-apps                   # small X programs for looking at a test screen
+  clang-format               # the format check that scripts/test.sh runs first
+)
+
+usage="usage: scripts/setup.sh SET...   (SET: run, virtual-screen or test)"
+[ $# -gt 0 ] || { echo "$usage" >&2; exit 2; }
+packages=()
+for set in "$@"; do
+  case "$set" in
+    run) packages+=("${run_packages[@]}") ;;
+    virtual-screen) packages+=("${virtual_screen_packages[@]}") ;;
+    test) packages+=("${run_packages[@]}" "${virtual_screen_packages[@]}" "${test_packages[@]}") ;;
+    *) echo "sparkvale setup: unknown set '$set'; $usage" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$package")
+    case " ${missing[*]} " in *" $package "*) ;; *) missing+=("$package") ;; esac
   fi
 done
 

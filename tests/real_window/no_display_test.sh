@@ -2,7 +2,7 @@
 # Without a display to open the program must end at once with one line on
 # stderr that says so, and a non-zero status: no crash, no hang, and no run
 # on SDL's off-screen driver where nobody sees it.  Usage: no_display_test.sh PROGRAM
-set -u
+set -euo pipefail
 program=$1
 work=$(mktemp -d "${TMPDIR:-/tmp}/sparkvale-no-display.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -16,10 +16,10 @@ while [ -e "/tmp/.X$free-lock" ] || [ -e "/tmp/.X11-unix/X$free" ]; do free=$((f
 failed=0
 # what | environment (unset unless named) | text the line must hold
 while IFS='|' read -r what settings expected; do
+  status=0
   # shellcheck disable=SC2086  # the settings are words
   env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$work/runtime" $settings \
-    timeout 10 "$program" </dev/null >/dev/null 2>"$work/errors"
-  status=$?
+    timeout 10 "$program" </dev/null >/dev/null 2>"$work/errors" || status=$?
   if [ "$status" -eq 0 ] || [ "$status" -ge 124 ]; then
     echo "FAIL: $what: exit status $status (0 = ran anyway, 124 = hung, >128 = crashed)"
     failed=1

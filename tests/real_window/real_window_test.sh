@@ -4,7 +4,7 @@
 #   CASE: picture | close | sigterm | focus | program
 #   PROBE: the sdl_probe test program; CLOSER: x_close_request;
 #   PROGRAM: sparkvale itself (case "program").
-set -u
+set -euo pipefail
 case_name=$1
 probe=$2
 closer=$3
@@ -27,18 +27,14 @@ start() {  # READY-LINE COMMAND... ; sets app_pid, app_window
   if [ -n "$ready" ]; then
     wait_for_line "$work/app.log" "$ready" 20 || fail "no '$ready' from the program"
   fi
-  app_window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Sparkvale$' 2>/dev/null | head -n 1)
+  app_window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Sparkvale$' 2>/dev/null | head -n 1) || true
   [ -n "$app_window" ] || fail "no visible window named Sparkvale"
 }
 
+geometry() { xwininfo -id "$app_window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'; }
+is_full_screen() { [ "$(geometry)" = "${screen_width}x${screen_height}" ]; }
 expect_full_screen() {
-  local geometry=""
-  for _ in $(seq 60); do
-    geometry=$(xwininfo -id "$app_window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
-    [ "$geometry" = "${screen_width}x${screen_height}" ] && return 0
-    sleep 0.05
-  done
-  fail "window is $geometry, not the full ${screen_width}x${screen_height} screen"
+  wait_until 10 is_full_screen || fail "window is $(geometry), not the full ${screen_width}x${screen_height} screen"
 }
 
 # Runs COMMAND... and expects the program to end with status 0 within two
@@ -46,7 +42,8 @@ expect_full_screen() {
 expect_exit_zero_within_two_seconds() {  # WHAT COMMAND...
   local what=$1
   shift
-  local start_ms=$(($(date +%s%N) / 1000000))
+  local start_ms
+  start_ms=$(now_ms)
   "$@" || fail "$what: the command failed"
   wait_for_exit "$app_pid" 2 "$start_ms" || fail "$what: still running 2 s later"
   [ "$exit_status" -eq 0 ] || fail "$what: exit status $exit_status"
@@ -58,16 +55,15 @@ expect_exit_zero_within_two_seconds() {  # WHAT COMMAND...
 figures_area="500x62+$bar+0"
 stars_area="800x$((600 - 75))+$bar+75"
 shot() {  # N: screenshot to shotN.png
-  import -window root "$work/shot$1.png" || fail "no screenshot"
+  screenshot "$work/shot$1.png" || fail "no screenshot"
 }
-count_lit() {  # AREA N: pixels of AREA with some red, green or blue in shotN.png
-  stream -map rgb -storage-type char -extract "$1" "$work/shot$2.png" - | od -An -v -tx1 -w3 | grep -vc '^ 00 00 00$'
-}
-count_colour() {  # RRGGBB AREA N: pixels of AREA of exactly that colour in shotN.png
-  local bytes
-  bytes=$(echo "$1" | sed 's/../ &/g')
-  stream -map rgb -storage-type char -extract "$2" "$work/shot$3.png" - | od -An -v -tx1 -w3 | grep -c "^$bytes\$"
-}
+# The left half of the star field, which the window to move the focus to
+# (at x = 600) leaves uncovered.
+left_stars_area="400x$((600 - 75))+$bar+75"
+stars() { count_lit "$stars_area" "$work/shot$1.png"; }  # N: lit pixels of the star field in shotN.png
+left_stars() { count_lit "$left_stars_area" "$work/shot$1.png"; }  # N
+white_figures() { count_colour ffffff "$figures_area" "$work/shot$1.png"; }  # N
+figures_on_black() { count_colour 000000 "$figures_area" "$work/shot$1.png"; }  # N
 
 # Not the middle of the screen: the pointer starts there, and xdotool's
 # --sync waits for a movement.
@@ -75,20 +71,17 @@ click() {
   xdotool mousemove --sync 300 200 click 1
 }
 
-case "$case_name" in
-  picture)
-    start ready "$probe"
-    xprop -id "$app_window" WM_NAME | grep -q '"Sparkvale"' || fail "caption: $(xprop -id "$app_window" WM_NAME)"
-    xprop -id "$app_window" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "no 32 x 32 icon"
-    expect_full_screen
-    xprop -id "$app_window" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN || fail "not in the full-screen state"
-    sleep 0.3  # let the window manager's last redraw settle
-    import -window root "$work/screen.png" || fail "no screenshot"
-    mid=$((screen_height / 2))
-    while read -r x y expected what; do
-      actual=$(pixel "$x" "$y" "$work/screen.png")
-      [ "$actual" = "$expected" ] || { keep_work=1; fail "$what at $x,$y is $actual, not $expected (see $work/screen.png)"; }
-    done <<ROWS
+# The probe's picture, point by point; prints the first point that differs.
+picture_differs() {
+  local mid=$((screen_height / 2)) x y expected what actual
+  shot 0
+  while read -r x y expected what; do
+    actual=$(pixel "$x" "$y" "$work/shot0.png")
+    if [ "$actual" != "$expected" ]; then
+      echo "$what at $x,$y is $actual, not $expected"
+      return 0
+    fi
+  done <<ROWS
 0 $mid 000000 left bar
 $((bar - 1)) $mid 000000 left bar's inner edge
 $((screen_width - bar)) $mid 000000 right bar's inner edge
@@ -101,6 +94,41 @@ $((screen_width / 2)) $((screen_height - 1)) 00FF00 bottom row of the picture
 $(scale_x 576) $mid 0000FF blue band's first column
 $((screen_width - bar - 1)) $mid 0000FF blue band's last column
 ROWS
+  return 1
+}
+picture_shown() { ! picture_differs >/dev/null; }
+
+# The program's picture: the figures drawn (white text on an opaque black
+# box) and at least MORE-THAN lit pixels in the star field of shotN.png.
+frame_with_stars() {  # N MORE-THAN
+  shot "$1"
+  [ "$(white_figures "$1")" -gt 100 ] && [ "$(stars "$1")" -gt "$2" ]
+}
+# Paused: the left half of the star field lit alike in two screenshots 0.3 s apart.
+paused() {
+  shot 4
+  sleep 0.3
+  shot 5
+  [ "$(left_stars 4)" -eq "$(left_stars 5)" ]
+}
+# Restarted: the figures drawn over fewer lit stars in the left half than LIT.
+restarted_below() {  # LIT
+  shot 3
+  [ "$(white_figures 3)" -gt 100 ] && [ "$(left_stars 3)" -lt "$1" ]
+}
+
+case "$case_name" in
+  picture)
+    start ready "$probe"
+    xprop -id "$app_window" WM_NAME | grep -q '"Sparkvale"' || fail "caption: $(xprop -id "$app_window" WM_NAME)"
+    xprop -id "$app_window" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "no 32 x 32 icon"
+    expect_full_screen
+    xprop -id "$app_window" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN || fail "not in the full-screen state"
+    # The window manager's last redraw may come after the full screen.
+    if ! wait_until 5 picture_shown; then
+      keep_work=1
+      fail "$(picture_differs) (see $work/shot0.png)"
+    fi
     echo "ok: caption, icon, full screen and the scaled picture with its bars"
     expect_exit_zero_within_two_seconds "a click" click
     ;;
@@ -115,11 +143,8 @@ ROWS
   focus)
     start ready "$probe"
     wait_for_line "$work/app.log" "cooperative level 0" 10 || fail "never held the full screen"
-    xmessage -geometry 200x80+20+20 "elsewhere" >"$work/helper.log" 2>&1 &
-    track $!
-    helper=$(timeout 10 xdotool search --sync --onlyvisible --name '^xmessage$' | head -n 1)
-    [ -n "$helper" ] || fail "helper window did not appear"
-    xdotool windowfocus --sync "$helper" || fail "focus not moved to the helper"
+    start_helper_window elsewhere 200x80+20+20 || fail "helper window did not appear"
+    xdotool windowfocus --sync "$helper_window" || fail "focus not moved to the helper"
     wait_for_line "$work/app.log" "cooperative level 7" 5 || fail "losing focus left the level at 0"
     echo "ok: focus elsewhere makes TestCooperativeLevel report 7"
     xdotool windowactivate --sync "$app_window" 2>/dev/null || xdotool windowfocus --sync "$app_window"
@@ -133,34 +158,26 @@ ROWS
     start "" "$program"
     expect_full_screen
     # The fill-rate measurement runs first; then frames with stars and figures.
-    sleep 2
+    if ! wait_until 20 frame_with_stars 1 0; then
+      keep_work=1
+      fail "no stars under white figures (see $work/shot1.png)"
+    fi
     kill -0 "$app_pid" 2>/dev/null || fail "sparkvale ended by itself"
-    shot 1
     [ "$(pixel 0 $((screen_height / 2)) "$work/shot1.png")" = 000000 ] || fail "no left bar"
-    # The figures: white text on an opaque black box near the top left.
-    [ "$(count_colour ffffff "$figures_area" 1)" -gt 100 ] || { keep_work=1; fail "no white figures (see $work/shot1.png)"; }
-    [ "$(count_colour 000000 "$figures_area" 1)" -gt 1000 ] || fail "the figures have no black box"
-    stars1=$(count_lit "$stars_area" 1)
-    [ "$stars1" -gt 0 ] || fail "no stars after two seconds"
-    sleep 1
-    shot 2
-    stars2=$(count_lit "$stars_area" 2)
-    [ "$stars2" -gt "$stars1" ] || fail "stars do not accumulate: $stars1 lit pixels, then $stars2 a second later"
-    echo "ok: stars on black after 2 s ($stars1 lit pixels), more 1 s later ($stars2), white figures on black"
+    [ "$(figures_on_black 1)" -gt 1000 ] || fail "the figures have no black box"
+    stars1=$(stars 1)
+    wait_until 10 frame_with_stars 2 "$stars1" || fail "stars do not accumulate: $stars1 lit pixels, then $(stars 2)"
+    stars2=$(stars 2)
+    echo "ok: stars on black under white figures ($stars1 lit pixels), then more ($stars2)"
     # Focus elsewhere and back: the picture starts again from black.
-    xmessage -geometry 200x80+600+400 "elsewhere" >"$work/helper.log" 2>&1 &
-    track $!
-    helper=$(timeout 10 xdotool search --sync --onlyvisible --name '^xmessage$' | head -n 1)
-    [ -n "$helper" ] || fail "helper window did not appear"
-    xdotool windowfocus --sync "$helper" || fail "focus not moved to the helper"
-    sleep 0.5
+    start_helper_window elsewhere 200x80+600+400 || fail "helper window did not appear"
+    xdotool windowfocus --sync "$helper_window" || fail "focus not moved to the helper"
+    wait_until 10 paused || fail "the picture goes on with the focus elsewhere"
+    lit_before=$(left_stars 5)
     xdotool windowactivate --sync "$app_window" 2>/dev/null || xdotool windowfocus --sync "$app_window"
-    sleep 0.5
-    shot 3
-    stars3=$(count_lit "$stars_area" 3)
-    [ "$stars3" -lt "$stars2" ] || fail "focus back did not restart the picture: $stars2 lit pixels, then $stars3"
-    [ "$(count_colour ffffff "$figures_area" 3)" -gt 100 ] || fail "no figures after the focus came back"
-    echo "ok: focus away and back restarts the picture ($stars2 lit pixels, then $stars3)"
+    wait_until 10 restarted_below "$lit_before" ||
+      fail "focus back did not restart the picture: $lit_before lit pixels in the left half, then $(left_stars 3)"
+    echo "ok: focus away and back restarts the picture ($lit_before lit pixels in the left half, then $(left_stars 3))"
     expect_exit_zero_within_two_seconds "a click on sparkvale" click
     [ ! -s "$work/app-errors.log" ] || fail "sparkvale wrote errors: $(cat "$work/app-errors.log")"
     ;;

@@ -21,7 +21,7 @@
 # loss had been seen recovered. SPARKVALE_SOAK_NO_MEMORY_BOUND=1 reports the
 # figures without the bound (for sanitizer builds, whose allocator keeps
 # freed memory).
-set -u
+set -euo pipefail
 program=$1
 seconds=${2:-60}
 losses_wanted=${3:-30}
@@ -37,32 +37,29 @@ RANDOM=$seed
 # 640 x 480 scaled to 800 x 600 at x = 112 on the 1024 x 600 screen.
 figures_area=500x60+112+0      # the two lines of figures
 stars_area=800x530+112+70      # the star field below them
-lit() {  # AREA: how many pixels of AREA have some red in the last screenshot
-  stream -map r -storage-type char -extract "$1" "$work/screen.png" - | tr -d '\000' | wc -c
-}
-shot() { import -window root "$work/screen.png" 2>/dev/null || fail "no screenshot"; }
+lit() { count_lit "$1" "$work/screen.png"; }  # AREA: lit pixels of AREA in the last screenshot
+shot() { screenshot "$work/screen.png" 2>/dev/null || fail "no screenshot"; }
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$app_pid/status" 2>/dev/null; }
-alive() { kill -0 "$app_pid" 2>/dev/null || { wait "$app_pid"; fail "sparkvale ended (status $?) at loss $losses"; }; }
+alive() {
+  local status=0
+  kill -0 "$app_pid" 2>/dev/null && return 0
+  wait "$app_pid" || status=$?
+  fail "sparkvale ended (status $status) at loss $losses"
+}
 sleep_ms() { sleep "$(printf '%d.%03d' $(($1 / 1000)) $(($1 % 1000)))"; }
 
-xmessage -geometry 200x80+20+20 "elsewhere" >"$work/helper.log" 2>&1 &
-track $!
-helper=$(timeout 10 xdotool search --sync --onlyvisible --name '^xmessage$' | head -n 1)
-[ -n "$helper" ] || fail "the window to move the focus to did not appear"
+start_helper_window elsewhere 200x80+20+20 || fail "the window to move the focus to did not appear"
+helper=$helper_window
 
 "$program" >"$work/app.log" 2>"$work/app-errors.log" </dev/null &
 app_pid=$!
 track "$app_pid"
-app_window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Sparkvale$' 2>/dev/null | head -n 1)
+app_window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Sparkvale$' 2>/dev/null | head -n 1) || true
 [ -n "$app_window" ] || fail "no visible window named Sparkvale"
 xev -id "$app_window" -event expose >"$work/xev.txt" 2>&1 &
 track $!
-for _ in $(seq 100); do
-  shot
-  [ "$(lit $figures_area)" -gt 0 ] && break
-  sleep 0.1
-done
-[ "$(lit $figures_area)" -gt 0 ] || fail "sparkvale never drew its figures"
+figures_drawn() { shot && [ "$(lit $figures_area)" -gt 0 ]; }
+wait_until 20 figures_drawn || fail "sparkvale never drew its figures"
 
 losses=0 minimised=0 seen=0 rss_first="" rss_max=0 rss_min=""
 started=$SECONDS
@@ -97,7 +94,7 @@ while [ $((SECONDS - started)) -lt "$seconds" ] || [ "$losses" -lt "$losses_want
 done
 rss_end=$(rss_kb)
 took=$((SECONDS - started))
-exposes=$(grep -c '^Expose event' "$work/xev.txt")
+exposes=$(grep -c '^Expose event' "$work/xev.txt") || true
 
 xdotool mousemove --sync 300 200 click 1
 wait_for_exit "$app_pid" 2 || fail "still running 2 s after the click"

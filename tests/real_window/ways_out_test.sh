@@ -74,6 +74,7 @@ fi
 # A background job of a script starts with SIGINT ignored, and SDL then
 # leaves SIGINT alone; a program run from a terminal starts with the default
 # for SIGINT and SIGHUP.
+# shellcheck disable=SC2054  # env's list of signals
 command=(env --default-signal=INT,HUP ${environment[@]+"${environment[@]}"} "$program")
 start_ms=$(now_ms)
 case "$way" in

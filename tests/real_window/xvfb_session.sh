@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the real-window tests: starts a private Xvfb with openbox on a
 # free display number, and stops both (and whatever the test registered) on
 # exit. Exits 77, which ctest reports as skipped, if the tools are absent.
@@ -8,6 +9,8 @@
 #   stop_all        stops what was tracked and removes $work (the exit trap)
 #   start_x         starts the Xvfb (done once on sourcing)
 # A test may set screen_width, screen_height and screen_depth before sourcing.
+# With xvfb_session_library_only=1 it only defines the helpers and `work`
+# (the caller starts its own servers with start_x and track).
 
 # shellcheck source=../../scripts/private_display.sh
 . "$(cd "$(dirname "${BASH_SOURCE[0]}")/../../scripts" && pwd)/private_display.sh"
@@ -16,7 +19,8 @@ screen_width=${screen_width:-1024}
 screen_height=${screen_height:-600}
 screen_depth=${screen_depth:-24}
 
-for tool in Xvfb openbox xdotool xprop xwininfo xdpyinfo xmessage import identify stream compare; do
+[ "${xvfb_session_library_only:-0}" = 1 ] ||
+  for tool in Xvfb openbox xdotool xprop xwininfo xdpyinfo xmessage import identify stream compare; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "SKIP: $tool is not installed (needs xvfb, openbox, xdotool, x11-utils, imagemagick)"
     exit 77
@@ -46,6 +50,7 @@ start_x() {
   start_x_server "${screen_width}x${screen_height}x${screen_depth}" "$work/xvfb.log" || fail "Xvfb did not start"
 }
 
+[ "${xvfb_session_library_only:-0}" != 1 ] || return 0
 start_x
 unset WAYLAND_DISPLAY
 export SDL_VIDEODRIVER=x11
