@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox xdotool x11-utils x11-apps imagemagick
   clang-format  # the format check that scripts/test.sh runs first
+  libpng-dev  # the tests read the icon images back with it
+  dpkg-dev file desktop-file-utils  # the Debian package: cpack's dependency list, the package test
 )
 
 missing=()
