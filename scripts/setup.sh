@@ -28,6 +28,8 @@ test_packages=(
   libbenchmark-dev           # bench/
   x11-apps                   # small X programs for looking at a test screen
   clang-format               # the format check that scripts/test.sh runs first
+  libpng-dev                 # the tests read the icon images back with it
+  dpkg-dev file desktop-file-utils  # the Debian package: cpack's dependency list, the package test
 )
 
 usage="usage: scripts/setup.sh SET...   (SET: run, virtual-screen or test)"
