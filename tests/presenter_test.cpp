@@ -6,12 +6,14 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/pixel_buffer.h"
+#include "platform/sdl/pixel_format.h"
 
 namespace sparkvale::sdl {
 namespace {
@@ -38,6 +40,27 @@ TEST(TextureLayout, EachThirtyTwoBitFormatGetsItsChannelsInTheirOwnBytes) {
     EXPECT_EQ(to[1], row.mixed) << SDL_GetPixelFormatName(row.format);
     EXPECT_EQ(to[2], layout.otherBits) << "black";
     EXPECT_EQ(to[3], 0xFFFFFFFFu) << "white";
+  }
+}
+
+// A row of all 65,536 values and 7 more (so that the row ends part-way
+// through a vector), in every layout, against the channel formulas.
+TEST(TextureLayout, EveryPixelValueConvertsInALongRowAsTheChannelsSay) {
+  std::vector<std::uint16_t> row(65536 + 7);
+  for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<std::uint16_t>(i * 40503u);
+  for (Uint32 format : {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_ABGR8888, SDL_PIXELFORMAT_RGBA8888,
+                        SDL_PIXELFORMAT_BGRA8888, SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_BGR888}) {
+    PixelLayout layout;
+    ASSERT_TRUE(LayoutOf(format, layout));
+    std::vector<std::uint32_t> out(row.size());
+    ConvertRow565(row.data(), out.data(), static_cast<Long>(row.size()), layout);
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      const std::uint32_t expected = layout.otherBits | (Red8(row[i]) << layout.redShift) |
+                                     (Green8(row[i]) << layout.greenShift) | (Blue8(row[i]) << layout.blueShift);
+      if (out[i] != expected) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u) << SDL_GetPixelFormatName(format);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <SDL_opengl.h>
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 
@@ -84,17 +85,106 @@ bool LayoutOf(Uint32 format, PixelLayout& layout) {
   return true;
 }
 
-void ConvertRow565(const std::uint16_t* from, std::uint32_t* to, Long count, const PixelLayout& layout) {
-  // Copied into locals so that the compiler keeps them in registers and
-  // turns the loop into vector instructions.
-  const int redShift = layout.redShift;
-  const int greenShift = layout.greenShift;
-  const int blueShift = layout.blueShift;
-  const std::uint32_t other = layout.otherBits;
-  for (Long i = 0; i < count; ++i) {
-    const std::uint16_t p = from[i];
-    to[i] = other | (Red8(p) << redShift) | (Green8(p) << greenShift) | (Blue8(p) << blueShift);
+namespace {
+
+std::uint32_t ConvertPixel(std::uint16_t p, const PixelLayout& layout) {
+  return layout.otherBits | (Red8(p) << layout.redShift) | (Green8(p) << layout.greenShift) |
+         (Blue8(p) << layout.blueShift);
+}
+
+// Eight or sixteen pixels at a time in 16-bit lanes, each 32-bit pixel made
+// of a low and a high half. GCC's vector types keep this portable across
+// CPUs; on x86-64 the sixteen-lane form is used where the CPU has AVX2.
+using Lanes8 = std::uint16_t __attribute__((vector_size(16)));
+using Lanes16 = std::uint16_t __attribute__((vector_size(32)));
+
+// Adds a channel's part to the low (Half 0) or high (Half 1) 16 bits of the
+// pixels. Vectors pass by reference: by value their ABI would depend on the
+// CPU the code is made for.
+template <typename Lanes, int Shift, int Half>
+[[gnu::always_inline]] inline void AddPart(Lanes& half, const Lanes& channel) {
+  if constexpr (Shift / 16 == Half) half |= channel << (Shift % 16);
+}
+
+// Pixel i of the result takes its low half from lane i of `low` and its
+// high half from lane i of `high`; `first` gets the first half of the lanes.
+template <typename Lanes>
+[[gnu::always_inline]] inline void Interleave(const Lanes& low, const Lanes& high, Lanes& first, Lanes& second) {
+  if constexpr (sizeof(Lanes) == 16) {
+    first = __builtin_shufflevector(low, high, 0, 8, 1, 9, 2, 10, 3, 11);
+    second = __builtin_shufflevector(low, high, 4, 12, 5, 13, 6, 14, 7, 15);
+  } else {
+    first = __builtin_shufflevector(low, high, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    second = __builtin_shufflevector(low, high, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
   }
+}
+
+template <typename Lanes, int RedShift, int GreenShift, int BlueShift>
+[[gnu::always_inline]] inline void ConvertRowAs(const std::uint16_t* from, std::uint32_t* to, Long count,
+                                                const PixelLayout& layout) {
+  constexpr Long kLanes = sizeof(Lanes) / 2;
+  const auto otherLow = static_cast<std::uint16_t>(layout.otherBits);
+  const auto otherHigh = static_cast<std::uint16_t>(layout.otherBits >> 16);
+  Long i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    Lanes p;
+    std::memcpy(&p, from + i, sizeof p);
+    // Each channel widened to 8 bits by repeating its top bits.
+    Lanes red = (p >> 8) & 0xF8;
+    red |= red >> 5;
+    Lanes green = (p >> 3) & 0xFC;
+    green |= green >> 6;
+    Lanes blue = (p << 3) & 0xF8;
+    blue |= blue >> 5;
+    Lanes low = Lanes{} | otherLow;
+    AddPart<Lanes, RedShift, 0>(low, red);
+    AddPart<Lanes, GreenShift, 0>(low, green);
+    AddPart<Lanes, BlueShift, 0>(low, blue);
+    Lanes high = Lanes{} | otherHigh;
+    AddPart<Lanes, RedShift, 1>(high, red);
+    AddPart<Lanes, GreenShift, 1>(high, green);
+    AddPart<Lanes, BlueShift, 1>(high, blue);
+    Lanes first;
+    Lanes second;
+    if constexpr (std::endian::native == std::endian::little) {
+      Interleave(low, high, first, second);
+    } else {
+      Interleave(high, low, first, second);
+    }
+    std::memcpy(to + i, &first, sizeof first);
+    std::memcpy(to + i + kLanes / 2, &second, sizeof second);
+  }
+  for (; i < count; ++i) to[i] = ConvertPixel(from[i], layout);
+}
+
+template <typename Lanes>
+[[gnu::always_inline]] inline void ConvertRowWith(const std::uint16_t* from, std::uint32_t* to, Long count,
+                                                  const PixelLayout& layout) {
+  const auto is = [&layout](int red, int green, int blue) {
+    return layout.redShift == red && layout.greenShift == green && layout.blueShift == blue;
+  };
+  if (is(16, 8, 0)) return ConvertRowAs<Lanes, 16, 8, 0>(from, to, count, layout);    // ARGB8888, RGB888
+  if (is(0, 8, 16)) return ConvertRowAs<Lanes, 0, 8, 16>(from, to, count, layout);    // ABGR8888, BGR888
+  if (is(24, 16, 8)) return ConvertRowAs<Lanes, 24, 16, 8>(from, to, count, layout);  // RGBA8888
+  if (is(8, 16, 24)) return ConvertRowAs<Lanes, 8, 16, 24>(from, to, count, layout);  // BGRA8888
+  for (Long i = 0; i < count; ++i) to[i] = ConvertPixel(from[i], layout);
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] void ConvertRowWithAvx2(const std::uint16_t* from, std::uint32_t* to, Long count,
+                                                const PixelLayout& layout) {
+  ConvertRowWith<Lanes16>(from, to, count, layout);
+}
+#endif
+
+}  // namespace
+
+void ConvertRow565(const std::uint16_t* from, std::uint32_t* to, Long count, const PixelLayout& layout) {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return ConvertRowWithAvx2(from, to, count, layout);
+#endif
+  ConvertRowWith<Lanes8>(from, to, count, layout);
 }
 
 bool IsSoftwareRasteriser(const char* glRenderer) {
@@ -136,7 +226,9 @@ void Presenter::CreateRenderer(SDL_Window* window, const char* operation) {
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(renderer_, &info);
   chosen_.renderer = info.name;
-  chosen_.vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  // The software renderer may report the vsync flag, but it shows each
+  // frame at once.
+  chosen_.vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0;
   chosen_.textureFormat = PreferredFormat(renderer_, window);
   LayoutOf(chosen_.textureFormat, layout_);
 }
