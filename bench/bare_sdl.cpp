@@ -1,10 +1,14 @@
 // The bare SDL2 reference for presenting, start-up and memory: SDL2 and
-// SDL2_ttf with one font opened, a desktop full-screen window, a renderer
-// (SDL_RENDER_DRIVER / SDL_RENDER_VSYNC decide which and how), a 640 x 480
-// logical size (aspect kept, bars cleared), and a streaming RGB565 texture
-// updated from a 640 x 480 pixel array and copied full screen each frame.
-// Usage: sparkvale_bare_sdl FRAMES FONT-FILE   (FRAMES 0: until SDL_QUIT,
-//        e.g. SIGTERM). Prints the same keys as sparkvale_probe.
+// SDL2_ttf with one font opened, a desktop full-screen window made for
+// OpenGL (SDL_WINDOW_OPENGL, so that the GL renderer need not re-create it),
+// a renderer (SDL_RENDER_DRIVER / SDL_RENDER_VSYNC decide which and how), a
+// 640 x 480 logical size (aspect kept, bars cleared), and a streaming RGB565
+// texture updated from a 640 x 480 pixel array and copied full screen each
+// frame.
+// Usage: sparkvale_bare_sdl FRAMES FONT-FILE [SECONDS]   (FRAMES 0: until
+//        SDL_QUIT, e.g. SIGTERM; with SECONDS: one second to settle, then
+//        frames per second and CPU over SECONDS, then the end). Prints the
+//        same keys as sparkvale_probe.
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <time.h>
@@ -14,6 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+#include "bench/cpu_window.h"
 
 namespace {
 
@@ -37,6 +43,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const long frames = std::atol(argv[1]);
+  const double seconds = argc > 3 ? std::atof(argv[3]) : 0.0;
+  sparkvale::bench::CpuWindow cpu;
+  double settleEnd = 0;
+  double measureEnd = 0;
   const char* spawn = std::getenv("SPARKVALE_SPAWN_NS");
   const long long spawnNs = spawn != nullptr ? std::atoll(spawn) : mainNs;
 
@@ -45,7 +55,7 @@ int main(int argc, char** argv) {
   TTF_Font* font = TTF_OpenFontDPI(argv[2], 12, 96, 96);
   if (font == nullptr) return Fail("TTF_OpenFontDPI");
   SDL_Window* window = SDL_CreateWindow("Sparkvale reference", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640,
-                                        480, SDL_WINDOW_FULLSCREEN_DESKTOP);
+                                        480, SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_OPENGL);
   if (window == nullptr) return Fail("SDL_CreateWindow");
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
   if (renderer == nullptr) return Fail("SDL_CreateRenderer");
@@ -57,7 +67,19 @@ int main(int argc, char** argv) {
   long long firstPresentNs = 0;
   std::vector<long long> frameNs;
   bool quit = false;
-  for (long frame = 0; !quit && (frames == 0 || frame <= frames); ++frame) {
+  long frame = 0;
+  for (; !quit && (seconds > 0 || frames == 0 || frame <= frames); ++frame) {
+    if (seconds > 0 && frame >= 1) {
+      const double now = sparkvale::bench::MonotonicSeconds();
+      if (settleEnd == 0) {
+        settleEnd = now + 1.0;
+      } else if (measureEnd == 0 && now >= settleEnd) {
+        cpu.Start(frame);
+        measureEnd = now + seconds;
+      } else if (measureEnd > 0 && now >= measureEnd) {
+        break;
+      }
+    }
     const long long start = MonotonicNs();
     SDL_UpdateTexture(texture, nullptr, pixels.data(), 640 * 2);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
@@ -83,6 +105,7 @@ int main(int argc, char** argv) {
   SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
   std::sort(frameNs.begin(), frameNs.end());
   std::printf("status=0\n");
+  if (seconds > 0) cpu.Print(frame);
   std::printf("spawn_source=%s\n", spawn != nullptr ? "launcher" : "main");
   std::printf("startup_ns=%lld\n", firstPresentNs - spawnNs);
   std::printf("frames_timed=%zu\n", frameNs.size());

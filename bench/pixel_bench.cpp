@@ -3,7 +3,9 @@
 //     against a bare non-inlined bounds-checked store and SDL_FillRect 1 x 1;
 //   one frame composed by the real program (star plotter, copy of the work
 //     surface, two lines of text; Flip does nothing), against memcpy of one
-//     640 x 480 x 2-byte frame.
+//     640 x 480 x 2-byte frame;
+//   the conversion of one such frame to the 32-bit texture layout, against
+//     the same memcpy.
 // The pixel loops go column by column over 640 x 480 and count each write
 // with the program's checked addition, as the fill-rate benchmark does.
 // scripts/bench.sh runs this under Xvfb and reads the medians.
@@ -23,6 +25,7 @@
 #include "bench/probe_runtime.h"
 #include "platform/numbers.h"
 #include "platform/sdl/display_state.h"
+#include "platform/sdl/presenter.h"
 #include "platform/sdl/surface.h"
 
 namespace sparkvale::bench {
@@ -49,8 +52,8 @@ void BM_SetLockedPixel_Interface(benchmark::State& state) {
   state.SetItemsProcessed(pixels);
 }
 
-// Not a target row: the shared pointer read again for every pixel, as the
-// fill-rate benchmark did before it read the surface once.
+// Not a target row: the shared pointer read again for every pixel, which
+// is what a loop through the WorkSurface member costs.
 void BM_SetLockedPixel_InterfaceReread(benchmark::State& state) {
   SurfaceHolder holder{MakeRealSurface()};
   benchmark::DoNotOptimize(holder);
@@ -97,6 +100,24 @@ void BM_Memcpy_Frame_Reference(benchmark::State& state) {
   benchmark::DoNotOptimize(to.data());
   for (auto _ : state) {
     std::memcpy(to.data(), from.data(), kFramePixels * sizeof(std::uint16_t));
+    benchmark::ClobberMemory();
+  }
+}
+
+// What Present does to each frame before the upload, into memory of the
+// same size as a locked texture.
+void BM_ConvertFrame(benchmark::State& state) {
+  std::vector<std::uint16_t> from(kFramePixels, 0x1234);
+  std::vector<std::uint32_t> to(kFramePixels);
+  sdl::PixelLayout layout;
+  sdl::LayoutOf(SDL_PIXELFORMAT_RGB888, layout);
+  benchmark::DoNotOptimize(from.data());
+  benchmark::DoNotOptimize(to.data());
+  for (auto _ : state) {
+    for (Long y = 0; y < kRows; ++y) {
+      sdl::ConvertRow565(from.data() + static_cast<std::size_t>(y) * kColumns,
+                         to.data() + static_cast<std::size_t>(y) * kColumns, kColumns, layout);
+    }
     benchmark::ClobberMemory();
   }
 }
@@ -184,6 +205,7 @@ BENCHMARK(BM_BareSetPixel_Reference)->UseRealTime();
 BENCHMARK(BM_SDL_FillRect1x1_Reference)->UseRealTime();
 BENCHMARK(BM_ComposeFrame)->UseRealTime();
 BENCHMARK(BM_Memcpy_Frame_Reference)->UseRealTime();
+BENCHMARK(BM_ConvertFrame)->UseRealTime();
 
 }  // namespace
 }  // namespace sparkvale::bench

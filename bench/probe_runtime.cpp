@@ -2,11 +2,21 @@
 // root object's TickCount and the primary's Flip take notes.
 #include "bench/probe_runtime.h"
 
+#include <sched.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include "platform/sdl/surface.h"
 
 namespace sparkvale::bench {
+
+namespace {
+long ThreadInvoluntarySwitches() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nivcsw;
+}
+}  // namespace
 
 long long MonotonicNs() {
   timespec now{};
@@ -45,7 +55,9 @@ class ProbePrimary final : public DirectDrawSurface7 {
     inner_->Flip(override, flags);
     const long long end = MonotonicNs();
     probe_.flipNs.push_back(end - start);
+    probe_.flipWorkNs.push_back(end - start - probe_.Inner().State().presenter.LastWait().count());
     if (probe_.firstFrameShownNs == 0) probe_.firstFrameShownNs = end;
+    if (probe_.afterFlip) probe_.afterFlip();
   }
 
  private:
@@ -104,6 +116,8 @@ void ProbeRuntime::NoteTick(Long ticks) {
       run.startNs = now;
       run.firstTick = ticks;
       run.beforeFirstFrame = firstFrameShownNs == 0;
+      run.cpuAtStart = sched_getcpu();
+      run.involuntarySwitches = ThreadInvoluntarySwitches();
       benchmarkRuns.push_back(run);
     } else {
       ++benchmarkRuns.back().passes;
@@ -112,6 +126,8 @@ void ProbeRuntime::NoteTick(Long ticks) {
     benchmarkRuns.back().endNs = now;
     benchmarkRuns.back().lastTick = ticks;
     benchmarkRuns.back().ended = true;
+    benchmarkRuns.back().cpuAtEnd = sched_getcpu();
+    benchmarkRuns.back().involuntarySwitches = ThreadInvoluntarySwitches() - benchmarkRuns.back().involuntarySwitches;
   }
 }
 

@@ -1,11 +1,11 @@
 // A thin wrapper round the real runtime for the start-up probe and the frame
 // benchmark. It runs the real program (Form1 on SdlRuntime) unchanged and
-// only watches it: it notes when each TickCount reading is made before the
-// first frame and which of them the fill-rate benchmark makes (those taken
-// while the work surface is locked, and the one right after it is unlocked),
-// times every Flip of the
-// primary surface, and lets its owner act in the pump (for instance end the
-// program with a click, as a user would).
+// only watches it: it notes which TickCount readings the fill-rate
+// benchmark makes (those taken while the work surface is locked, and the one
+// right after it is unlocked: one window each), with the CPU each window ran
+// on and how often it was preempted, times every Flip of the primary surface
+// (with and without its wait for the refresh), and lets its owner act in the
+// pump (for instance end the program with a click, as a user would).
 #pragma once
 
 #include <chrono>
@@ -48,8 +48,8 @@ class ProbeRuntime final : public Runtime {
   bool present = true;
 
   // What was seen. Times are MonotonicNs().
-  // One run of the fill-rate benchmark, from its first tick reading (taken
-  // just after the lock) to its last (just after the unlock).
+  // One window of the fill-rate benchmark, from its first tick reading
+  // (taken just after the lock) to its last (just after the unlock).
   struct BenchmarkRun {
     long long startNs = 0;
     long long endNs = 0;
@@ -58,10 +58,18 @@ class ProbeRuntime final : public Runtime {
     int passes = 0;  // tick readings under the lock, less the first
     bool beforeFirstFrame = false;
     bool ended = false;
+    int cpuAtStart = -1;  // sched_getcpu()
+    int cpuAtEnd = -1;
+    long involuntarySwitches = 0;  // preemptions of this thread in the window
   };
   std::vector<BenchmarkRun> benchmarkRuns;
-  long long firstFrameShownNs = 0;  // when the first Flip returned
-  std::vector<long long> flipNs;    // duration of each Flip
+  long long firstFrameShownNs = 0;    // when the first Flip returned
+  std::vector<long long> flipNs;      // duration of each Flip
+  std::vector<long long> flipWorkNs;  // the same less the wait for the refresh
+  // Counted after each Flip from the first on: allocations of the whole
+  // process, and of this thread (the program's own, SDL's and the driver's
+  // calls made from it), from the allocation counter where it is linked in.
+  std::function<void()> afterFlip;
 
  private:
   friend class ProbePrimary;

@@ -4,13 +4,22 @@
 //   startup_ns        from the launcher's spawn (SPARKVALE_SPAWN_NS, set by
 //                     sparkvale_launch) to the return of the first Flip
 //   bench_interval_ns from the fill-rate benchmark's first tick reading to
-//                     its last, summed over its runs before the first frame
-//                     (a recovery owed at start-up runs it again)
+//                     its last, summed over its windows before the first
+//                     frame (a recovery owed at start-up runs it again)
 //   startup_less_bench_ns  the difference
+//   bench_window=...  one line per window: when, passes, elapsed ms, rate,
+//                     the CPU it started and ended on, its preemptions
 //   max_throughput    the figure the program computed (MegaPixels/s)
-//   flip_median_ns    median time of one Flip over the FRAMES frames
-//   renderer, vsync, output  what SDL made of the window
+//   flip_median_ns    median time of one Flip over the FRAMES frames, and
+//   flip_work_median_ns  the same less Flip's wait for the refresh
+//   allocs_per_frame, allocs_main_thread_per_frame, alloc_bytes_per_s
+//                     allocations while frames run (median per frame)
+//   renderer, gl_renderer, vsync, refresh_hz, texture, output  what the
+//                     presenter chose and SDL made of the window
 // Usage: sparkvale_probe [FRAMES]   (default 300)
+//        sparkvale_probe --seconds S   one second to settle after the first
+//                     frame, then frames per second and CPU over S seconds
+//                     (bench/cpu_window.h), then the click
 #include <SDL.h>
 
 #include <algorithm>
@@ -22,6 +31,8 @@
 
 #include "app/form1.h"
 #include "app/run_program.h"
+#include "bench/allocation_count.h"
+#include "bench/cpu_window.h"
 #include "bench/probe_runtime.h"
 
 using sparkvale::bench::MonotonicNs;
@@ -49,7 +60,10 @@ long long Median(std::vector<long long> values) {
 
 int main(int argc, char** argv) {
   const long long mainNs = MonotonicNs();
-  const std::size_t frames = argc > 1 ? static_cast<std::size_t>(std::atol(argv[1])) : 300;
+  sparkvale::bench::MarkMainThread();
+  const bool timed = argc > 2 && std::string(argv[1]) == "--seconds";
+  const double seconds = timed ? std::atof(argv[2]) : 0.0;
+  const std::size_t frames = !timed && argc > 1 ? static_cast<std::size_t>(std::atol(argv[1])) : 300;
   const char* spawn = std::getenv("SPARKVALE_SPAWN_NS");
   const long long spawnNs = spawn != nullptr ? std::atoll(spawn) : mainNs;
 
@@ -64,21 +78,51 @@ int main(int argc, char** argv) {
   if (std::getenv("SPARKVALE_PROBE_EVENTS") != nullptr) SDL_AddEventWatch(LogWindowEvent, nullptr);
   sparkvale::Form1 form(*runtime);
   runtime->program = &form;
-  std::string renderer = "none";
-  int vsync = -1;
+  sparkvale::sdl::Presenter::Choice chosen;
   int outputWidth = 0;
   int outputHeight = 0;
-  runtime->afterPump = [&] {
-    if (runtime->flipNs.size() < frames + 1) return;
-    SDL_Renderer* r =
-        SDL_GetRenderer(SDL_GetWindowFromID(static_cast<Uint32>(form.DDraw ? runtime->WindowHandle() : 0)));
-    SDL_RendererInfo info{};
-    if (r != nullptr && SDL_GetRendererInfo(r, &info) == 0) {
-      renderer = info.name;
-      vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 ? 1 : 0;
-      SDL_GetRendererOutputSize(r, &outputWidth, &outputHeight);
+  std::vector<long long> allocations;
+  std::vector<long long> mainThreadAllocations;
+  sparkvale::bench::AllocationCounts lastCounts{};
+  long long firstCountedNs = 0;
+  sparkvale::bench::AllocationCounts firstCounts{};
+  runtime->afterFlip = [&] {
+    const auto counts = sparkvale::bench::Allocations();
+    if (runtime->flipNs.size() > 1) {
+      allocations.push_back(counts.all - lastCounts.all);
+      mainThreadAllocations.push_back(counts.mainThread - lastCounts.mainThread);
+    } else {
+      firstCountedNs = MonotonicNs();
+      firstCounts = counts;
     }
+    lastCounts = counts;
+  };
+  sparkvale::bench::CpuWindow cpu;
+  double settleEnd = 0;
+  double measureEnd = 0;
+  auto finish = [&] {
+    chosen = runtime->Inner().State().presenter.Chosen();
+    SDL_Renderer* r = SDL_GetRenderer(SDL_GetWindowFromID(static_cast<Uint32>(runtime->WindowHandle())));
+    if (r != nullptr) SDL_GetRendererOutputSize(r, &outputWidth, &outputHeight);
     form.OnClick();
+  };
+  runtime->afterPump = [&] {
+    if (runtime->flipNs.empty()) return;
+    if (!timed) {
+      if (runtime->flipNs.size() >= frames + 1) finish();
+      return;
+    }
+    const double now = sparkvale::bench::MonotonicSeconds();
+    const long shown = static_cast<long>(runtime->flipNs.size());
+    if (settleEnd == 0) {
+      settleEnd = now + 1.0;
+    } else if (measureEnd == 0 && now >= settleEnd) {
+      cpu.Start(shown);
+      measureEnd = now + seconds;
+    } else if (measureEnd > 0 && now >= measureEnd) {
+      cpu.Print(shown);
+      finish();
+    }
   };
   const int status = sparkvale::RunForm(form, *runtime, std::cerr);
 
@@ -90,24 +134,37 @@ int main(int argc, char** argv) {
     ++runsBefore;
   }
   const long long startup = runtime->firstFrameShownNs - spawnNs;
-  std::vector<long long> timed(runtime->flipNs.begin() + (runtime->flipNs.empty() ? 0 : 1), runtime->flipNs.end());
+  auto timedOnly = [](const std::vector<long long>& all) {
+    return std::vector<long long>(all.begin() + (all.empty() ? 0 : 1), all.end());
+  };
   std::printf("status=%d\n", status);
   std::printf("spawn_source=%s\n", spawn != nullptr ? "launcher" : "main");
   std::printf("startup_ns=%lld\n", startup);
   std::printf("first_frame_ms=%.1f\n", static_cast<double>(startup) / 1e6);
   std::printf("bench_interval_ns=%lld\n", interval);
-  std::printf("bench_runs_before_first_frame=%d\n", runsBefore);
+  std::printf("bench_windows_before_first_frame=%d\n", runsBefore);
   for (const auto& run : runtime->benchmarkRuns) {
-    const sparkvale::Long elapsed = run.lastTick - run.firstTick;
-    std::printf("bench_run=%s start_ms=%.1f passes=%d elapsed_ms=%d interval_ns=%lld mpx_per_s=%.2f\n",
-                run.beforeFirstFrame ? "before-first-frame" : "later", static_cast<double>(run.startNs - spawnNs) / 1e6,
-                run.passes, elapsed, run.endNs - run.startNs,
-                elapsed > 0 ? run.passes * 307200.0 / elapsed / 1000.0 : 0.0);
+    const auto elapsed = static_cast<std::uint32_t>(run.lastTick) - static_cast<std::uint32_t>(run.firstTick);
+    std::printf(
+        "bench_window=%s start_ms=%.1f passes=%d elapsed_ms=%u interval_ns=%lld mpx_per_s=%.2f cpu=%d-%d "
+        "preempted=%ld\n",
+        run.beforeFirstFrame ? "before-first-frame" : "later", static_cast<double>(run.startNs - spawnNs) / 1e6,
+        run.passes, elapsed, run.endNs - run.startNs, elapsed > 0 ? run.passes * 307200.0 / elapsed / 1000.0 : 0.0,
+        run.cpuAtStart, run.cpuAtEnd, run.involuntarySwitches);
   }
   std::printf("startup_less_bench_ns=%lld\n", startup - interval);
   std::printf("max_throughput=%.2f\n", static_cast<double>(form.MaxThroughput));
-  std::printf("frames_timed=%zu\n", timed.size());
-  std::printf("flip_median_ns=%lld\n", Median(timed));
-  std::printf("renderer=%s\nvsync=%d\noutput=%dx%d\n", renderer.c_str(), vsync, outputWidth, outputHeight);
+  std::printf("frames_timed=%zu\n", timedOnly(runtime->flipNs).size());
+  std::printf("flip_median_ns=%lld\n", Median(timedOnly(runtime->flipNs)));
+  std::printf("flip_work_median_ns=%lld\n", Median(timedOnly(runtime->flipWorkNs)));
+  std::printf("allocs_per_frame=%lld\nallocs_main_thread_per_frame=%lld\n", Median(allocations),
+              Median(mainThreadAllocations));
+  const double countedSeconds = static_cast<double>(MonotonicNs() - firstCountedNs) / 1e9;
+  std::printf(
+      "alloc_bytes_per_s=%.0f\n",
+      firstCountedNs > 0 ? static_cast<double>(lastCounts.allBytes - firstCounts.allBytes) / countedSeconds : 0.0);
+  std::printf("renderer=%s\ngl_renderer=%s\nvsync=%d\nrefresh_hz=%d\ntexture=%s\noutput=%dx%d\n",
+              chosen.renderer.c_str(), chosen.glRenderer.c_str(), chosen.vsync ? 1 : 0, chosen.refreshHz,
+              SDL_GetPixelFormatName(chosen.textureFormat), outputWidth, outputHeight);
   return status;
 }

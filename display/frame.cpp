@@ -1,9 +1,24 @@
 // One frame: wait for the exclusive mode, recover after losing it, plot the
 // stars, copy the work surface to the back buffer, write the figures, flip.
+#include <string>
+
 #include "app/form1.h"
 #include "platform/text.h"
 
 namespace sparkvale {
+
+namespace {
+// The two lines are built in buffers kept from frame to frame: once they
+// have grown to a line's length, a frame allocates nothing for them.
+const std::string& Line(std::string& buffer, const char* before, const std::string& figure, const char* after) {
+  buffer.assign(before);
+  buffer += figure;
+  buffer += after;
+  return buffer;
+}
+std::string firstLine;
+std::string secondLine;
+}  // namespace
 
 Boolean Form1::ExModeActive() { return ToBoolean(DDraw->TestCooperativeLevel() == DD_OK); }
 
@@ -37,11 +52,13 @@ void Form1::blt() {
 
     ProcessMemory();
     BackBuffer->BltFast(0, 0, *WorkSurface, BackRect, DDBLTFAST_WAIT);
-    BackBuffer->DrawText(10, 10, "Current Pixel throughput: " + text::FromLong(PixelsPerSecond) + " pixels/second",
-                         Boolean::False);
-    BackBuffer->DrawText(10, 30,
-                         "Maximum possible throughput: " + text::FromSingle(MaxThroughput) + " MegaPixels/second",
-                         Boolean::False);
+    BackBuffer->DrawText(
+        10, 10, Line(firstLine, "Current Pixel throughput: ", text::FromLong(PixelsPerSecond), " pixels/second"),
+        Boolean::False);
+    BackBuffer->DrawText(
+        10, 30,
+        Line(secondLine, "Maximum possible throughput: ", text::FromSingle(MaxThroughput), " MegaPixels/second"),
+        Boolean::False);
     Primary->Flip(nullptr, DDFLIP_WAIT);
   } catch (const Error& error) {
     // The mode is tested only at the start of a frame. When the full screen

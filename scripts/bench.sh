@@ -22,10 +22,8 @@ for tool in cmake Xvfb openbox xdpyinfo fc-match; do
   command -v "$tool" >/dev/null 2>&1 || { echo "bench.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 
-echo "bench.sh: building in $build (Release)"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DSPARKVALE_TESTS=OFF -DSPARKVALE_BENCH=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target sparkvale sparkvale_bench sparkvale_probe sparkvale_bare_sdl \
-  sparkvale_launch >/dev/null
+echo "bench.sh: building in $build with scripts/build.sh (the flags of the program users run)"
+bash scripts/build.sh "$build" -DSPARKVALE_TESTS=OFF -DSPARKVALE_BENCH=ON >/dev/null
 bin=$build/bench
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/sparkvale-bench.XXXXXX")

@@ -27,7 +27,9 @@ TEST(ToolkitColour, RedIsTheLowByte) {
 TEST(Rgb565ToArgb, FullChannelsStayFullAndRowsConvertInOrder) {
   const std::uint16_t row[] = {0xFFFF, 0x0000, 0xF800, 0x07E0, 0x001F, 0x0821};
   std::uint32_t out[6] = {};
-  ConvertRow565ToArgb8888(row, out, 6);
+  PixelLayout argb;
+  ASSERT_TRUE(LayoutOf(SDL_PIXELFORMAT_ARGB8888, argb));
+  ConvertRow565(row, out, 6, argb);
   EXPECT_EQ(out[0], 0xFFFFFFFFu);
   EXPECT_EQ(out[1], 0xFF000000u);
   EXPECT_EQ(out[2], 0xFFFF0000u);

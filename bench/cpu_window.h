@@ -1,0 +1,80 @@
+// CPU time over a stretch of frames, for the scaling table: this process's
+// (all its threads) and the X server's, whose pid bench.sh passes in
+// SPARKVALE_XSERVER_PID. Header-only, shared by sparkvale_probe and
+// sparkvale_bare_sdl so that both measure alike.
+#pragma once
+
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace sparkvale::bench {
+
+inline double SecondsOf(const timeval& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+inline double MonotonicSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// User plus system seconds of process `pid` (all its threads); 0 when it
+// cannot be read.
+inline double ProcessCpuSeconds(long pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return 0;
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; fields >> field; ++i) {
+    if (i == 14 || i == 15) ticks += std::atof(field.c_str());
+    if (i == 15) break;
+  }
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+class CpuWindow {
+ public:
+  void Start(long frames) {
+    frames_ = frames;
+    wall_ = MonotonicSeconds();
+    own_ = OwnCpu();
+    server_ = ServerCpu();
+  }
+  // Prints fps, the CPU of this process and of the X server, in % of one CPU.
+  void Print(long frames) const {
+    const double wall = MonotonicSeconds() - wall_;
+    const double own = OwnCpu() - own_;
+    const double server = ServerCpu() - server_;
+    const double shown = static_cast<double>(frames - frames_);
+    std::printf("window_s=%.2f\nfps=%.1f\ncpu_own_pct=%.1f\ncpu_xserver_pct=%.1f\ncpu_ms_per_frame=%.3f\n", wall,
+                shown / wall, own / wall * 100, server / wall * 100, shown > 0 ? (own + server) / shown * 1e3 : 0.0);
+  }
+
+ private:
+  static double OwnCpu() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return SecondsOf(usage.ru_utime) + SecondsOf(usage.ru_stime);
+  }
+  static double ServerCpu() {
+    const char* pid = std::getenv("SPARKVALE_XSERVER_PID");
+    return pid != nullptr ? ProcessCpuSeconds(std::atol(pid)) : 0.0;
+  }
+
+  long frames_ = 0;
+  double wall_ = 0;
+  double own_ = 0;
+  double server_ = 0;
+};
+
+}  // namespace sparkvale::bench
