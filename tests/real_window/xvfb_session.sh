@@ -7,12 +7,15 @@
 #   wait_for_exit PID SECONDS [START_MS] -> sets exit_status and exit_ms
 #   pixel X Y FILE  -> prints the pixel as RRGGBB
 # A test may set screen_width, screen_height and screen_depth before sourcing.
+# With xvfb_session_library_only=1 it only defines the helpers and `work`
+# (the caller starts its own servers with start_x and track).
 
 screen_width=${screen_width:-1024}
 screen_height=${screen_height:-600}
 screen_depth=${screen_depth:-24}
 
-for tool in Xvfb openbox xdotool xprop xwininfo xdpyinfo xmessage import identify stream; do
+[ "${xvfb_session_library_only:-0}" = 1 ] ||
+  for tool in Xvfb openbox xdotool xprop xwininfo xdpyinfo xmessage import identify stream; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "SKIP: $tool is not installed (needs xvfb, openbox, xdotool, x11-utils, imagemagick)"
     exit 77
@@ -79,6 +82,7 @@ start_x() {
   xdpyinfo >/dev/null 2>&1 || fail "Xvfb on $DISPLAY does not answer"
 }
 
+[ "${xvfb_session_library_only:-0}" = 1 ] && return 0
 start_x
 unset WAYLAND_DISPLAY
 export SDL_VIDEODRIVER=x11
