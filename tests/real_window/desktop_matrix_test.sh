@@ -1,0 +1,246 @@
+#!/usr/bin/env bash
+# Sparkvale on one desktop of the matrix: a private display server (and
+# window manager or compositor) that this script starts and stops itself,
+# and the outcomes every desktop must show.
+# Usage: desktop_matrix_test.sh ROW CHECK PROGRAM [TOOLS]
+#   ROW: x11-openbox, x11-xfwm4, x11-none, x11-<window manager> (desktop_x11.sh);
+#        xwayland-sway, wayland-sway, wayland-sway-noinput, wayland-cage,
+#        wayland-weston (desktop_wayland.sh)
+#   CHECK:
+#     picture   the window takes the whole screen; stars on black after 2 s
+#               and more a second later; both lines of figures, white on a
+#               black box, at the top left; a click ends it, status 0, < 2 s
+#     loss      each way the full screen is lost here (focus moved away,
+#               minimised, the full screen taken away by the desktop): the
+#               picture pauses, the CPU use stays low, and coming back
+#               restarts the picture from black; then a click ends it
+#     ways_out  a close request, SIGINT and SIGTERM each end it, status 0, < 2 s
+#     all       the three in turn
+#   PROGRAM: the built sparkvale; TOOLS: the folder of the small X helpers.
+# A desktop that cannot do one of the actions (no window manager cannot
+# minimise) says so in a "note:" line; everything it can do is checked.
+set -u
+row=$1
+check=$2
+program=$3
+desktop_tools=${4:-}
+here=$(cd "$(dirname "$0")" && pwd)
+
+# shellcheck source=xvfb_session.sh
+xvfb_session_library_only=1 . "$here/xvfb_session.sh"
+case "$row" in
+  x11-*)
+    # shellcheck source=desktop_x11.sh
+    . "$here/desktop_x11.sh"
+    ;;
+  wayland-* | xwayland-*)
+    if [ ! -f "$here/desktop_wayland.sh" ]; then
+      echo "SKIP: $row needs desktop_wayland.sh, which is not in this tree"
+      exit 77
+    fi
+    # shellcheck source=/dev/null
+    . "$here/desktop_wayland.sh"
+    ;;
+  *)
+    echo "unknown row $row" >&2
+    exit 2
+    ;;
+esac
+[ -x "$program" ] || fail "no program at '$program'"
+
+desktop_start "$row"
+
+# Where the 640 x 480 picture lies on the screen: scaled to fill it with its
+# aspect kept, centred, black bars on the two other sides.
+if [ $((screen_width * 480)) -ge $((screen_height * 640)) ]; then
+  picture_height=$screen_height
+  picture_width=$((screen_height * 640 / 480))
+else
+  picture_width=$screen_width
+  picture_height=$((screen_width * 480 / 640))
+fi
+picture_x=$(((screen_width - picture_width) / 2))
+picture_y=$(((screen_height - picture_height) / 2))
+area() {  # X Y W H in picture pixels -> WxH+X+Y on the screen
+  echo "$(($3 * picture_width / 640))x$(($4 * picture_height / 480))+$((picture_x + $1 * picture_width / 640))+$((picture_y + $2 * picture_height / 480))"
+}
+# The figures are drawn at (10, 10) and (10, 30), 16 pixels high.
+first_line_area=$(area 8 8 420 20)
+second_line_area=$(area 8 28 420 20)
+figures_area=$(area 0 0 430 50)
+stars_area=$(area 0 60 640 420)
+stars_area_pixels=$((picture_width * 420 / 640 * (picture_height * 420 / 480)))
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+shot() {  # takes a screenshot; prints its file
+  local file
+  file=$(mktemp --suffix=.png "$work/shotXXXXXX")
+  desktop_screenshot "$file" || fail "no screenshot"
+  echo "$file"
+}
+rgb_bytes() {  # AREA FILE: the area's pixels, three bytes each, as hex lines
+  stream -map rgb -storage-type char -extract "$1" "$2" - | od -An -v -tx1 -w3
+}
+count_lit() {  # AREA FILE: pixels with some red, green or blue
+  rgb_bytes "$1" "$2" | grep -vc '^ 00 00 00$'
+}
+count_colour() {  # RRGGBB AREA FILE: pixels of exactly that colour
+  rgb_bytes "$2" "$3" | grep -c "^$(echo "$1" | sed 's/../ &/g')\$"
+}
+area_sum() {  # AREA FILE: a checksum of the area's pixels
+  stream -map rgb -storage-type char -extract "$1" "$2" - | md5sum | cut -d' ' -f1
+}
+figures_shown() {  # FILE: both lines of figures, white on black
+  [ "$(count_colour ffffff "$first_line_area" "$1")" -gt 50 ] &&
+    [ "$(count_colour ffffff "$second_line_area" "$1")" -gt 50 ] &&
+    [ "$(count_colour 000000 "$figures_area" "$1")" -gt 1000 ]
+}
+cpu_ticks() {  # the program's user + system CPU time so far, in clock ticks
+  local stat
+  stat=$(cat "/proc/$app_pid/stat" 2>/dev/null) || return 1
+  echo "${stat##*) }" | awk '{ print $12 + $13 }'
+}
+running() { kill -0 "$app_pid" 2>/dev/null; }
+
+# Starts the program and waits until it has drawn a frame with its figures;
+# sets drawn_shot to that screenshot.
+launch() {
+  desktop_launch "$work/app.log" "$work/app-errors.log" "$program"
+  local deadline=$(($(now_ms) + 20000)) file
+  while [ "$(now_ms)" -lt "$deadline" ]; do
+    running || { desktop_wait_exit 1; fail "$row: sparkvale ended by itself, status ${exit_status:-?}: $(head -c 600 "$work/app-errors.log")"; }
+    file=$(shot)
+    if figures_shown "$file"; then
+      drawn_shot=$file
+      return 0
+    fi
+    sleep 0.2
+  done
+  keep_work=1
+  fail "$row: no frame with both lines of figures within 20 s (see $file; window $(desktop_window_geometry))"
+}
+
+# Runs ACTION... and expects the program to end with status 0 within two
+# seconds, having written nothing on stderr.
+expect_end() {  # WHAT ACTION...
+  local what=$1 start
+  shift
+  start=$(now_ms)
+  "$@" || fail "$row: $what: the action failed"
+  desktop_wait_exit 5 || fail "$row: $what: still running 5 s later"
+  local took=$(($(now_ms) - start))
+  [ "$exit_status" -eq 0 ] || fail "$row: $what: exit status $exit_status: $(head -c 600 "$work/app-errors.log")"
+  [ "$took" -le 2000 ] || fail "$row: $what: ended only after $took ms"
+  [ ! -s "$work/app-errors.log" ] || fail "$row: $what: errors on stderr: $(head -c 600 "$work/app-errors.log")"
+  echo "ok: $row: $what ended it with status 0 after $took ms"
+}
+
+click_picture() {  # a click on the star field, away from the middle
+  desktop_click $((picture_x + picture_width / 3)) $((picture_y + picture_height * 2 / 3))
+}
+
+check_picture() {
+  launch
+  local geometry
+  geometry=$(desktop_window_geometry)
+  if [ -n "$geometry" ]; then
+    [ "$geometry" = "${screen_width}x${screen_height}+0+0" ] ||
+      fail "$row: the window is $geometry, not the whole ${screen_width}x${screen_height} screen"
+  fi
+  sleep 2
+  running || fail "$row: sparkvale ended by itself"
+  local first second lit1 lit2
+  first=$(shot)
+  sleep 1
+  second=$(shot)
+  lit1=$(count_lit "$stars_area" "$first")
+  lit2=$(count_lit "$stars_area" "$second")
+  [ "$lit1" -gt 0 ] || { keep_work=1; fail "$row: no stars after 2 s (see $first)"; }
+  [ "$lit2" -gt "$lit1" ] || { keep_work=1; fail "$row: stars do not accumulate: $lit1 lit pixels, then $lit2 (see $second)"; }
+  # Stars on black: most of the field is still black after three seconds.
+  [ "$lit2" -lt $((stars_area_pixels / 2)) ] || { keep_work=1; fail "$row: the field is not black: $lit2 lit pixels (see $second)"; }
+  figures_shown "$second" || { keep_work=1; fail "$row: the two lines of figures are not shown (see $second)"; }
+  if [ "$picture_x" -gt 0 ]; then
+    [ "$(pixel 0 $((screen_height / 2)) "$second")" = 000000 ] || fail "$row: no black bar left of the picture"
+  fi
+  echo "ok: $row: window ${geometry:-of untold geometry}; stars on black after 2 s ($lit1 lit pixels)" \
+    "and more 1 s later ($lit2); both lines of figures, white on black"
+  expect_end "a click" click_picture
+}
+
+# One way of losing the full screen: LOSE and RESTORE are desktop actions.
+# The picture must stand still while lost, the CPU use stay low, and the
+# picture start again from black once it is back.
+check_one_loss() {  # WHAT LOSE RESTORE
+  local what=$1 lose=$2 restore=$3 before lit_before status
+  sleep 1
+  before=$(shot)
+  lit_before=$(count_lit "$stars_area" "$before")
+  "$lose"
+  status=$?
+  if [ "$status" -eq 2 ]; then
+    echo "note: $row: $what: this desktop cannot do it"
+    return 0
+  fi
+  [ "$status" -eq 0 ] || fail "$row: $what: the desktop action failed"
+  sleep 0.5
+  running || fail "$row: $what: sparkvale ended"
+  local ticks_before ticks_after paused1 paused2
+  paused1=$(shot)
+  ticks_before=$(cpu_ticks) || fail "$row: $what: no CPU figures for the program"
+  sleep 2
+  ticks_after=$(cpu_ticks) || fail "$row: $what: sparkvale ended while the full screen was lost"
+  paused2=$(shot)
+  local ticks=$((ticks_after - ticks_before))
+  # A tenth of one CPU at most: waiting must not spin.
+  [ "$ticks" -le $(($(getconf CLK_TCK) / 5)) ] || fail "$row: $what: $ticks CPU ticks in 2 s while the full screen was lost"
+  [ "$(area_sum "$stars_area" "$paused1")" = "$(area_sum "$stars_area" "$paused2")" ] ||
+    { keep_work=1; fail "$row: $what: the screen kept changing while the full screen was lost (see $paused1, $paused2)"; }
+  "$restore" || fail "$row: $what: the desktop could not give the full screen back"
+  local deadline=$(($(now_ms) + 6000)) file lit=""
+  while [ "$(now_ms)" -lt "$deadline" ]; do
+    running || fail "$row: $what: sparkvale ended after coming back"
+    file=$(shot)
+    if figures_shown "$file"; then
+      lit=$(count_lit "$stars_area" "$file")
+      [ "$lit" -lt "$lit_before" ] && break
+    fi
+    lit=""
+    sleep 0.2
+  done
+  [ -n "$lit" ] || { keep_work=1; fail "$row: $what: coming back did not restart the picture from black ($lit_before lit pixels before; see $file)"; }
+  echo "ok: $row: $what: paused, $ticks CPU ticks in 2 s while lost; back, the picture restarted" \
+    "($lit_before lit pixels before, $lit after)"
+}
+
+check_loss() {
+  launch
+  check_one_loss "focus moved away" desktop_focus_away desktop_focus_back
+  check_one_loss "minimised" desktop_minimise desktop_focus_back
+  check_one_loss "full screen taken away by the desktop" desktop_toggle_fullscreen desktop_toggle_fullscreen
+  expect_end "a click after the losses" click_picture
+}
+
+check_ways_out() {
+  launch
+  expect_end "a close request" desktop_close_request
+  launch
+  expect_end "SIGINT" kill -INT "$app_pid"
+  launch
+  expect_end "SIGTERM" kill -TERM "$app_pid"
+}
+
+case "$check" in
+  picture) check_picture ;;
+  loss) check_loss ;;
+  ways_out) check_ways_out ;;
+  all)
+    check_picture
+    check_loss
+    check_ways_out
+    ;;
+  *)
+    echo "unknown check $check" >&2
+    exit 2
+    ;;
+esac
