@@ -32,13 +32,14 @@ wl_ensure_user() {
   id -u "$wl_user" >/dev/null 2>&1
 }
 
-# Runs CMD... as the compositor's user, in a clean environment apart from
-# the VAR=VALUE words given first.
-wl_as_user() {
+# The words that run a command as the compositor's user, in a clean
+# environment apart from the VAR=VALUE words that follow them. A plain
+# command (no function) so that `... &` gives the PID of the command itself.
+wl_set_user_command() {
   if [ "$wl_as_root" = 1 ]; then
-    env -i PATH=/usr/local/bin:/usr/bin:/bin "$@"
+    wl_as_user=(env -i PATH=/usr/local/bin:/usr/bin:/bin)
   else
-    setpriv --reuid="$wl_user" --regid="$wl_user" --init-groups -- env -i PATH=/usr/local/bin:/usr/bin:/bin "$@"
+    wl_as_user=(setpriv --reuid="$wl_user" --regid="$wl_user" --init-groups -- env -i PATH=/usr/local/bin:/usr/bin:/bin)
   fi
 }
 
@@ -72,7 +73,7 @@ desktop_start() {  # ROW
   esac
   case "$wl_compositor" in
     sway) wl_need sway swaymsg grim jq setpriv ;;
-    cage) wl_need cage grim weston-simple-shm setpriv ;;
+    cage) wl_need cage grim weston-flower setpriv ;;
     weston) wl_need weston weston-screenshooter ;;
   esac
   [ "$wl_row" = wayland-sway ] && wl_need wtype
@@ -90,6 +91,7 @@ desktop_start() {  # ROW
   else
     wl_ensure_user || fail "cannot make the test user $wl_user"
   fi
+  wl_set_user_command
   wl_runtime="$work/runtime"
   mkdir -p "$wl_runtime"
   chmod 700 "$wl_runtime"
@@ -124,7 +126,7 @@ output HEADLESS-1 mode ${screen_width}x${screen_height} position 0 0
 xwayland $xwayland
 EOF
   chmod 644 "$wl_runtime/sway.conf"
-  wl_as_user "${wl_wlroots_env[@]}" sway -c "$wl_runtime/sway.conf" >"$work/sway.log" 2>&1 &
+  "${wl_as_user[@]}" "${wl_wlroots_env[@]}" sway -c "$wl_runtime/sway.conf" >"$work/sway.log" 2>&1 &
   wl_compositor_pid=$!
   track "$wl_compositor_pid"
   local _
@@ -180,7 +182,7 @@ wl_start_weston() {
 # The program as the user can run it: where the build folder is closed to
 # that user, a copy in the user's own folder.
 wl_runnable() {  # PROGRAM
-  if [ "$wl_as_root" = 1 ] || wl_as_user test -x "$1"; then
+  if [ "$wl_as_root" = 1 ] || "${wl_as_user[@]}" test -x "$1"; then
     echo "$1"
     return
   fi
@@ -237,7 +239,7 @@ desktop_launch() {  # OUT ERR CMD...
     wayland-cage)
       wl_write_launcher "$out" "$err" -- "$program" "$@"
       rm -f "$wl_runtime"/wayland-*
-      wl_as_user "${wl_wlroots_env[@]}" cage -- "$wl_runtime/launch" >>"$work/cage.log" 2>&1 &
+      "${wl_as_user[@]}" "${wl_wlroots_env[@]}" cage -- "$wl_runtime/launch" >>"$work/cage.log" 2>&1 &
       wl_compositor_pid=$!
       track "$wl_compositor_pid"
       local _
@@ -309,13 +311,13 @@ desktop_click() {  # X Y
   esac
 }
 
-# A workspace switch on sway; on cage, another program's window, which cage
+# A workspace switch on sway; on cage, another program's (still) window, which cage
 # shows and activates in its place until it ends.
 desktop_focus_away() {
   case "$wl_compositor" in
     sway) swaymsg workspace 2 >/dev/null ;;
     cage)
-      wl_as_user XDG_RUNTIME_DIR="$wl_runtime" WAYLAND_DISPLAY="$WAYLAND_DISPLAY" weston-simple-shm \
+      "${wl_as_user[@]}" XDG_RUNTIME_DIR="$wl_runtime" WAYLAND_DISPLAY="$WAYLAND_DISPLAY" weston-flower \
         >"$work/elsewhere.log" 2>&1 &
       wl_elsewhere_pid=$!
       track "$wl_elsewhere_pid"
