@@ -8,7 +8,16 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox xdotool x11-utils x11-apps imagemagick
+  # The Wayland rows of the desktop matrix: compositors, screenshots, a virtual keyboard, XWayland,
+  # libdecor's plugin for SDL, sway's tree read with jq, libwayland for the click helper and probe tests
+  sway cage weston grim wtype xwayland libdecor-0-plugin-1-cairo jq libwayland-dev
 )
+
+# sway and cage refuse to run as root: the Wayland tests run them as this
+# user (they make it too when missing).
+if [ "$(id -u)" -eq 0 ] && ! id -u sparkvale-test >/dev/null 2>&1; then
+  useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin sparkvale-test
+fi
 
 missing=()
 for package in "${packages[@]}"; do
