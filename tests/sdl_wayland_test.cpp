@@ -132,6 +132,7 @@ class TinyCompositor {
   ~TinyCompositor() {
     stop_ = true;
     server_.join();
+    wl_display_destroy_clients(display_);
     wl_display_destroy(display_);
   }
   TinyCompositor(const TinyCompositor&) = delete;
