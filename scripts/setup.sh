@@ -30,19 +30,32 @@ test_packages=(
   clang-format               # the format check that scripts/test.sh runs first
   libpng-dev                 # the tests read the icon images back with it
   dpkg-dev file desktop-file-utils  # the Debian package: cpack's dependency list, the package test
+  # The Wayland rows of the desktop matrix: compositors, screenshots, a virtual keyboard, XWayland,
+  # libdecor's plugin for SDL, sway's tree read with jq, libwayland for the click helper and probe tests
+  sway cage weston grim wtype xwayland libdecor-0-plugin-1-cairo jq libwayland-dev
 )
 
 usage="usage: scripts/setup.sh SET...   (SET: run, virtual-screen or test)"
 [ $# -gt 0 ] || { echo "$usage" >&2; exit 2; }
 packages=()
+make_test_user=0
 for set in "$@"; do
   case "$set" in
     run) packages+=("${run_packages[@]}") ;;
     virtual-screen) packages+=("${virtual_screen_packages[@]}") ;;
-    test) packages+=("${run_packages[@]}" "${virtual_screen_packages[@]}" "${test_packages[@]}") ;;
+    test)
+      packages+=("${run_packages[@]}" "${virtual_screen_packages[@]}" "${test_packages[@]}")
+      make_test_user=1
+      ;;
     *) echo "sparkvale setup: unknown set '$set'; $usage" >&2; exit 2 ;;
   esac
 done
+
+# sway and cage refuse to run as root: the Wayland tests run them as this
+# user (they make it too when missing).
+if [ "$make_test_user" = 1 ] && [ "$(id -u)" -eq 0 ] && ! id -u sparkvale-test >/dev/null 2>&1; then
+  useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin sparkvale-test
+fi
 
 missing=()
 for package in "${packages[@]}"; do
