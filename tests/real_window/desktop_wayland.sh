@@ -226,18 +226,24 @@ desktop_launch() {  # OUT ERR CMD...
   local program
   program=$(wl_runnable "$1")
   shift
+  # The compositors run in a clean environment; the sanitizers' settings
+  # of the caller still reach the program.
+  local passed=() variable
+  for variable in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
+    [ -n "${!variable:-}" ] && passed+=("$variable=${!variable}")
+  done
   case "$wl_row" in
     wayland-sway | wayland-sway-noinput)
       # As from the user's launcher or terminal: started by sway.
-      wl_write_launcher "$out" "$err" -u DISPLAY -- "$program" "$@"
+      wl_write_launcher "$out" "$err" -u DISPLAY "${passed[@]}" -- "$program" "$@"
       swaymsg exec "'$wl_runtime/launch'" >/dev/null || fail "sway would not start the program"
       ;;
     xwayland-sway)
-      wl_write_launcher "$out" "$err" -u WAYLAND_DISPLAY -- "$program" "$@"
+      wl_write_launcher "$out" "$err" -u WAYLAND_DISPLAY "${passed[@]}" -- "$program" "$@"
       swaymsg exec "'$wl_runtime/launch'" >/dev/null || fail "sway would not start the program"
       ;;
     wayland-cage)
-      wl_write_launcher "$out" "$err" -- "$program" "$@"
+      wl_write_launcher "$out" "$err" "${passed[@]}" -- "$program" "$@"
       rm -f "$wl_runtime"/wayland-*
       "${wl_as_user[@]}" "${wl_wlroots_env[@]}" cage -- "$wl_runtime/launch" >>"$work/cage.log" 2>&1 &
       wl_compositor_pid=$!
