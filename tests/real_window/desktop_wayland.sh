@@ -62,6 +62,7 @@ wl_wait_for() {  # FILE SECONDS
 
 desktop_start() {  # ROW
   wl_row=$1
+  desktop_refuses=""
   case "$wl_row" in
     wayland-sway | wayland-sway-noinput | xwayland-sway) wl_compositor=sway ;;
     wayland-cage) wl_compositor=cage ;;
@@ -165,6 +166,10 @@ EOF
 wl_start_weston() {
   screen_width=1024
   screen_height=600
+  # The one outcome here: SDL 2.26's Wayland driver cannot start without an
+  # input seat (it would die by SIGSEGV), so the program ends at once with a
+  # non-zero status and one line on stderr holding this.
+  desktop_refuses="offers no input seat"
   # --debug offers the screenshot protocol to weston-screenshooter.
   weston --backend=headless-backend.so --use-pixman --width="$screen_width" --height="$screen_height" \
     --socket=wayland-sparkvale --idle-time=0 --debug >"$work/weston.log" 2>&1 &
