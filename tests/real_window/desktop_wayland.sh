@@ -9,7 +9,9 @@
 #         wayland-cage          cage -- sparkvale (cage starts with the program)
 #         wayland-weston        weston's headless back-end, which has no input seat
 # The functions are the ones every desktop file provides (see
-# desktop_matrix_test.sh); wl_* names are this file's own.
+# desktop_matrix_test.sh); wl_* names are this file's own. Besides them,
+# desktop_start sets desktop_refuses: empty, or the text of the one line the
+# program must end with at once on that row (a non-zero status, no signal).
 #
 # sway and cage refuse to run as root, so they and the program run as an
 # unprivileged user made here if need be (scripts/setup.sh makes it too),
