@@ -62,9 +62,24 @@ wl_wait_for() {  # FILE SECONDS
   done
 }
 
+# On exit the program goes before its compositor, and for good if it must:
+# a program whose compositor ends under it can be left looping in libdecor,
+# deaf to SIGTERM.
+wl_stop_program() {
+  [ -n "${app_pid:-}" ] && kill -0 "$app_pid" 2>/dev/null || return 0
+  kill -TERM "$app_pid" 2>/dev/null
+  local _
+  for _ in $(seq 40); do
+    kill -0 "$app_pid" 2>/dev/null || return 0
+    sleep 0.05
+  done
+  kill -KILL "$app_pid" 2>/dev/null
+}
+
 desktop_start() {  # ROW
   wl_row=$1
   desktop_refuses=""
+  trap 'wl_stop_program; stop_all' EXIT
   case "$wl_row" in
     wayland-sway | wayland-sway-noinput | xwayland-sway) wl_compositor=sway ;;
     wayland-cage) wl_compositor=cage ;;
