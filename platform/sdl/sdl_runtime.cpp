@@ -1,6 +1,8 @@
 // The real runtime; see sdl_runtime.h.
 #include "platform/sdl/sdl_runtime.h"
 
+#include "platform/errors.h"
+#include "platform/sdl/wayland_compositor.h"
 #include "platform/sdl/wayland_focus.h"
 
 namespace sparkvale::sdl {
@@ -33,6 +35,19 @@ void SdlRuntime::Show() {
   // The headless drivers never report focus; their window is the only one.
   const bool focused = state_->headless || (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
   state_->exclusive.SetWindowState(focused, (flags & SDL_WINDOW_MINIMIZED) != 0, (flags & SDL_WINDOW_HIDDEN) != 0);
+}
+
+void SdlRuntime::PumpMessages() {
+  RefuseIfCompositorGone();
+  pump_.PumpMessages(form_);
+}
+
+// A compositor that has gone cannot come back to this connection: the run
+// ends as at any display failure, before SDL is asked for events again.
+void SdlRuntime::RefuseIfCompositorGone() {
+  if (session_.Wayland() && window_ && WaylandConnectionFailed(window_->Get())) {
+    RaiseDisplayFailure("the message pump", result::kDeviceFailure, "the Wayland compositor closed the connection");
+  }
 }
 
 std::shared_ptr<DirectX7> SdlRuntime::NewDirectX7() {
@@ -72,6 +87,7 @@ void SdlRuntime::AwaitFocus() {
   Uint32 flags = SDL_GetWindowFlags(window_->Get());
   while ((flags & SDL_WINDOW_INPUT_FOCUS) == 0 && SDL_GetTicks64() < deadline) {
     SDL_Delay(1);
+    RefuseIfCompositorGone();
     SDL_PumpEvents();
     flags = SDL_GetWindowFlags(window_->Get());
   }

@@ -26,7 +26,7 @@ class SdlRuntime final : public Runtime, private WindowControl {
   void Load(FormEvents& form) override;
   void Show() override;
   Long WindowHandle() override { return state_->windowId; }
-  void PumpMessages() override { pump_.PumpMessages(form_); }
+  void PumpMessages() override;
   std::shared_ptr<IFont> NewStdFont() override { return std::make_shared<StdFont>(); }
   double SystemTimer() override { return state_->clock.SystemTimer(); }
   std::shared_ptr<DirectX7> NewDirectX7() override;
@@ -38,6 +38,7 @@ class SdlRuntime final : public Runtime, private WindowControl {
 
  private:
   void SetFullScreen(bool on, const char* operation) override;
+  void RefuseIfCompositorGone();
   void ShowBlackFrame();
   void AwaitFocus();
 

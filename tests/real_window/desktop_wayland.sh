@@ -9,7 +9,9 @@
 #         wayland-cage          cage -- sparkvale (cage starts with the program)
 #         wayland-weston        weston's headless back-end, which has no input seat
 # The functions are the ones every desktop file provides (see
-# desktop_matrix_test.sh); wl_* names are this file's own.
+# desktop_matrix_test.sh); wl_* names are this file's own. Besides them,
+# desktop_start sets desktop_refuses: empty, or the text of the one line the
+# program must end with at once on that row (a non-zero status, no signal).
 #
 # sway and cage refuse to run as root, so they and the program run as an
 # unprivileged user made here if need be (scripts/setup.sh makes it too),
@@ -60,8 +62,24 @@ wl_wait_for() {  # FILE SECONDS
   done
 }
 
+# On exit the program goes before its compositor, and for good if it must:
+# a program whose compositor ends under it can be left looping in libdecor,
+# deaf to SIGTERM.
+wl_stop_program() {
+  [ -n "${app_pid:-}" ] && kill -0 "$app_pid" 2>/dev/null || return 0
+  kill -TERM "$app_pid" 2>/dev/null
+  local _
+  for _ in $(seq 40); do
+    kill -0 "$app_pid" 2>/dev/null || return 0
+    sleep 0.05
+  done
+  kill -KILL "$app_pid" 2>/dev/null
+}
+
 desktop_start() {  # ROW
   wl_row=$1
+  desktop_refuses=""
+  trap 'wl_stop_program; stop_all' EXIT
   case "$wl_row" in
     wayland-sway | wayland-sway-noinput | xwayland-sway) wl_compositor=sway ;;
     wayland-cage) wl_compositor=cage ;;
@@ -165,6 +183,10 @@ EOF
 wl_start_weston() {
   screen_width=1024
   screen_height=600
+  # The one outcome here: SDL 2.26's Wayland driver cannot start without an
+  # input seat (it would die by SIGSEGV), so the program ends at once with a
+  # non-zero status and one line on stderr holding this.
+  desktop_refuses="offers no input seat"
   # --debug offers the screenshot protocol to weston-screenshooter.
   weston --backend=headless-backend.so --use-pixman --width="$screen_width" --height="$screen_height" \
     --socket=wayland-sparkvale --idle-time=0 --debug >"$work/weston.log" 2>&1 &
@@ -226,18 +248,24 @@ desktop_launch() {  # OUT ERR CMD...
   local program
   program=$(wl_runnable "$1")
   shift
+  # The compositors run in a clean environment; the sanitizers' settings
+  # of the caller still reach the program.
+  local passed=() variable
+  for variable in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
+    [ -n "${!variable:-}" ] && passed+=("$variable=${!variable}")
+  done
   case "$wl_row" in
     wayland-sway | wayland-sway-noinput)
       # As from the user's launcher or terminal: started by sway.
-      wl_write_launcher "$out" "$err" -u DISPLAY -- "$program" "$@"
+      wl_write_launcher "$out" "$err" -u DISPLAY "${passed[@]}" -- "$program" "$@"
       swaymsg exec "'$wl_runtime/launch'" >/dev/null || fail "sway would not start the program"
       ;;
     xwayland-sway)
-      wl_write_launcher "$out" "$err" -u WAYLAND_DISPLAY -- "$program" "$@"
+      wl_write_launcher "$out" "$err" -u WAYLAND_DISPLAY "${passed[@]}" -- "$program" "$@"
       swaymsg exec "'$wl_runtime/launch'" >/dev/null || fail "sway would not start the program"
       ;;
     wayland-cage)
-      wl_write_launcher "$out" "$err" -- "$program" "$@"
+      wl_write_launcher "$out" "$err" "${passed[@]}" -- "$program" "$@"
       rm -f "$wl_runtime"/wayland-*
       "${wl_as_user[@]}" "${wl_wlroots_env[@]}" cage -- "$wl_runtime/launch" >>"$work/cage.log" 2>&1 &
       wl_compositor_pid=$!
