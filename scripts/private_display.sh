@@ -24,6 +24,9 @@
 #   start_window_manager LOG       openbox, returning once it manages windows
 #   start_private_display WIDTHxHEIGHT[xDEPTH] LOG
 #                                  both, openbox's output dropped
+#   wait_for_window PATTERN SECONDS
+#                                  until a shown window's title matches PATTERN
+#                                  (a regular expression); sets window_id
 #   start_helper_window TITLE GEOMETRY
 #                                  a small window (xmessage) titled TITLE at
 #                                  GEOMETRY (WxH+X+Y); returns once it is shown
@@ -125,14 +128,25 @@ start_private_display() {  # WIDTHxHEIGHT[xDEPTH] LOG
   start_x_server "$1" "$2" && start_window_manager /dev/null
 }
 
+# A search ends with an X error (BadWindow) when a window goes while it
+# looks at it, as one does at every start of the program (SDL makes and
+# drops a window of the same name first); so each try is a new search
+# rather than one search that waits (--sync).
+find_shown_window() {  # PATTERN
+  window_id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
+  [ -n "$window_id" ]
+}
+wait_for_window() { wait_until "$2" find_shown_window "$1"; }  # PATTERN SECONDS
+
 start_helper_window() {  # TITLE GEOMETRY
   xmessage -title "$1" -geometry "$2" "$1" >/dev/null 2>&1 &
   track $!
-  helper_window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) || true
-  if [ -z "$helper_window" ]; then
+  if ! wait_for_window "^$1\$" 20; then
     echo "the window '$1' did not appear" >&2
     return 1
   fi
+  # shellcheck disable=SC2034  # for the caller
+  helper_window=$window_id
 }
 
 screenshot() { import -window root "$1"; }  # FILE

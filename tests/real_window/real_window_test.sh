@@ -27,8 +27,8 @@ start() {  # READY-LINE COMMAND... ; sets app_pid, app_window
   if [ -n "$ready" ]; then
     wait_for_line "$work/app.log" "$ready" 20 || fail "no '$ready' from the program"
   fi
-  app_window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Sparkvale$' 2>/dev/null | head -n 1) || true
-  [ -n "$app_window" ] || fail "no visible window named Sparkvale"
+  wait_for_window '^Sparkvale$' 20 || fail "no visible window named Sparkvale"
+  app_window=$window_id
 }
 
 geometry() { xwininfo -id "$app_window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'; }
