@@ -40,7 +40,7 @@ unset SDL_VIDEODRIVER
 "$program" </dev/null &
 app=$!
 track "$app"
-ended() { ! kill -0 "$app" 2>/dev/null; }
+ended() { ! running_child "$app"; }
 report_early_end() {
   wait_for_exit "$app" 0 || true
   echo "launch.sh: sparkvale ended by itself with status $exit_status" >&2

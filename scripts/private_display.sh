@@ -5,8 +5,12 @@
 # wait polls, none sleeps a fixed time.
 #
 # Processes
-#   track PID                      remember PID for stop_tracked
-#   stop_tracked                   SIGTERM to each tracked process, then reap it
+#   track PID                      remember PID (a process this shell started
+#                                  with &) for stop_tracked
+#   stop_tracked                   SIGTERM to each tracked process still
+#                                  running, then reap it
+#   running_child PID              true while PID is a child of this shell that
+#                                  has not ended
 # Waiting
 #   now_ms                         prints the time in milliseconds
 #   wait_until SECONDS COMMAND...  runs COMMAND every 50 ms until it succeeds;
@@ -43,9 +47,21 @@ if [ -z "${pids+set}" ]; then pids=(); fi
 
 track() { pids+=("$1"); }
 
+# Once a process has ended and been reaped, its number is free for any new
+# process, and on a busy machine the numbers come round again within
+# minutes: only a child of this shell that has not ended is ours to signal.
+running_child() {  # PID
+  local stat state parent
+  { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
+  read -r state parent _ <<<"${stat##*) }"
+  [ "$parent" = "$$" ] && [ "$state" != Z ]
+}
+
 stop_tracked() {
   local pid
-  for pid in ${pids[@]+"${pids[@]}"}; do kill "$pid" 2>/dev/null || true; done
+  for pid in ${pids[@]+"${pids[@]}"}; do
+    if running_child "$pid"; then kill "$pid" 2>/dev/null || true; fi
+  done
   for pid in ${pids[@]+"${pids[@]}"}; do wait "$pid" 2>/dev/null || true; done
   pids=()
 }
@@ -67,7 +83,7 @@ wait_for_line() { wait_until "$3" has_line "$1" "$2"; }  # FILE TEXT SECONDS
 wait_for_exit() {  # PID SECONDS [START_MS]
   local limit_ms=$(($2 * 1000))
   local start_ms=${3:-$(now_ms)}
-  while kill -0 "$1" 2>/dev/null; do
+  while running_child "$1"; do
     [ $(($(now_ms) - start_ms)) -le "$limit_ms" ] || return 1
     sleep 0.02
   done
@@ -103,7 +119,7 @@ start_x_server() {  # WIDTHxHEIGHT[xDEPTH] LOG
 # Done once FILE holds the number, or once Xvfb (PID) has died.
 display_number_written() {  # FILE PID
   [ -s "$1" ] && return 0
-  kill -0 "$2" 2>/dev/null || return 0
+  running_child "$2" || return 0
   return 1
 }
 

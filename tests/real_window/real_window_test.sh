@@ -162,7 +162,7 @@ case "$case_name" in
       keep_work=1
       fail "no stars under white figures (see $work/shot1.png)"
     fi
-    kill -0 "$app_pid" 2>/dev/null || fail "sparkvale ended by itself"
+    running_child "$app_pid" || fail "sparkvale ended by itself"
     [ "$(pixel 0 $((screen_height / 2)) "$work/shot1.png")" = 000000 ] || fail "no left bar"
     [ "$(figures_on_black 1)" -gt 1000 ] || fail "the figures have no black box"
     stars1=$(stars 1)

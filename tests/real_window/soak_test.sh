@@ -42,7 +42,7 @@ shot() { screenshot "$work/screen.png" 2>/dev/null || fail "no screenshot"; }
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$app_pid/status" 2>/dev/null; }
 alive() {
   local status=0
-  kill -0 "$app_pid" 2>/dev/null && return 0
+  running_child "$app_pid" && return 0
   wait "$app_pid" || status=$?
   fail "sparkvale ended (status $status) at loss $losses"
 }
