@@ -1,8 +1,8 @@
 # shellcheck shell=bash
 # Shell library for running programs on a private X screen, sourced by
 # scripts/launch.sh, scripts/bench.sh and the real-window tests (through
-# tests/real_window/xvfb_session.sh). Safe under `set -euo pipefail`; every
-# wait polls, none sleeps a fixed time.
+# tests/real_window/xvfb_session.sh). Safe under `set -euo pipefail`. Its waits
+# poll for what they wait for; none sleeps a fixed time.
 #
 # Processes
 #   track PID                      remember PID (a process this shell started
