@@ -40,7 +40,7 @@ unset SDL_VIDEODRIVER
 "$program" </dev/null &
 app=$!
 track "$app"
-ended() { ! kill -0 "$app" 2>/dev/null; }
+ended() { ! running_child "$app"; }
 report_early_end() {
   wait_for_exit "$app" 0 || true
   echo "launch.sh: sparkvale ended by itself with status $exit_status" >&2
@@ -48,7 +48,7 @@ report_early_end() {
 }
 # Shown: its window is mapped. Drawn: some pixel of the screen is lit (the
 # full-screen window and the desktop behind it are black until then).
-shown() { ended || xdotool search --onlyvisible --name '^Sparkvale$' >/dev/null 2>&1; }
+shown() { ended || find_shown_window '^Sparkvale$'; }
 drawn() { ended || { screenshot "$scratch/screen.png" && [ "$(count_lit 1024x768+0+0 "$scratch/screen.png")" -gt 0 ]; }; }
 wait_until 30 shown || { echo "launch.sh: no window of sparkvale's was shown within 30 s" >&2; exit 1; }
 wait_until 30 drawn || echo "launch.sh: sparkvale drew nothing within 30 s" >&2

@@ -1,12 +1,16 @@
 # shellcheck shell=bash
 # Shell library for running programs on a private X screen, sourced by
 # scripts/launch.sh, scripts/bench.sh and the real-window tests (through
-# tests/real_window/xvfb_session.sh). Safe under `set -euo pipefail`; every
-# wait polls, none sleeps a fixed time.
+# tests/real_window/xvfb_session.sh). Safe under `set -euo pipefail`. Its waits
+# poll for what they wait for; none sleeps a fixed time.
 #
 # Processes
-#   track PID                      remember PID for stop_tracked
-#   stop_tracked                   SIGTERM to each tracked process, then reap it
+#   track PID                      remember PID (a process this shell started
+#                                  with &) for stop_tracked
+#   stop_tracked                   SIGTERM to each tracked process still
+#                                  running, then reap it
+#   running_child PID              true while PID is a child of this shell that
+#                                  has not ended
 # Waiting
 #   now_ms                         prints the time in milliseconds
 #   wait_until SECONDS COMMAND...  runs COMMAND every 50 ms until it succeeds;
@@ -24,6 +28,9 @@
 #   start_window_manager LOG       openbox, returning once it manages windows
 #   start_private_display WIDTHxHEIGHT[xDEPTH] LOG
 #                                  both, openbox's output dropped
+#   wait_for_window PATTERN SECONDS
+#                                  until a shown window's title matches PATTERN
+#                                  (a regular expression); sets window_id
 #   start_helper_window TITLE GEOMETRY
 #                                  a small window (xmessage) titled TITLE at
 #                                  GEOMETRY (WxH+X+Y); returns once it is shown
@@ -40,9 +47,21 @@ if [ -z "${pids+set}" ]; then pids=(); fi
 
 track() { pids+=("$1"); }
 
+# Once a process has ended and been reaped, its number is free for any new
+# process, and on a busy machine the numbers come round again within
+# minutes: only a child of this shell that has not ended is ours to signal.
+running_child() {  # PID
+  local stat state parent
+  { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
+  read -r state parent _ <<<"${stat##*) }"
+  [ "$parent" = "$$" ] && [ "$state" != Z ]
+}
+
 stop_tracked() {
   local pid
-  for pid in ${pids[@]+"${pids[@]}"}; do kill "$pid" 2>/dev/null || true; done
+  for pid in ${pids[@]+"${pids[@]}"}; do
+    if running_child "$pid"; then kill "$pid" 2>/dev/null || true; fi
+  done
   for pid in ${pids[@]+"${pids[@]}"}; do wait "$pid" 2>/dev/null || true; done
   pids=()
 }
@@ -64,7 +83,7 @@ wait_for_line() { wait_until "$3" has_line "$1" "$2"; }  # FILE TEXT SECONDS
 wait_for_exit() {  # PID SECONDS [START_MS]
   local limit_ms=$(($2 * 1000))
   local start_ms=${3:-$(now_ms)}
-  while kill -0 "$1" 2>/dev/null; do
+  while running_child "$1"; do
     [ $(($(now_ms) - start_ms)) -le "$limit_ms" ] || return 1
     sleep 0.02
   done
@@ -100,7 +119,7 @@ start_x_server() {  # WIDTHxHEIGHT[xDEPTH] LOG
 # Done once FILE holds the number, or once Xvfb (PID) has died.
 display_number_written() {  # FILE PID
   [ -s "$1" ] && return 0
-  kill -0 "$2" 2>/dev/null || return 0
+  running_child "$2" || return 0
   return 1
 }
 
@@ -125,14 +144,25 @@ start_private_display() {  # WIDTHxHEIGHT[xDEPTH] LOG
   start_x_server "$1" "$2" && start_window_manager /dev/null
 }
 
+# A search ends with an X error (BadWindow) when a window goes while it
+# looks at it, as one does at every start of the program (SDL makes and
+# drops a window of the same name first); so each try is a new search
+# rather than one search that waits (--sync).
+find_shown_window() {  # PATTERN
+  window_id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
+  [ -n "$window_id" ]
+}
+wait_for_window() { wait_until "$2" find_shown_window "$1"; }  # PATTERN SECONDS
+
 start_helper_window() {  # TITLE GEOMETRY
   xmessage -title "$1" -geometry "$2" "$1" >/dev/null 2>&1 &
   track $!
-  helper_window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) || true
-  if [ -z "$helper_window" ]; then
+  if ! wait_for_window "^$1\$" 20; then
     echo "the window '$1' did not appear" >&2
     return 1
   fi
+  # shellcheck disable=SC2034  # for the caller
+  helper_window=$window_id
 }
 
 screenshot() { import -window root "$1"; }  # FILE

@@ -27,8 +27,8 @@ start() {  # READY-LINE COMMAND... ; sets app_pid, app_window
   if [ -n "$ready" ]; then
     wait_for_line "$work/app.log" "$ready" 20 || fail "no '$ready' from the program"
   fi
-  app_window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Sparkvale$' 2>/dev/null | head -n 1) || true
-  [ -n "$app_window" ] || fail "no visible window named Sparkvale"
+  wait_for_window '^Sparkvale$' 20 || fail "no visible window named Sparkvale"
+  app_window=$window_id
 }
 
 geometry() { xwininfo -id "$app_window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'; }
@@ -162,7 +162,7 @@ case "$case_name" in
       keep_work=1
       fail "no stars under white figures (see $work/shot1.png)"
     fi
-    kill -0 "$app_pid" 2>/dev/null || fail "sparkvale ended by itself"
+    running_child "$app_pid" || fail "sparkvale ended by itself"
     [ "$(pixel 0 $((screen_height / 2)) "$work/shot1.png")" = 000000 ] || fail "no left bar"
     [ "$(figures_on_black 1)" -gt 1000 ] || fail "the figures have no black box"
     stars1=$(stars 1)

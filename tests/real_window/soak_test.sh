@@ -42,7 +42,7 @@ shot() { screenshot "$work/screen.png" 2>/dev/null || fail "no screenshot"; }
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$app_pid/status" 2>/dev/null; }
 alive() {
   local status=0
-  kill -0 "$app_pid" 2>/dev/null && return 0
+  running_child "$app_pid" && return 0
   wait "$app_pid" || status=$?
   fail "sparkvale ended (status $status) at loss $losses"
 }
@@ -54,8 +54,8 @@ helper=$helper_window
 "$program" >"$work/app.log" 2>"$work/app-errors.log" </dev/null &
 app_pid=$!
 track "$app_pid"
-app_window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Sparkvale$' 2>/dev/null | head -n 1) || true
-[ -n "$app_window" ] || fail "no visible window named Sparkvale"
+wait_for_window '^Sparkvale$' 20 || fail "no visible window named Sparkvale"
+app_window=$window_id
 xev -id "$app_window" -event expose >"$work/xev.txt" 2>&1 &
 track $!
 figures_drawn() { shot && [ "$(lit $figures_area)" -gt 0 ]; }

@@ -97,8 +97,8 @@ if [ "$fatal" = yes ]; then
   [ ! -s "$work/app.log" ] || fail "$way: output on stdout: $(cat "$work/app.log")"
   grep -qx 'full screen' "$work/watch.log" || fail "$way: the error came before the full screen was taken"
 else
-  app_window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Sparkvale$' 2>/dev/null | head -n 1) || true
-  [ -n "$app_window" ] || fail "no visible window named Sparkvale"
+  wait_for_window '^Sparkvale$' 20 || fail "no visible window named Sparkvale"
+  app_window=$window_id
   # Drawing: the figures, white on black, near the top left of the picture.
   figures_drawn() { screenshot "$work/screen.png" && [ "$(count_lit 500x60+112+0 "$work/screen.png")" -gt 0 ]; }
   wait_until 20 figures_drawn || fail "$way: the figures were never drawn"
