@@ -23,6 +23,8 @@
 # Usage: scripts/bench.sh [REPETITIONS]          one run (default 5)
 #        scripts/bench.sh --runs N [REPETITIONS] N runs one after another,
 #                             then each row's minimum, median and maximum
+#        scripts/bench.sh --summary FOLDER       that summary again, from
+#                             the outputs the --runs form kept
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,18 +34,24 @@ if [ "${1:-}" = "--runs" ]; then
   for i in $(seq "$runs"); do
     bash "$0" "${3:-5}" | tee "$out/run.$i"
   done
+  exec bash "$0" --summary "$out"
+fi
+if [ "${1:-}" = "--summary" ]; then
+  out=${2:?--summary takes the folder of a --runs}
+  runs=$(find "$out" -name 'run.*' | wc -l)
   echo
   echo "Over $runs runs one after another: minimum / median / maximum of each row (outputs in $out)"
   echo
   # The table rows carry "| what | program | reference | ratio | target | met |".
-  for f in "$out"/run.*; do grep '^| ' "$f" | tail -n +3; done | awk -F'|' '
+  for f in "$out"/run.*; do grep '^| ' "$f" | tail -n +2; done | awk -F'|' '
     function trim(s) { gsub(/^ +| +$/, "", s); return s }
-    function num(s) { s = trim(s); sub(/[^0-9.eE+-].*$/, "", s); return s }
+    function num(s) { s = trim(s); if (s == "-") return ""; sub(/[^0-9.eE+-].*$/, "", s); return s }
     { w = trim($2); if (!(w in n)) order[++k] = w; n[w]++; unit[w] = trim($3); sub(/^[0-9.eE+-]+ */, "", unit[w])
       p[w, n[w]] = num($3); r[w, n[w]] = num($4); q[w, n[w]] = num($5); t[w] = trim($6); m[w] = m[w] " " trim($7) }
     function stats(a, w, c,   i, j, v, tmp) {
       for (i = 1; i <= c; i++) v[i] = a[w, i] + 0
       for (i = 1; i <= c; i++) for (j = i + 1; j <= c; j++) if (v[j] < v[i]) { tmp = v[i]; v[i] = v[j]; v[j] = tmp }
+      if (a[w, 1] == "") return "-"
       return sprintf("%g / %g / %g", v[1], (c % 2 ? v[(c + 1) / 2] : (v[c / 2] + v[c / 2 + 1]) / 2), v[c])
     }
     END {
