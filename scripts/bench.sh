@@ -1,35 +1,92 @@
 #!/usr/bin/env bash
 # Measures Sparkvale against references run side by side and prints the
-# table. Builds in Release (folder build-bench), starts a private Xvfb with
-# openbox (real windows, SDL's OpenGL renderer, refresh wait off), runs:
-#   bench/sparkvale_bench     pixel writes and frame composition (Google
-#                             Benchmark, REPETITIONS repetitions, interleaved)
-#   bench/sparkvale_probe     the real program with a thin wrapper: start-up,
-#     and bench/sparkvale_bare_sdl (the bare SDL2 program), REPETITIONS
-#                             times each, alternating: start-up and Flip
-#   bin/sparkvale and the bare program for 2 s each, REPETITIONS times,
-#                             alternating: peak resident memory
-# and prints medians with their ratios. Not run by the tests.
-# Usage: scripts/bench.sh [REPETITIONS]   (default 5)
+# table. Builds with scripts/build.sh (the flags of the program users run,
+# folder build-bench), starts private Xvfb servers with openbox, and runs:
+#   bench/sparkvale_bench     pixel writes, frame composition and the frame's
+#                             conversion (Google Benchmark, REPETITIONS
+#                             repetitions, interleaved)
+#   bench/sparkvale_probe     the real program with a thin wrapper, with the
+#                             renderer it chooses itself: start-up, the shown
+#                             figure, Flip, allocations per frame
+#     and bench/sparkvale_bare_sdl (the bare SDL2 program, OpenGL renderer,
+#                             refresh wait off), REPETITIONS times each,
+#                             alternating: start-up and Flip
+#   ten start-ups unpinned, then ten pinned to one CPU while a parallel build
+#                             of Sparkvale runs on the other CPUs
+#   bin/sparkvale and the bare program for 2 s each, REPETITIONS times:
+#                             peak resident memory
+#   the scaling table: frames per second and CPU (the program's threads and
+#                             the X server's) at four screen sizes, beside
+#                             the bare program's present loop
+# and prints medians with their ratios, with the machine's load (uptime).
+# Not run by the tests.
+# Usage: scripts/bench.sh [REPETITIONS]          one run (default 5)
+#        scripts/bench.sh --runs N [REPETITIONS] N runs one after another,
+#                             then each row's minimum, median and maximum
+#        scripts/bench.sh --summary FOLDER       that summary again, from
+#                             the outputs the --runs form kept
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+if [ "${1:-}" = "--runs" ]; then
+  runs=${2:?--runs takes a count}
+  out=$(mktemp -d "${TMPDIR:-/tmp}/sparkvale-bench-runs.XXXXXX")
+  for i in $(seq "$runs"); do
+    bash "$0" "${3:-5}" | tee "$out/run.$i"
+  done
+  exec bash "$0" --summary "$out"
+fi
+if [ "${1:-}" = "--summary" ]; then
+  out=${2:?--summary takes the folder of a --runs}
+  runs=$(find "$out" -name 'run.*' | wc -l)
+  echo
+  echo "Over $runs runs one after another: minimum / median / maximum of each row (outputs in $out)"
+  echo
+  # The table rows carry "| what | program | reference | ratio | target | met |".
+  for f in "$out"/run.*; do grep '^| ' "$f" | tail -n +2; done | awk -F'|' '
+    function trim(s) { gsub(/^ +| +$/, "", s); return s }
+    function num(s) { s = trim(s); if (s == "-") return ""; sub(/[^0-9.eE+-].*$/, "", s); return s }
+    { w = trim($2); if (!(w in n)) order[++k] = w; n[w]++; unit[w] = trim($3); sub(/^[0-9.eE+-]+ */, "", unit[w])
+      p[w, n[w]] = num($3); r[w, n[w]] = num($4); q[w, n[w]] = num($5); t[w] = trim($6); m[w] = m[w] " " trim($7) }
+    function stats(a, w, c,   i, j, v, tmp) {
+      for (i = 1; i <= c; i++) v[i] = a[w, i] + 0
+      for (i = 1; i <= c; i++) for (j = i + 1; j <= c; j++) if (v[j] < v[i]) { tmp = v[i]; v[i] = v[j]; v[j] = tmp }
+      if (a[w, 1] == "") return "-"
+      return sprintf("%g / %g / %g", v[1], (c % 2 ? v[(c + 1) / 2] : (v[c / 2] + v[c / 2 + 1]) / 2), v[c])
+    }
+    END {
+      printf "| %s | %s | %s | %s | %s | %s |\n", "What", "Sparkvale", "Reference", "Ratio", "Target", "Met in each run"
+      print "|---|---|---|---|---|---|"
+      for (i = 1; i <= k; i++) { w = order[i]
+        printf "| %s | %s %s | %s | %s | %s |%s |\n", w, stats(p, w, n[w]), unit[w], stats(r, w, n[w]), stats(q, w, n[w]), t[w], m[w] }
+    }'
+  for f in "$out"/run.*; do grep -E '^(Load|  scaling)' "$f" || true; done
+  exit 0
+fi
+
 reps=${1:-5}
 build=build-bench
 frames=300
 memory_seconds=2
+startups=10
+scaling_seconds=3
 
-for tool in cmake Xvfb openbox xdpyinfo fc-match; do
+for tool in cmake Xvfb openbox xdpyinfo fc-match taskset; do
   command -v "$tool" >/dev/null 2>&1 || { echo "bench.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 
+load() { cut -d' ' -f1-3 /proc/loadavg; }
 echo "bench.sh: building in $build with scripts/build.sh (the flags of the program users run)"
 bash scripts/build.sh "$build" -DSPARKVALE_TESTS=OFF -DSPARKVALE_BENCH=ON >/dev/null
 bin=$build/bench
+load_at_start=$(load)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/sparkvale-bench.XXXXXX")
 pids=()
+build_load_pid=
 cleanup() {
   local pid
+  [ -n "$build_load_pid" ] && kill -- "-$build_load_pid" 2>/dev/null || true
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   rm -rf "$work"
@@ -38,35 +95,71 @@ trap cleanup EXIT
 
 # shellcheck source=private_display.sh
 source scripts/private_display.sh
-start_private_display 1024x768 "$work/xvfb.log"
-unset SDL_VIDEODRIVER WAYLAND_DISPLAY
-export SDL_RENDER_DRIVER=opengl SDL_RENDER_VSYNC=0
+# Starts a private display of the size given; stops the one before.
+display() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  pids=()
+  start_private_display "$1" "$work/xvfb.$1.log"
+  export SPARKVALE_XSERVER_PID=${pids[0]}
+}
+unset SDL_VIDEODRIVER WAYLAND_DISPLAY SDL_RENDER_DRIVER SDL_RENDER_VSYNC
 font=$(fc-match -f '%{file}' 'DejaVu Sans')
+# The bare reference: SDL's OpenGL renderer, not waiting for the refresh.
+bare_env=(env SDL_RENDER_DRIVER=opengl SDL_RENDER_VSYNC=0)
 
 # --- measurements -----------------------------------------------------------
-echo "bench.sh: pixel writes and frame composition ($reps repetitions)"
+display 1024x768
+echo "bench.sh: pixel writes, frame composition and conversion ($reps repetitions)"
 "$bin/sparkvale_bench" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
   --benchmark_enable_random_interleaving=true --benchmark_min_time=0.2 --benchmark_color=false \
   >"$work/gbench.txt" 2>"$work/gbench.err" || { cat "$work/gbench.err" >&2; exit 1; }
+load_gbench=$(load)
 
 probe() { "$bin/sparkvale_launch" "$bin/sparkvale_probe" "$frames" >"$work/probe.$1" 2>>"$work/probe.err"; }
-bare() { "$bin/sparkvale_launch" "$bin/sparkvale_bare_sdl" "$frames" "$font" >"$work/bare.$1" 2>>"$work/bare.err"; }
+bare() { "${bare_env[@]}" "$bin/sparkvale_launch" "$bin/sparkvale_bare_sdl" "$frames" "$font" >"$work/bare.$1" 2>>"$work/bare.err"; }
 echo "bench.sh: start-up and Flip, program and bare SDL2 program alternating ($reps each)"
 for i in $(seq "$reps"); do
   if [ $((i % 2)) -eq 1 ]; then probe "$i"; bare "$i"; else bare "$i"; probe "$i"; fi
 done
+load_startup=$(load)
+
+echo "bench.sh: $startups start-ups in a row, unpinned"
+for i in $(seq "$startups"); do
+  "$bin/sparkvale_launch" "$bin/sparkvale_probe" 10 >"$work/unpinned.$i" 2>>"$work/probe.err"
+done
+load_unpinned=$(load)
+
 pinned_cpu=$(($(nproc) - 1))
-if command -v taskset >/dev/null 2>&1; then
-  echo "bench.sh: start-ups pinned to CPU $pinned_cpu ($reps), to tell the machine's noise from the program's"
-  for i in $(seq "$reps"); do
-    taskset -c "$pinned_cpu" "$bin/sparkvale_launch" "$bin/sparkvale_probe" 30 >"$work/pinned.$i" 2>>"$work/probe.err"
-  done
-fi
+echo "bench.sh: $startups start-ups pinned to CPU $pinned_cpu while a parallel build runs on CPUs 0-$((pinned_cpu - 1))"
+cmake -S . -B "$work/load-build" -DCMAKE_BUILD_TYPE=Release -DSPARKVALE_TESTS=ON -DSPARKVALE_BENCH=OFF >/dev/null
+setsid taskset -c "0-$((pinned_cpu - 1))" cmake --build "$work/load-build" -j"$pinned_cpu" >/dev/null 2>&1 &
+build_load_pid=$!
+sleep 3
+for i in $(seq "$startups"); do
+  taskset -c "$pinned_cpu" "$bin/sparkvale_launch" "$bin/sparkvale_probe" 10 >"$work/pinned.$i" 2>>"$work/probe.err"
+done
+load_pinned=$(load)
+build_still_running=$(kill -0 "$build_load_pid" 2>/dev/null && echo yes || echo "no (it ended first)")
+kill -- "-$build_load_pid" 2>/dev/null || true
+wait "$build_load_pid" 2>/dev/null || true
+build_load_pid=
+
 echo "bench.sh: peak resident memory over ${memory_seconds} s runs ($reps each)"
 for i in $(seq "$reps"); do
   "$bin/sparkvale_launch" --stop-after "$memory_seconds" "$build/sparkvale" >"$work/mem-program.$i" 2>>"$work/mem.err"
-  "$bin/sparkvale_launch" --stop-after "$memory_seconds" "$bin/sparkvale_bare_sdl" 0 "$font" >"$work/mem-bare.$i" \
-    2>>"$work/mem.err"
+  "${bare_env[@]}" "$bin/sparkvale_launch" --stop-after "$memory_seconds" "$bin/sparkvale_bare_sdl" 0 "$font" \
+    >"$work/mem-bare.$i" 2>>"$work/mem.err"
+done
+
+sizes=(640x480 1280x1024 1920x1080 3840x2160)
+echo "bench.sh: scaling, ${scaling_seconds} s at each of ${sizes[*]}"
+for size in "${sizes[@]}"; do
+  display "$size"
+  "$bin/sparkvale_probe" --seconds "$scaling_seconds" >"$work/scale-program.$size" 2>>"$work/probe.err"
+  "${bare_env[@]}" "$bin/sparkvale_bare_sdl" 0 "$font" "$scaling_seconds" >"$work/scale-bare.$size" 2>>"$work/bare.err"
+  echo "load $(load)" >>"$work/scale-program.$size"
 done
 
 # --- figures ----------------------------------------------------------------
@@ -77,6 +170,7 @@ gb() {  # NAME FIELD: a median from the Google Benchmark run
   sed 's/\x1b\[[0-9;]*m//g' "$work/gbench.txt" | awk -v n="$1" -v f="$2" '$1 == "median" && $2 == n { for (i = 3; i <= NF; ++i) { split($i, kv, "="); if (kv[1] == f) print kv[2] } }'
 }
 calc() { awk "BEGIN { printf \"%.$1f\", $2 }"; }
+spread() { sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.1f", (hi / lo - 1) * 100 }'; }  # max/min - 1, in %
 
 iface=$(gb BM_SetLockedPixel_Interface items_per_second)
 barepx=$(gb BM_BareSetPixel_Reference items_per_second)
@@ -84,71 +178,116 @@ fill=$(gb BM_SDL_FillRect1x1_Reference items_per_second)
 pointer=$(gb BM_BareSetPixel_ThroughPointer items_per_second)
 reread=$(gb BM_SetLockedPixel_InterfaceReread items_per_second)
 inproc=$(gb BM_ProgramThroughputTest figure)
+inproc_ns=$(gb BM_ProgramThroughputTest real_ns)
 compose=$(gb BM_ComposeFrame real_ns)
 renders=$(gb BM_ComposeFrame text_renders_per_frame)
 memcpy_ns=$(gb BM_Memcpy_Frame_Reference real_ns)
-flip=$(keys probe flip_median_ns | median)
+convert_ns=$(gb BM_ConvertFrame real_ns)
+flip=$(keys probe flip_work_median_ns | median)
 bareflip=$(keys bare flip_median_ns | median)
 startup=$(keys probe startup_less_bench_ns | median)
 startup_all=$(keys probe startup_ns | median)
 interval=$(keys probe bench_interval_ns | median)
-runs_before=$(keys probe bench_runs_before_first_frame | median)
+windows_before=$(keys probe bench_windows_before_first_frame | median)
 barestart=$(keys bare startup_ns | median)
 rss=$(keys mem-program maxrss_kb | median)
 barerss=$(keys mem-bare maxrss_kb | median)
-shown=$(keys probe max_throughput | median)
+shown=$(keys unpinned max_throughput | median)
+unpinned_spread=$(keys unpinned max_throughput | spread)
+pinned_spread=$(keys pinned max_throughput | spread)
+allocs=$(keys probe allocs_per_frame | median)
+allocs_main=$(keys probe allocs_main_thread_per_frame | median)
+alloc_rate=$(keys probe alloc_bytes_per_s | median)
 
 met=0
-row() {  # WHAT PROGRAM REFERENCE RATIO OP TARGET
-  local ok
-  ok=$(awk -v r="$4" -v t="$6" -v op="$5" 'BEGIN { print ((op == ">=" ? r >= t : r <= t) ? "yes" : "NO") }')
-  [ "$ok" = yes ] && met=$((met + 1))
-  printf '| %-44s | %-16s | %-16s | %6s | %-7s | %-3s |\n' "$1" "$2" "$3" "$4" "$5 $6" "$ok"
+rows=0
+row() {  # WHAT PROGRAM REFERENCE RATIO OP TARGET   (OP "-": no target, shown only)
+  local ok=-
+  if [ "$5" != - ]; then
+    ok=$(awk -v r="$4" -v t="$6" -v op="$5" 'BEGIN { print ((op == ">=" ? r >= t : r <= t) ? "yes" : "NO") }')
+    [ "$ok" = yes ] && met=$((met + 1))
+    rows=$((rows + 1))
+  fi
+  printf '| %-50s | %-18s | %-18s | %6s | %-7s | %-3s |\n' "$1" "$2" "$3" "$4" "$5 $6" "$ok"
 }
 
 echo
 echo "Machine: $(nproc) CPUs, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1); $(date -u '+%Y-%m-%d %H:%M UTC'); commit $(git rev-parse --short HEAD 2>/dev/null || echo '?')"
+echo "Load (1, 5, 15 min): at the start $load_at_start; after the pixel rows $load_gbench; after the start-ups $load_startup; after the unpinned series $load_unpinned; during the pinned series $load_pinned"
 echo "Medians of $reps runs each; the ratio is program / reference (rates: higher is better; times and memory: lower is better)."
 echo
-printf '| %-44s | %-16s | %-16s | %6s | %-7s | %-3s |\n' "What" "Sparkvale" "Reference" "Ratio" "Target" "Met"
-printf '|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..46})" "$(printf -- '-%.0s' {1..18})" \
-  "$(printf -- '-%.0s' {1..18})" "$(printf -- '-%.0s' {1..8})" "$(printf -- '-%.0s' {1..9})" "$(printf -- '-%.0s' {1..5})"
+printf '| %-50s | %-18s | %-18s | %6s | %-7s | %-3s |\n' "What" "Sparkvale" "Reference" "Ratio" "Target" "Met"
+printf '|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..52})" "$(printf -- '-%.0s' {1..20})" \
+  "$(printf -- '-%.0s' {1..20})" "$(printf -- '-%.0s' {1..8})" "$(printf -- '-%.0s' {1..9})" "$(printf -- '-%.0s' {1..5})"
+row "$startups start-ups unpinned: spread of the shown figure" "$unpinned_spread %" "-" "$unpinned_spread" "<=" 10
+row "$startups start-ups pinned, build beside: spread" "$pinned_spread %" "-" "$pinned_spread" "<=" 10
+row "shown figure vs bench/'s interface row: difference %" "$(calc 2 "$shown") MP/s" "$(calc 2 "$iface / 1e6") MP/s" \
+  "$(awk -v a="$shown" -v b="$iface" 'BEGIN { d = (a / (b / 1e6) - 1) * 100; printf "%.1f", d < 0 ? -d : d }')" "<=" 10
 row "SetLockedPixel via interface vs bare store" "$(calc 1 "$iface / 1e6") MP/s" "$(calc 1 "$barepx / 1e6") MP/s" \
   "$(calc 2 "$iface / $barepx")" ">=" 0.8
 row "SetLockedPixel via interface vs SDL_FillRect" "$(calc 1 "$iface / 1e6") MP/s" "$(calc 1 "$fill / 1e6") MP/s" \
   "$(calc 2 "$iface / $fill")" ">=" 5
 row "frame composed (no present) vs memcpy" "$(calc 1 "$compose / 1e3") us" "$(calc 1 "$memcpy_ns / 1e3") us" \
   "$(calc 2 "$compose / $memcpy_ns")" "<=" 3
-row "Flip under Xvfb, GL, vsync off vs bare loop" "$(calc 3 "$flip / 1e6") ms" "$(calc 3 "$bareflip / 1e6") ms" \
+row "conversion of a frame vs memcpy of it" "$(calc 1 "$convert_ns / 1e3") us" "$(calc 1 "$memcpy_ns / 1e3") us" \
+  "$(calc 2 "$convert_ns / $memcpy_ns")" "<=" 3
+row "Flip less its refresh wait vs bare GL loop" "$(calc 3 "$flip / 1e6") ms" "$(calc 3 "$bareflip / 1e6") ms" \
   "$(calc 2 "$flip / $bareflip")" "<=" 1.15
-row "start-up to first frame (less benchmark)" "$(calc 1 "$startup / 1e6") ms" "$(calc 1 "$barestart / 1e6") ms" \
-  "$(calc 2 "$startup / $barestart")" "<=" 1.5
+row "first frame less the benchmark vs bare's" "$(calc 1 "$startup / 1e6") ms" "$(calc 1 "$barestart / 1e6") ms" \
+  "$(calc 2 "$startup / $barestart")" "<=" 1.2
+row "first frame with the benchmark vs bare's" "$(calc 1 "$startup_all / 1e6") ms" "$(calc 1 "$barestart / 1e6") ms" \
+  "$(calc 2 "$startup_all / $barestart")" - ""
+row "benchmark at start-up (its windows)" "$(calc 1 "$interval / 1e6") ms" "400 ms" "$(calc 2 "$interval / 4e8")" "<=" 1
+row "benchmark run again in a running process" "$(calc 1 "$inproc_ns / 1e6") ms" "400 ms" \
+  "$(calc 2 "$inproc_ns / 4e8")" "<=" 1
 row "peak resident memory vs bare SDL2+ttf" "$(calc 1 "$rss / 1024") MiB" "$(calc 1 "$barerss / 1024") MiB" \
   "$(calc 2 "$rss / $barerss")" "<=" 1.1
+for size in "${sizes[@]}"; do
+  p=$work/scale-program.$size
+  b=$work/scale-bare.$size
+  hz=$(key "$p" refresh_hz)
+  [ -n "$hz" ] && [ "$hz" != 0 ] || hz=60
+  row "$size: frames/s with pacing vs the refresh" "$(key "$p" fps) fps" "$hz Hz" \
+    "$(calc 2 "$(key "$p" fps) / $hz")" ">=" 0.95
+  if [ "$size" = 1280x1024 ] || [ "$size" = 3840x2160 ]; then
+    row "$size: CPU per frame (with X server) vs bare GL" "$(key "$p" cpu_ms_per_frame) ms" \
+      "$(key "$b" cpu_ms_per_frame) ms" "$(calc 2 "$(key "$p" cpu_ms_per_frame) / $(key "$b" cpu_ms_per_frame)")" "<=" 0.3
+  fi
+done
 echo
-echo "Targets met: $met of 6"
+echo "Targets met: $met of $rows"
+echo
+echo "Scaling (each ${scaling_seconds} s after one to settle; CPU in % of one CPU):"
+printf '  %-10s | %-36s | %-36s\n' "screen" "Sparkvale: fps, own CPU, X server, ms/frame" "bare GL loop: fps, own CPU, X server, ms/frame"
+for size in "${sizes[@]}"; do
+  p=$work/scale-program.$size
+  b=$work/scale-bare.$size
+  printf '  scaling %-10s | %6s fps %6s %% %6s %% %7s ms | %6s fps %6s %% %6s %% %7s ms | renderer %s, load %s\n' "$size" \
+    "$(key "$p" fps)" "$(key "$p" cpu_own_pct)" "$(key "$p" cpu_xserver_pct)" "$(key "$p" cpu_ms_per_frame)" \
+    "$(key "$b" fps)" "$(key "$b" cpu_own_pct)" "$(key "$b" cpu_xserver_pct)" "$(key "$b" cpu_ms_per_frame)" \
+    "$(key "$p" renderer)" "$(sed -n 's/^load //p' "$p")"
+done
 echo
 echo "The shown figure:"
-echo "  MaxThroughput shown (median of $reps start-ups): $shown MP/s; bench/ interface rate $(calc 2 "$iface / 1e6") MP/s;" \
-  "difference $(calc 1 "($shown / ($iface / 1e6) - 1) * 100") % (within 10 %: $(awk -v a="$shown" -v b="$iface" 'BEGIN { d = a / (b / 1e6) - 1; print (d <= 0.1 && d >= -0.1) ? "yes" : "NO" }'))"
-largest_change() { awk 'NR > 1 { d = $1 / p - 1; if (d < 0) d = -d; if (d > m) m = d } { p = $1 } END { printf "%.1f %% (within 10 %%: %s)", m * 100, (m <= 0.1 ? "yes" : "NO") }'; }
-echo "  start-ups in a row: $(keys probe max_throughput | tr '\n' ' ')"
-echo "  largest change between consecutive start-ups: $(keys probe max_throughput | largest_change)"
-echo "  every benchmark run in each start-up (MP/s; the last is the one shown):"
-for f in "$work"/probe.[0-9]*; do
-  echo "    $(sed -n 's/^bench_run=\([a-z-]*\) .* mpx_per_s=\(.*\)$/\2 (\1)/p' "$f" | tr '\n' ' ')"
+echo "  unpinned start-ups: $(keys unpinned max_throughput | tr '\n' ' ')"
+echo "  pinned start-ups (a build running beside: $build_still_running at the end): $(keys pinned max_throughput | tr '\n' ' ')"
+echo "  each window of each unpinned start-up (MP/s, CPU at start-end, preemptions):"
+for f in "$work"/unpinned.[0-9]*; do
+  echo "    $(sed -n 's/^bench_window=before-first-frame .* mpx_per_s=\([0-9.]*\) cpu=\([0-9-]*\) preempted=\([0-9]*\)$/\1 (cpu \2, \3)/p' "$f" | tr '\n' ' ')"
 done
-if [ -e "$work/pinned.1" ]; then
-  echo "  start-ups in a row pinned to CPU $pinned_cpu: $(keys pinned max_throughput | tr '\n' ' ')"
-  echo "  largest change between consecutive pinned start-ups: $(keys pinned max_throughput | largest_change)"
-fi
+echo "  each window of each pinned start-up:"
+for f in "$work"/pinned.[0-9]*; do
+  echo "    $(sed -n 's/^bench_window=before-first-frame .* mpx_per_s=\([0-9.]*\) cpu=\([0-9-]*\) preempted=\([0-9]*\)$/\1 (cpu \2, \3)/p' "$f" | tr '\n' ' ')"
+done
 echo
 echo "Notes:"
 echo "  text rendered through SDL_ttf per composed frame (median): $renders"
-echo "  start-up including the benchmark: $(calc 1 "$startup_all / 1e6") ms, of which the benchmark $(calc 1 "$interval / 1e6") ms in $runs_before run(s) before the first frame"
+echo "  benchmark windows before the first frame: $windows_before"
 echo "  the program's own ThroughputTest run again inside sparkvale_bench: $(calc 2 "$inproc") MP/s"
 echo "  interface re-reading the shared pointer for every pixel: $(calc 1 "$reread / 1e6") MP/s ($(calc 2 "$reread / $barepx") x the bare store)"
 echo "  bare store called through a function pointer: $(calc 1 "$pointer / 1e6") MP/s ($(calc 2 "$pointer / $barepx") x the bare store)"
-echo "  program renderer: $(keys probe renderer | sort | uniq -c | tr -s ' ' | tr '\n' ';') vsync: $(keys probe vsync | sort | uniq -c | tr -s ' ' | tr '\n' ';') output: $(keys probe output | sort -u | tr '\n' ' ')"
+echo "  allocations per frame: $allocs in the process, $allocs_main on the program's thread; $(calc 0 "$alloc_rate / 1024") KiB/s allocated"
+echo "  program renderer: $(keys probe renderer | sort | uniq -c | tr -s ' ' | tr '\n' ';') over GL $(keys probe gl_renderer | sort -u | tr '\n' ' ');" \
+  "texture $(keys probe texture | sort -u | tr '\n' ' '); vsync $(keys probe vsync | sort -u | tr '\n' ' '); paced at $(keys probe refresh_hz | sort -u | tr '\n' ' ') Hz; output $(keys probe output | sort -u | tr '\n' ' ')"
 echo "  bare renderer:    $(keys bare renderer | sort | uniq -c | tr -s ' ' | tr '\n' ';') vsync: $(keys bare vsync | sort | uniq -c | tr -s ' ' | tr '\n' ';') output: $(keys bare output | sort -u | tr '\n' ' ')"
 echo "  exit statuses: probe $(keys probe exit_status | tr '\n' ' ')bare $(keys bare exit_status | tr '\n' ' ')memory runs $(keys mem-program exit_status | tr '\n' ' ')/ $(keys mem-bare exit_status | tr '\n' ' ')"

@@ -226,6 +226,7 @@ void Presenter::CreateRenderer(SDL_Window* window, const char* operation) {
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(renderer_, &info);
   chosen_.renderer = info.name;
+  drawsIntoWindowMemory_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   // The software renderer may report the vsync flag, but it shows each
   // frame at once.
   chosen_.vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0;
@@ -259,7 +260,8 @@ void Presenter::Present(const PixelBuffer& front, const char* operation) {
     RaiseDisplayFailure(operation, result::kInvalidArgument, "the surface does not have the display mode's size");
   }
   const DriverAllocations unchecked;
-  if (texture_ == nullptr) CreateTexture(operation);
+  const bool newTexture = texture_ == nullptr;
+  if (newTexture) CreateTexture(operation);
   // Scaled down, nearest-neighbour sampling drops whole rows and columns
   // (and with them strokes of the text); filtering keeps them. Scaled up,
   // sharp pixels look as the picture was drawn.
@@ -286,8 +288,19 @@ void Presenter::Present(const PixelBuffer& front, const char* operation) {
         layout_);
   }
   SDL_UnlockTexture(texture_);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);  // the bars beside the picture
+  // The bars beside the picture. The software renderer draws into the
+  // window's own memory, which keeps them from frame to frame: there they
+  // are cleared only when that memory may be new (at 3840 x 2160 a clear
+  // costs as much as the picture). A GL back buffer holds nothing after a
+  // present, so it is cleared every time.
+  if (outputWidth != clearedWidth_ || outputHeight != clearedHeight_ || newTexture) clearsOwed_ = 2;
+  if (!drawsIntoWindowMemory_ || clearsOwed_ > 0) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    clearedWidth_ = outputWidth;
+    clearedHeight_ = outputHeight;
+    if (clearsOwed_ > 0) --clearsOwed_;
+  }
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
   SDL_RenderPresent(renderer_);
   if (!chosen_.vsync) WaitForNextRefresh(SDL_RenderGetWindow(renderer_));

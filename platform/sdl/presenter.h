@@ -91,6 +91,10 @@ class Presenter {
   Long height_ = 0;
   PixelLayout layout_;
   Choice chosen_;
+  bool drawsIntoWindowMemory_ = false;
+  int clearedWidth_ = 0;  // the output size at the last clear
+  int clearedHeight_ = 0;
+  int clearsOwed_ = 0;
   std::chrono::steady_clock::time_point nextRefresh_{};
   std::chrono::nanoseconds lastWait_{0};
 };
