@@ -26,9 +26,13 @@ constexpr long long kPass = 640 * 480;  // writes in one pass over the surface
 const std::string kLock = "offscreen3.Lock([0 0 640 480], 1, 0)";
 const std::string kUnlock = "offscreen3.Unlock([0 0 640 480])";
 
-long NonZeroPixels(const DirectDrawSurface7& surface) {
-  const auto pixels = dynamic_cast<const sim::SimSurface&>(surface).Pixels().Pixels();
-  return std::count_if(pixels.begin(), pixels.end(), [](std::uint16_t pixel) { return pixel != 0; });
+// The lines of the recorded calls of `operation`.
+std::vector<std::string> LinesOfCalls(const sim::SimRuntime& sim, const std::string& operation) {
+  sim::CallLog found;
+  for (const sim::CallRecord& record : sim.Records()) {
+    if (record.operation == operation) found.push_back(record);
+  }
+  return LinesOf(found);
 }
 
 struct Measurement {
@@ -98,8 +102,8 @@ TEST_P(WriteOrderCase, FillsColumnByColumnWithValueZero) {
 
   EXPECT_EQ(RunToEnd(), 0) << errors.str();
 
-  EXPECT_THAT(sim.CallsContaining("SetLockedPixel"), ElementsAre("offscreen3.SetLockedPixel(" + std::to_string(w.x) +
-                                                                 ", " + std::to_string(w.y) + ", 0) -> fails"));
+  EXPECT_THAT(LinesOfCalls(sim, "SetLockedPixel"), ElementsAre("offscreen3.SetLockedPixel(" + std::to_string(w.x) +
+                                                               ", " + std::to_string(w.y) + ", 0) -> fails"));
   EXPECT_EQ(sim.CountOf("SetLockedPixel"), w.nth);
 }
 
@@ -110,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Writes, WriteOrderCase,
 
 struct Failure {
   const char* name;
-  std::function<void(sim::SimSystem&)> script;
+  std::function<void(sim::SimRuntime&)> script;
   int unlocks;                           // Unlock calls, the failing ones included
   std::optional<long long> writes = {};  // SetLockedPixel calls, where it matters
   const char* fatalIn = nullptr;         // the operation the fatal report names, if fatal
@@ -134,10 +138,10 @@ TEST_P(BenchmarkFailure, EndsTheProgramWithTheDisplayGivenBackBeforeAnyFrame) {
     EXPECT_EQ(status, 0);
     EXPECT_THAT(errors.str(), IsEmpty());
     ASSERT_TRUE(form.WorkSurface);
-    EXPECT_FALSE(dynamic_cast<const sim::SimSurface&>(*form.WorkSurface).Pixels().IsLocked());
+    EXPECT_FALSE(AsSim(*form.WorkSurface).Pixels().IsLocked());
   }
   EXPECT_EQ(sim.CountOf("Unlock"), f.unlocks);
-  const auto unlocks = sim.CallsContaining("Unlock");
+  const auto unlocks = LinesOfCalls(sim, "Unlock");
   EXPECT_THAT(unlocks, Each(StartsWith(kUnlock)));
   if (f.writes) {
     EXPECT_EQ(sim.CountOf("SetLockedPixel"), *f.writes);
@@ -148,10 +152,7 @@ TEST_P(BenchmarkFailure, EndsTheProgramWithTheDisplayGivenBackBeforeAnyFrame) {
   EXPECT_EQ(sim.CountOf("PumpMessages"), 0);
   EXPECT_EQ(sim.CountOf("BltFast"), 0);
   EXPECT_EQ(sim.CountOf("Flip"), 0);
-  const auto& calls = sim.Calls();
-  ASSERT_GE(calls.size(), 2u);
-  EXPECT_THAT(std::vector<std::string>(calls.end() - 2, calls.end()),
-              ElementsAre("RestoreDisplayMode()", "SetCooperativeLevel(4660, 8)"));
+  EXPECT_THAT(Last(sim.Lines(), 2), ElementsAre("RestoreDisplayMode()", "SetCooperativeLevel(4660, 8)"));
   EXPECT_TRUE(sim.DisplayGivenBack());
 }
 
@@ -161,17 +162,17 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BenchmarkFailure,
     testing::Values(
         // No lock was taken, so there is none to give back.
-        Failure{"Lock", [](sim::SimSystem& s) { s.FailCall("Lock", 1); }, 0, 0},
-        Failure{"SetLockedPixel", [](sim::SimSystem& s) { s.FailCall("SetLockedPixel", 1000); }, 1, 1000},
+        Failure{"Lock", [](sim::SimRuntime& s) { s.FailCall("Lock", 1); }, 0, 0},
+        Failure{"SetLockedPixel", [](sim::SimRuntime& s) { s.FailCall("SetLockedPixel", 1000); }, 1, 1000},
         // The failed unlock left the lock held: the handler unlocks again.
-        Failure{"Unlock", [](sim::SimSystem& s) { s.FailCall("Unlock", 1); }, 2, kPass},
-        Failure{"StartTick", [](sim::SimSystem& s) { s.FailCall("TickCount", 1); }, 1, 0},
-        Failure{"TickAfterAPass", [](sim::SimSystem& s) { s.FailCall("TickCount", 2); }, 1, kPass},
+        Failure{"Unlock", [](sim::SimRuntime& s) { s.FailCall("Unlock", 1); }, 2, kPass},
+        Failure{"StartTick", [](sim::SimRuntime& s) { s.FailCall("TickCount", 1); }, 1, 0},
+        Failure{"TickAfterAPass", [](sim::SimRuntime& s) { s.FailCall("TickCount", 2); }, 1, kPass},
         // Already unlocked: the handler does not unlock a second time.
-        Failure{"TickAfterTheUnlock", [](sim::SimSystem& s) { s.FailCall("TickCount", 3); }, 1, kPass},
+        Failure{"TickAfterTheUnlock", [](sim::SimRuntime& s) { s.FailCall("TickCount", 3); }, 1, kPass},
         // A clock that never advances: bounded at 1000 passes.
         Failure{"ClockNeverAdvances",
-                [](sim::SimSystem& s) {
+                [](sim::SimRuntime& s) {
                   s.ScriptTicks({0});
                   s.SetTickStep(0);
                 },
@@ -179,24 +180,24 @@ INSTANTIATE_TEST_SUITE_P(
         // The tick count wraps past the Long top: the subtraction overflows,
         // at the check after a pass or at the final reading.
         Failure{"ElapsedOverflowsAfterAPass",
-                [](sim::SimSystem& s) {
+                [](sim::SimRuntime& s) {
                   s.ScriptTicks({kNearLongTop, -kNearLongTop});
                 },
                 1, kPass},
         Failure{"ElapsedOverflowsAfterTheUnlock",
-                [](sim::SimSystem& s) {
+                [](sim::SimRuntime& s) {
                   s.ScriptTicks({kNearLongTop, kNearLongTop + 600, -kNearLongTop});
                 },
                 1, kPass},
         // A clock that went back to the start tick: division by zero.
         Failure{"ZeroElapsed",
-                [](sim::SimSystem& s) {
+                [](sim::SimRuntime& s) {
                   s.ScriptTicks({0, 100, 0});
                 },
                 1, kPass},
         // A failure of the handler's own unlock is not handled again.
         Failure{"HandlersUnlockFails",
-                [](sim::SimSystem& s) {
+                [](sim::SimRuntime& s) {
                   s.FailCall("Unlock", 1);
                   s.FailCall("Unlock", 2);
                 },

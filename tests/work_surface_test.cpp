@@ -27,19 +27,12 @@ class WorkSurfaces : public FormFixture {
     form.BackDesc.lHeight = 480;
   }
 
-  // Calls recorded from now on.
+  // Calls recorded while `action` runs.
   std::vector<std::string> CallsDuring(const std::function<void()>& action) {
-    const std::size_t before = sim.Calls().size();
-    action();
-    return {sim.Calls().begin() + static_cast<std::ptrdiff_t>(before), sim.Calls().end()};
+    return sparkvale::CallsDuring(sim, action);
   }
 
-  const sim::SimSurface& Work() const { return dynamic_cast<const sim::SimSurface&>(*form.WorkSurface); }
-
-  static long NonZeroPixels(const sim::SimSurface& surface) {
-    const auto pixels = surface.Pixels().Pixels();
-    return std::count_if(pixels.begin(), pixels.end(), [](std::uint16_t pixel) { return pixel != 0; });
-  }
+  const sim::SimSurface& Work() const { return AsSim(*form.WorkSurface); }
 };
 
 TEST_F(WorkSurfaces, FirstCallCreatesABlackSurfaceOfTheBackBufferSizeAndMeasures) {
@@ -77,7 +70,7 @@ TEST_F(WorkSurfaces, RecoveryReleasesTheOldSurfaceFirstAndStartsAgainFromBlack) 
                                  "offscreen2.Lock([0 0 640 480], 1, 0)", "TickCount() = 5000", "TickCount() = 6536",
                                  "offscreen2.Unlock([0 0 640 480])", "TickCount() = 6536"));
   ASSERT_TRUE(form.WorkSurface);
-  EXPECT_EQ(Work().Id(), 2);
+  EXPECT_EQ(Work().Name(), "offscreen2");
   EXPECT_EQ(Work().Pixels().Width(), 640);
   EXPECT_EQ(Work().Pixels().Height(), 480);
   EXPECT_EQ(NonZeroPixels(Work()), 0);
@@ -112,13 +105,12 @@ TEST_F(RunningProgram, RecoveryRebuildsTheWorkSurfaceAtTheStartUpSizeAndMeasures
                           "CreateSurface(flags 7, caps 64, back buffers 0, 640 x 480)",
                           "offscreen4.Lock([0 0 640 480], 1, 0)", "TickCount() = 5000", "TickCount() = 6536",
                           "offscreen4.Unlock([0 0 640 480])", "TickCount() = 6536"));
-  const auto& work = dynamic_cast<const sim::SimSurface&>(*form.WorkSurface);
-  EXPECT_EQ(work.Id(), 4);
+  const auto& work = AsSim(*form.WorkSurface);
+  EXPECT_EQ(work.Name(), "offscreen4");
   EXPECT_EQ(work.Pixels().Width(), 640);
   EXPECT_EQ(work.Pixels().Height(), 480);
   // Black but for the second frame's four stars of 13 pixels.
-  const auto pixels = work.Pixels().Pixels();
-  EXPECT_LE(std::count_if(pixels.begin(), pixels.end(), [](std::uint16_t pixel) { return pixel != 0; }), 4 * 13);
+  EXPECT_LE(NonZeroPixels(work), 4 * 13);
 }
 
 // Parameter: whether an earlier call made a surface (a recovery) or not
