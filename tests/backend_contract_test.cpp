@@ -384,6 +384,33 @@ const std::vector<Behaviour>& Behaviours() {
            ExpectFailure(
                result::kInvalidArgument, [&] { s.display->CreateSurface(desc); }, r.what);
          }
+         s.display->RestoreDisplayMode();
+         DDSURFACEDESC2 chain = FlipChainDescription();
+         ExpectFailure(
+             result::kNoExclusiveMode, [&] { s.display->CreateSurface(chain); }, "chain without a mode");
+       }},
+      {"OnlyThePrimaryHasABackBufferAndFlips",
+       [](Rig& s) {
+         for (DirectDrawSurface7* surface : {s.back.get(), s.work.get()}) {
+           ExpectFailure(
+               result::kInvalidArgument, [&] { surface->GetAttachedSurface(BackBufferCaps()); },
+               "back buffer of a surface that heads no chain");
+           ExpectFailure(
+               result::kInvalidArgument, [&] { surface->Flip(nullptr, DDFLIP_WAIT); },
+               "flip of a surface that heads no chain");
+         }
+         ExpectFailure(
+             result::kInvalidArgument, [&] { s.primary->GetAttachedSurface(DDSCAPS2{DDSCAPS_FLIP}); },
+             "attached surface with other caps");
+         struct Size {
+           Long width, height;
+         };
+         for (const Size size : {Size{0, 5}, Size{7, 0}, Size{-1, 5}}) {
+           DDSURFACEDESC2 plain = OffScreenDescription(size.width, size.height);
+           ExpectFailure(
+               result::kInvalidArgument, [&] { s.display->CreateSurface(plain); },
+               "off-screen " + std::to_string(size.width) + " x " + std::to_string(size.height));
+         }
        }},
       {"RestoringWhileTheFullScreenIsLostKeepsSurfacesLost",
        [](Rig& s) {

@@ -1,6 +1,8 @@
 // The number rules: checked Integer and Long arithmetic, truncating integer
 // division, round-half-even conversions, floors, stores into a Single, and
 // the text conversions.
+#include "platform/numbers.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,7 +12,6 @@
 #include <optional>
 
 #include "platform/errors.h"
-#include "platform/numbers.h"
 #include "platform/random_source.h"
 #include "platform/text.h"
 
@@ -87,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         ArithmeticCase{"FloatDivisionByZero", [] { return static_cast<long long>(DivideDouble(1.0, 0.0)); },
                        std::nullopt, ErrorKind::DivisionByZero},
         ArithmeticCase{"SingleStoreOverflows", [] { return static_cast<long long>(ToSingle(1e39)); }, std::nullopt},
-        ArithmeticCase{"SingleStoreOfNaN", [] { return static_cast<long long>(ToSingle(std::nan(""))); },
-                       std::nullopt, ErrorKind::InvalidOperation},
+        ArithmeticCase{"SingleStoreOfNaN", [] { return static_cast<long long>(ToSingle(std::nan(""))); }, std::nullopt,
+                       ErrorKind::InvalidOperation},
         ArithmeticCase{"SingleStoreUnderflowPasses", [] { return static_cast<long long>(ToSingle(1e-50)); }, 0}),
     [](const testing::TestParamInfo<ArithmeticCase>& param) { return param.param.name; });
 
@@ -98,8 +99,8 @@ TEST(Text, TwoDecimalsRoundTrip) {
     const char* text;
     Single readBack;
   };
-  const Case cases[] = {{0.3072, "0.31", 0.31f}, {0.2, "0.20", 0.2f},      {499.996, "500.00", 500.0f},
-                        {7.0, "7.00", 7.0f},      {-0.004, "-0.00", 0.0f}, {123456.789, "123456.79", 123456.79f}};
+  const Case cases[] = {{0.3072, "0.31", 0.31f}, {0.2, "0.20", 0.2f},     {499.996, "500.00", 500.0f},
+                        {7.0, "7.00", 7.0f},     {-0.004, "-0.00", 0.0f}, {123456.789, "123456.79", 123456.79f}};
   for (const Case& c : cases) {
     EXPECT_EQ(text::FormatTwoDecimals(c.value), c.text) << c.value;
     EXPECT_EQ(text::ToSingle(text::FormatTwoDecimals(c.value)), c.readBack) << c.value;

@@ -14,17 +14,39 @@ enum class Step { FullScreen, Normal, Focus, Blur, Minimise, Restore, Show, Hide
 
 void Apply(ExclusiveMode& mode, Step step) {
   switch (step) {
-    case Step::FullScreen: mode.SetFullScreen(true); break;
-    case Step::Normal: mode.SetFullScreen(false); break;
-    case Step::Focus: mode.OnFocusGained(); break;
-    case Step::Blur: mode.OnFocusLost(); break;
-    case Step::Minimise: mode.OnMinimised(); break;
-    case Step::Restore: mode.OnRestored(); break;
-    case Step::Show: mode.OnShown(); break;
-    case Step::Hide: mode.OnHidden(); break;
-    case Step::Expose: mode.OnExposed(); break;
-    case Step::Reset: mode.OnRenderReset(); break;
-    case Step::RestoreAll: mode.RestoreAll(); break;
+    case Step::FullScreen:
+      mode.SetFullScreen(true);
+      break;
+    case Step::Normal:
+      mode.SetFullScreen(false);
+      break;
+    case Step::Focus:
+      mode.OnFocusGained();
+      break;
+    case Step::Blur:
+      mode.OnFocusLost();
+      break;
+    case Step::Minimise:
+      mode.OnMinimised();
+      break;
+    case Step::Restore:
+      mode.OnRestored();
+      break;
+    case Step::Show:
+      mode.OnShown();
+      break;
+    case Step::Hide:
+      mode.OnHidden();
+      break;
+    case Step::Expose:
+      mode.OnExposed();
+      break;
+    case Step::Reset:
+      mode.OnRenderReset();
+      break;
+    case Step::RestoreAll:
+      mode.RestoreAll();
+      break;
   }
 }
 
@@ -50,8 +72,7 @@ TEST_P(ExclusiveModeSequence, EndsInTheExpectedState) {
 using S = Step;
 INSTANTIATE_TEST_SUITE_P(
     Events, ExclusiveModeSequence,
-    testing::Values(Sequence{"Untouched", {}, true, false},
-                    Sequence{"FocusLost", {S::Blur}, false, true},
+    testing::Values(Sequence{"Untouched", {}, true, false}, Sequence{"FocusLost", {S::Blur}, false, true},
                     Sequence{"FocusBackNotRestored", {S::Blur, S::Focus}, true, true},
                     Sequence{"FocusBackRestored", {S::Blur, S::Focus, S::RestoreAll}, true, false},
                     Sequence{"RestoredWhileAwayLosesNothingNew", {S::Blur, S::RestoreAll, S::Focus}, true, false},
