@@ -85,10 +85,12 @@ class SdlBackend : public Backend {
   sdl::SdlRuntime sdl_;
 };
 
+std::unique_ptr<Backend> MakeBackend(const std::string& name);
+
 // The state every case starts from: full screen at 640 x 480 with the flip
 // chain and a 7 x 5 off-screen surface.
 struct Rig {
-  Rig(std::string backendName, std::unique_ptr<Backend> made) : name(std::move(backendName)), backend(std::move(made)) {
+  explicit Rig(const std::string& backendName) : name(backendName), backend(MakeBackend(backendName)) {
     Runtime& runtime = backend->runtime();
     runtime.Load(form);
     display = runtime.NewDirectX7()->DirectDrawCreate("");
@@ -137,8 +139,6 @@ const RECT kWholeWork{0, 0, kWorkWidth, kWorkHeight};
 const RECT kWholeScreen{0, 0, 640, 480};
 constexpr std::uint16_t kGreen = 0x07E0;
 constexpr std::uint16_t kRed = 0xF800;
-
-std::unique_ptr<Backend> MakeBackend(const std::string& name);
 
 std::string OtherBackendThan(const std::string& name) { return name == "Sim" ? "Sdl" : "Sim"; }
 
@@ -499,7 +499,7 @@ std::unique_ptr<Backend> MakeBackend(const std::string& name) {
 class BackendContract : public testing::TestWithParam<Case> {};
 
 TEST_P(BackendContract, Holds) {
-  Rig rig(GetParam().backend, MakeBackend(GetParam().backend));
+  Rig rig(GetParam().backend);
   Behaviours()[GetParam().behaviour].check(rig);
 }
 
