@@ -45,7 +45,7 @@ void Form1::Init() {
 
   TextFont->SetSize(kOverlayFontPoints);
   TextFont->SetName(kOverlayFontName);
-  BackBuffer->SetFont(*TextFont);
+  BackBuffer->SetFont(TextFont.Get());
   BackBuffer->SetForeColor(RGB(255, 255, 255));
   BackBuffer->SetFontTransparency(Boolean::False);
   BackBuffer->SetFontBackColor(RGB(0, 0, 0));

@@ -29,11 +29,6 @@ void GiveDisplayBack(Form1& form, Runtime& runtime) {
 
 }  // namespace
 
-int RunProgram(Runtime& runtime, std::ostream& errors) {
-  Form1 form(runtime);
-  return RunForm(form, runtime, errors);
-}
-
 int RunForm(Form1& form, Runtime& runtime, std::ostream& errors) {
   try {
     runtime.Load(form);
@@ -56,7 +51,8 @@ int RunProgram(const RuntimeFactory& makeRuntime, std::ostream& errors) {
     ReportFatal(errors, error.what());
     return 1;
   }
-  return RunProgram(*runtime, errors);
+  Form1 form(*runtime);
+  return RunForm(form, *runtime, errors);
 }
 
 }  // namespace sparkvale

@@ -16,9 +16,6 @@ using RuntimeFactory = std::function<std::unique_ptr<Runtime>()>;
 // `errors`, the display is given back, and the result is 1.
 int RunProgram(const RuntimeFactory& makeRuntime, std::ostream& errors);
 
-// The same on a runtime that already exists (the tests' simulated one).
-int RunProgram(Runtime& runtime, std::ostream& errors);
-
 class Form1;
 // Loads `form` on `runtime` and returns the exit status, as above.
 int RunForm(Form1& form, Runtime& runtime, std::ostream& errors);

@@ -49,10 +49,10 @@ class ProbePrimary final : public DirectDrawSurface7 {
   void DrawText(Long x, Long y, const std::string& text, Boolean useCurrentPosition) override {
     inner_->DrawText(x, y, text, useCurrentPosition);
   }
-  void Flip(DirectDrawSurface7* override, Long flags) override {
+  void Flip(DirectDrawSurface7* replacement, Long flags) override {
     if (!probe_.present) return;
     const long long start = MonotonicNs();
-    inner_->Flip(override, flags);
+    inner_->Flip(replacement, flags);
     const long long end = MonotonicNs();
     probe_.flipNs.push_back(end - start);
     probe_.flipWorkNs.push_back(end - start - probe_.Inner().State().presenter.LastWait().count());

@@ -15,7 +15,6 @@ class CreatedOnFirstUse {
   explicit CreatedOnFirstUse(Factory factory) : factory_(std::move(factory)) {}
 
   T* operator->() { return &Get(); }
-  T& operator*() { return Get(); }
 
   T& Get() {
     if (!object_) object_ = factory_();

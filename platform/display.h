@@ -41,9 +41,9 @@ class DirectDrawSurface7 {
   virtual Long BltFast(Long x, Long y, DirectDrawSurface7& source, const RECT& sourceArea, Long flags) = 0;
   virtual void DrawText(Long x, Long y, const std::string& text, Boolean useCurrentPosition) = 0;
 
-  // Shows the back buffer of the chain this surface heads. `override` is
+  // Shows the back buffer of the chain this surface heads. `replacement` is
   // always null in this program.
-  virtual void Flip(DirectDrawSurface7* override, Long flags) = 0;
+  virtual void Flip(DirectDrawSurface7* replacement, Long flags) = 0;
 };
 
 class DirectDraw7 {

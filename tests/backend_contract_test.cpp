@@ -1,6 +1,7 @@
 // What every backend of the display interface must do, as one table of
 // behaviours run against the simulated backend and the SDL one (on SDL's
-// off-screen video driver, which ctest selects).
+// off-screen video driver, which the test program selects). A call one
+// backend refuses and the other accepts fails here.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -14,13 +15,13 @@
 #include "platform/runtime.h"
 #include "platform/sdl/sdl_runtime.h"
 #include "platform/sdl/surface.h"
+#include "platform/sim/sim_runtime.h"
 #include "platform/sim/sim_surface.h"
-#include "platform/sim/sim_system.h"
+#include "support/display_setup.h"
 
 namespace sparkvale {
 namespace {
 
-constexpr Long kFullScreenExclusive = DDSCL_FULLSCREEN + DDSCL_EXCLUSIVE + DDSCL_ALLOWMODEX;
 constexpr Long kWorkWidth = 7;
 constexpr Long kWorkHeight = 5;
 
@@ -59,7 +60,7 @@ class SimBackend : public Backend {
     sim_.OnPump(sim_.PumpCount() + 1, {event});
     sim_.PumpMessages();
   }
-  sim::SimSystem sim_;
+  sim::SimRuntime sim_;
 };
 
 class SdlBackend : public Backend {
@@ -84,10 +85,12 @@ class SdlBackend : public Backend {
   sdl::SdlRuntime sdl_;
 };
 
+std::unique_ptr<Backend> MakeBackend(const std::string& name);
+
 // The state every case starts from: full screen at 640 x 480 with the flip
 // chain and a 7 x 5 off-screen surface.
 struct Rig {
-  explicit Rig(std::unique_ptr<Backend> made) : backend(std::move(made)) {
+  explicit Rig(const std::string& backendName) : name(backendName), backend(MakeBackend(backendName)) {
     Runtime& runtime = backend->runtime();
     runtime.Load(form);
     display = runtime.NewDirectX7()->DirectDrawCreate("");
@@ -95,20 +98,10 @@ struct Rig {
     display->SetCooperativeLevel(runtime.WindowHandle(), kFullScreenExclusive);
     display->SetDisplayMode(640, 480, 16, 0, DDSDM_DEFAULT);
 
-    DDSURFACEDESC2 chain;
-    chain.lFlags = DDSD_CAPS + DDSD_BACKBUFFERCOUNT;
-    chain.ddsCaps.lCaps = DDSCAPS_PRIMARYSURFACE + DDSCAPS_FLIP + DDSCAPS_COMPLEX;
-    chain.lBackBufferCount = 1;
+    DDSURFACEDESC2 chain = FlipChainDescription();
     primary = display->CreateSurface(chain);
-    DDSCAPS2 backCaps;
-    backCaps.lCaps = DDSCAPS_BACKBUFFER;
-    back = primary->GetAttachedSurface(backCaps);
-
-    DDSURFACEDESC2 plain;
-    plain.lFlags = DDSD_CAPS + DDSD_HEIGHT + DDSD_WIDTH;
-    plain.ddsCaps.lCaps = DDSCAPS_OFFSCREENPLAIN;
-    plain.lWidth = kWorkWidth;
-    plain.lHeight = kWorkHeight;
+    back = primary->GetAttachedSurface(BackBufferCaps());
+    DDSURFACEDESC2 plain = OffScreenDescription(kWorkWidth, kWorkHeight);
     work = display->CreateSurface(plain);
   }
 
@@ -123,6 +116,7 @@ struct Rig {
   }
   static Long Pattern(Long x, Long y) { return 0x1000 + y * 16 + x; }
 
+  std::string name;
   NoHandlers form;
   std::unique_ptr<Backend> backend;
   std::shared_ptr<DirectDraw7> display;
@@ -145,6 +139,24 @@ const RECT kWholeWork{0, 0, kWorkWidth, kWorkHeight};
 const RECT kWholeScreen{0, 0, 640, 480};
 constexpr std::uint16_t kGreen = 0x07E0;
 constexpr std::uint16_t kRed = 0xF800;
+
+std::string OtherBackendThan(const std::string& name) { return name == "Sim" ? "Sdl" : "Sim"; }
+
+// An off-screen surface of a display that is not the rig's, on a backend of
+// its own.
+struct Stranger {
+  explicit Stranger(const std::string& backendName) : backend(MakeBackend(backendName)) {
+    Runtime& runtime = backend->runtime();
+    runtime.Load(form);
+    display = runtime.NewDirectX7()->DirectDrawCreate("");
+    DDSURFACEDESC2 plain = OffScreenDescription(kWorkWidth, kWorkHeight);
+    surface = display->CreateSurface(plain);
+  }
+  NoHandlers form;
+  std::unique_ptr<Backend> backend;
+  std::shared_ptr<DirectDraw7> display;
+  std::shared_ptr<DirectDrawSurface7> surface;
+};
 
 struct Behaviour {
   const char* name;
@@ -326,6 +338,148 @@ const std::vector<Behaviour>& Behaviours() {
          s.primary->Flip(nullptr, DDFLIP_WAIT);
          EXPECT_EQ(s.backend->Pixel(*s.primary, 6, 4), Rig::Pattern(6, 4));
        }},
+
+      {"ModeNeedsTheExclusiveLevel",
+       [](Rig& s) {
+         const Long window = s.backend->runtime().WindowHandle();
+         s.display->SetCooperativeLevel(window, DDSCL_NORMAL);
+         ExpectFailure(
+             result::kNoExclusiveMode, [&] { s.display->SetDisplayMode(640, 480, 16, 0, DDSDM_DEFAULT); },
+             "mode at the normal level");
+         s.display->SetCooperativeLevel(window, kFullScreenExclusive);
+         s.display->SetDisplayMode(640, 480, 16, 0, DDSDM_DEFAULT);
+         EXPECT_EQ(s.display->TestCooperativeLevel(), DD_OK);
+       }},
+      {"CooperativeLevelIsExclusiveFullScreenOrNormal",
+       [](Rig& s) {
+         const Long window = s.backend->runtime().WindowHandle();
+         for (const Long flags : {0, DDSCL_FULLSCREEN, DDSCL_EXCLUSIVE, DDSCL_FULLSCREEN + DDSCL_EXCLUSIVE,
+                                  kFullScreenExclusive + DDSCL_NORMAL, DDSCL_NORMAL + DDSCL_ALLOWMODEX, -1}) {
+           ExpectFailure(
+               result::kInvalidArgument, [&] { s.display->SetCooperativeLevel(window, flags); },
+               "flags " + std::to_string(flags));
+         }
+         EXPECT_EQ(s.display->TestCooperativeLevel(), DD_OK) << "a refused level changes nothing";
+       }},
+      {"PrimaryNeedsAFlippingChainOfOneBackBuffer",
+       [](Rig& s) {
+         struct Request {
+           const char* what;
+           Long flags, caps, backBuffers;
+         };
+         const Request requests[] = {
+             {"primary alone", DDSD_CAPS, DDSCAPS_PRIMARYSURFACE, 0},
+             {"no back buffer count", DDSD_CAPS, DDSCAPS_PRIMARYSURFACE + DDSCAPS_FLIP + DDSCAPS_COMPLEX, 1},
+             {"no back buffer", DDSD_CAPS + DDSD_BACKBUFFERCOUNT,
+              DDSCAPS_PRIMARYSURFACE + DDSCAPS_FLIP + DDSCAPS_COMPLEX, 0},
+             {"two back buffers", DDSD_CAPS + DDSD_BACKBUFFERCOUNT,
+              DDSCAPS_PRIMARYSURFACE + DDSCAPS_FLIP + DDSCAPS_COMPLEX, 2},
+             {"not complex", DDSD_CAPS + DDSD_BACKBUFFERCOUNT, DDSCAPS_PRIMARYSURFACE + DDSCAPS_FLIP, 1},
+         };
+         for (const Request& r : requests) {
+           DDSURFACEDESC2 desc;
+           desc.lFlags = r.flags;
+           desc.ddsCaps.lCaps = r.caps;
+           desc.lBackBufferCount = r.backBuffers;
+           ExpectFailure(
+               result::kInvalidArgument, [&] { s.display->CreateSurface(desc); }, r.what);
+         }
+         s.display->RestoreDisplayMode();
+         DDSURFACEDESC2 chain = FlipChainDescription();
+         ExpectFailure(
+             result::kNoExclusiveMode, [&] { s.display->CreateSurface(chain); }, "chain without a mode");
+       }},
+      {"OnlyThePrimaryHasABackBufferAndFlips",
+       [](Rig& s) {
+         for (DirectDrawSurface7* surface : {s.back.get(), s.work.get()}) {
+           ExpectFailure(
+               result::kInvalidArgument, [&] { surface->GetAttachedSurface(BackBufferCaps()); },
+               "back buffer of a surface that heads no chain");
+           ExpectFailure(
+               result::kInvalidArgument, [&] { surface->Flip(nullptr, DDFLIP_WAIT); },
+               "flip of a surface that heads no chain");
+         }
+         ExpectFailure(
+             result::kInvalidArgument, [&] { s.primary->GetAttachedSurface(DDSCAPS2{DDSCAPS_FLIP}); },
+             "attached surface with other caps");
+         struct Size {
+           Long width, height;
+         };
+         for (const Size size : {Size{0, 5}, Size{7, 0}, Size{-1, 5}}) {
+           DDSURFACEDESC2 plain = OffScreenDescription(size.width, size.height);
+           ExpectFailure(
+               result::kInvalidArgument, [&] { s.display->CreateSurface(plain); },
+               "off-screen " + std::to_string(size.width) + " x " + std::to_string(size.height));
+         }
+       }},
+      {"RestoringWhileTheFullScreenIsLostKeepsSurfacesLost",
+       [](Rig& s) {
+         s.backend->LoseFullScreen();
+         ExpectFailure(
+             result::kSurfaceLost, [&] { s.display->RestoreAllSurfaces(); }, "restore while away");
+         DDSURFACEDESC2 desc;
+         ExpectFailure(
+             result::kSurfaceLost, [&] { s.work->Lock(kInner, desc, DDLOCK_WAIT, 0); },
+             "lock after the refused restore");
+         s.backend->RegainFullScreen();
+         s.display->RestoreAllSurfaces();
+         s.Paint(*s.work, kInner, Rig::Pattern);
+         EXPECT_EQ(s.backend->Pixel(*s.work, 1, 1), Rig::Pattern(1, 1));
+       }},
+      {"CopyFromASurfaceOfAnotherDisplayIsRefused",
+       [](Rig& s) {
+         s.Paint(*s.back, kWholeScreen, [](Long, Long) { return kGreen; });
+         for (const std::string& other : {s.name, OtherBackendThan(s.name)}) {
+           Stranger stranger(other);
+           ExpectFailure(
+               result::kInvalidArgument, [&] { s.back->BltFast(0, 0, *stranger.surface, kWholeWork, DDBLTFAST_WAIT); },
+               "source on another " + other + " display");
+         }
+         EXPECT_EQ(s.backend->Pixel(*s.back, 0, 0), kGreen);
+       }},
+      {"TextOnALockedSurfaceIsRefused",
+       [](Rig& s) {
+         DDSURFACEDESC2 desc;
+         s.back->Lock(kWholeScreen, desc, DDLOCK_WAIT, 0);
+         ExpectFailure(
+             result::kAlreadyLocked, [&] { s.back->DrawText(10, 10, "x", Boolean::False); }, "text while locked");
+         s.back->Unlock(kWholeScreen);
+         s.back->DrawText(10, 10, "x", Boolean::False);
+       }},
+      {"SurfacesDescribeTheirSizeAndCaps",
+       [](Rig& s) {
+         struct Row {
+           const char* what;
+           DirectDrawSurface7* surface;
+           Long width, height, caps, backBuffers;
+         };
+         for (const Row& row :
+              {Row{"primary", s.primary.get(), 640, 480, 536, 1}, Row{"back buffer", s.back.get(), 640, 480, 28, 0},
+               Row{"off-screen", s.work.get(), kWorkWidth, kWorkHeight, 64, 0}}) {
+           DDSURFACEDESC2 desc;
+           row.surface->GetSurfaceDesc(desc);
+           EXPECT_EQ(desc.lWidth, row.width) << row.what;
+           EXPECT_EQ(desc.lHeight, row.height) << row.what;
+           EXPECT_EQ(desc.ddsCaps.lCaps, row.caps) << row.what;
+           EXPECT_EQ(desc.lBackBufferCount, row.backBuffers) << row.what;
+           EXPECT_EQ(desc.lFlags & (DDSD_CAPS + DDSD_WIDTH + DDSD_HEIGHT), DDSD_CAPS + DDSD_WIDTH + DDSD_HEIGHT)
+               << row.what;
+           DDPIXELFORMAT format;
+           row.surface->GetPixelFormat(format);
+           EXPECT_EQ(format.lRBitMask, 0xF800) << row.what;
+           EXPECT_EQ(format.lGBitMask, 0x07E0) << row.what;
+           EXPECT_EQ(format.lBBitMask, 0x001F) << row.what;
+         }
+       }},
+      {"LockDescribesTheWholeSurface",
+       [](Rig& s) {
+         DDSURFACEDESC2 desc;
+         s.work->Lock(kInner, desc, DDLOCK_WAIT, 0);
+         s.work->Unlock(kInner);
+         EXPECT_EQ(desc.lWidth, kWorkWidth);
+         EXPECT_EQ(desc.lHeight, kWorkHeight);
+         EXPECT_EQ(desc.ddsCaps.lCaps, DDSCAPS_OFFSCREENPLAIN);
+       }},
   };
   return table;
 }
@@ -335,6 +489,8 @@ struct Case {
   std::size_t behaviour;
 };
 
+void PrintTo(const Case& c, std::ostream* out) { *out << c.backend << ' ' << Behaviours()[c.behaviour].name; }
+
 std::unique_ptr<Backend> MakeBackend(const std::string& name) {
   if (name == "Sim") return std::make_unique<SimBackend>();
   return std::make_unique<SdlBackend>();
@@ -343,7 +499,7 @@ std::unique_ptr<Backend> MakeBackend(const std::string& name) {
 class BackendContract : public testing::TestWithParam<Case> {};
 
 TEST_P(BackendContract, Holds) {
-  Rig rig(MakeBackend(GetParam().backend));
+  Rig rig(GetParam().backend);
   Behaviours()[GetParam().behaviour].check(rig);
 }
 

@@ -38,20 +38,14 @@ std::vector<unsigned> SeedsToRun() {
   return seeds;
 }
 
-// "back2.BltFast(0, 0, offscreen3, ...)" is BltFast.
-std::string OperationOf(const std::string& call) {
-  const std::string head = call.substr(0, call.find_first_of("( "));
-  return head.substr(head.find('.') + 1);
-}
-
 // Sees every re-seed of the random source: the star plotter makes four per
 // call, one before each star, and nothing else makes any.
-class ObservedSystem : public sim::SimSystem {
+class ObservedSystem : public sim::SimRuntime {
  public:
   std::function<void()> onReseed;
   double SystemTimer() override {
     if (onReseed) onReseed();
-    return SimSystem::SystemTimer();
+    return SimRuntime::SystemTimer();
   }
 };
 
@@ -76,7 +70,7 @@ class RandomRun : public testing::TestWithParam<unsigned> {
   // Notes a broken invariant at call `at` of the log (by default, the call
   // being made now).
   void Violation(const std::string& what, std::size_t at = static_cast<std::size_t>(-1)) {
-    if (violations_.empty()) firstViolationAt_ = std::min(at, sim_.Calls().size());
+    if (violations_.empty()) firstViolationAt_ = std::min(at, sim_.Records().size());
     if (violations_.size() < 10) violations_.push_back(what);
   }
 
@@ -138,7 +132,7 @@ class RandomRun : public testing::TestWithParam<unsigned> {
   void CheckRecoveryBeforeEveryCopy() {
     enum class Owed { Nothing, AfterLoss, AfterRefusal };
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    const auto& calls = sim_.Calls();
+    const sim::CallLog& calls = sim_.Records();
     const auto& copies = sim_.Copies();
     Owed owed = Owed::Nothing;
     std::size_t since = kNone;     // the loss or refused copy that owes a recovery
@@ -148,24 +142,25 @@ class RandomRun : public testing::TestWithParam<unsigned> {
     std::size_t copy = 0;
     bool seenLost = false;
     auto fail = [&](std::size_t i, const std::string& what) {
-      Violation("call " + std::to_string(i) + " (" + calls[i] + "): " + what + " since call " + std::to_string(since),
-                i);
+      Violation(
+          "call " + std::to_string(i) + " (" + calls[i].Text() + "): " + what + " since call " + std::to_string(since),
+          i);
     };
     for (std::size_t i = 0; i < calls.size(); ++i) {
-      const std::string& call = calls[i];
-      if (call == "event LoseFullScreen") {
+      const sim::CallRecord& call = calls[i];
+      if (call.IsEvent("LoseFullScreen")) {
         if (owed != Owed::AfterRefusal) {
           owed = Owed::AfterLoss;
           since = i;
           seenLost = false;
         }
         restored = kNone;
-      } else if (call.rfind("TestCooperativeLevel() = ", 0) == 0 && call != "TestCooperativeLevel() = 0") {
+      } else if (call.operation == "TestCooperativeLevel" && call.returned != DD_OK) {
         if (owed == Owed::AfterLoss) seenLost = true;
-      } else if (call == "RestoreAllSurfaces()") {
+      } else if (call.operation == "RestoreAllSurfaces") {
         if (owed != Owed::Nothing) restored = i;
-      } else if (call.rfind("offscreen", 0) == 0) {
-        const std::string surface = call.substr(0, call.find('.'));
+      } else if (call.surface.starts_with("offscreen")) {
+        const std::string& surface = call.surface;
         if (seen.insert(surface).second) {
           newest = surface;
           if (restored != kNone) {
@@ -173,7 +168,7 @@ class RandomRun : public testing::TestWithParam<unsigned> {
             since = restored = kNone;
           }
         }
-      } else if (OperationOf(call) == "BltFast") {
+      } else if (call.operation == "BltFast") {
         const bool made = copy < copies.size() && copies[copy].call == i;
         if (made) {
           if (owed != Owed::Nothing) fail(i, "copy made without a recovery");
@@ -191,12 +186,17 @@ class RandomRun : public testing::TestWithParam<unsigned> {
     }
   }
 
+  long EventCount(const char* name) const {
+    const sim::CallLog& calls = sim_.Records();
+    return std::count_if(calls.begin(), calls.end(), [&](const sim::CallRecord& r) { return r.IsEvent(name); });
+  }
+
   // The calls that led up to the first broken invariant.
   std::string CallsBefore(std::size_t at, std::size_t count) const {
-    const auto& calls = sim_.Calls();
+    const sim::CallLog& calls = sim_.Records();
     std::ostringstream out;
     for (std::size_t i = at > count ? at - count : 0; i < std::min(at + 3, calls.size()); ++i) {
-      out << "  " << i << ": " << calls[i] << '\n';
+      out << "  " << i << ": " << calls[i].Text() << '\n';
     }
     return out.str();
   }
@@ -237,17 +237,14 @@ TEST_P(RandomRun, KeepsTheInvariantsThroughRandomRepaintsLossesAndReturns) {
   // The run ended through EndIt, after the click, with the display given back.
   EXPECT_EQ(status, 0);
   EXPECT_THAT(errors.str(), IsEmpty());
-  const auto& calls = sim_.Calls();
-  ASSERT_GE(calls.size(), 3u);
-  EXPECT_THAT(std::vector<std::string>(calls.end() - 3, calls.end()),
+  EXPECT_THAT(Last(sim_.Lines(), 3),
               ElementsAre("event Click", "RestoreDisplayMode()", "SetCooperativeLevel(4660, 8)"));
   EXPECT_TRUE(sim_.DisplayGivenBack());
   EXPECT_GE(sim_.CountOf("Flip"), targetFrames_) << "the run ended before it drew its frames";
 
   // What the run went through, for the record.
-  std::cout << "[ seed " << seed << " ] frames " << sim_.CountOf("Flip") << ", losses "
-            << sim_.CallsContaining("event LoseFullScreen").size() << ", recoveries "
-            << sim_.CountOf("RestoreAllSurfaces") << ", paints " << sim_.CallsContaining("event Paint").size()
+  std::cout << "[ seed " << seed << " ] frames " << sim_.CountOf("Flip") << ", losses " << EventCount("LoseFullScreen")
+            << ", recoveries " << sim_.CountOf("RestoreAllSurfaces") << ", paints " << EventCount("Paint")
             << ", deepest nesting " << form_.deepest << ", refused copies "
             << sim_.CountOf("BltFast") - static_cast<int>(sim_.Copies().size()) << '\n';
 }

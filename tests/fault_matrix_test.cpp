@@ -8,16 +8,21 @@
 // frame, then a click. A place is found in the call log of the clean run by
 // the call that opens it, and a row names the k-th call of an operation from
 // there, so the row reads as "the plotter's lock in the loss frame" and the
-// failing call's number is counted, not written down.
+// failing call's number is counted, not written down. A check of its own
+// makes sure that the table names every call the clean run makes.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "form_fixture.h"
+#include "support/display_setup.h"
 
 namespace sparkvale {
 namespace {
@@ -31,13 +36,11 @@ constexpr int kSurfacePixels = 640 * 480;
 constexpr int kStarPixels = 13;
 constexpr int kPlotterPixels = 4 * kStarPixels;
 
-const std::string kModeLostTest = "TestCooperativeLevel() = " + std::to_string(result::kNoExclusiveMode);
-
 // The scripted run. Pumps 1 to 4 belong to the first two frames (one after
 // the wait, one in the main loop); the full screen goes at the fourth and
 // comes back at the fifth, inside the third frame's wait; pump 9 is the main
 // loop's after the fourth frame.
-void ScriptRun(sim::SimSystem& sim) {
+void ScriptRun(sim::SimRuntime& sim) {
   // Every plotter call closes its one-second window, so both tick reads of
   // the plotter happen in every frame.
   sim.SetTickStep(1000);
@@ -100,8 +103,18 @@ const FaultPoint kFaultPoints[] = {
     {Place::StartUp, "TickCount", 2, "benchmark's tick after the pass", B, B},
     {Place::StartUp, "Unlock", 1, "benchmark's unlock", B, B},
     {Place::StartUp, "TickCount", 3, "benchmark's elapsed tick", B, B},
+    {Place::StartUp, "Lock", 2, "benchmark's second window's lock", B, B},
+    {Place::StartUp, "TickCount", 4, "benchmark's second window's start tick", B, B},
+    {Place::StartUp, "SetLockedPixel", kSurfacePixels + 1, "benchmark's second window's first pixel", B, B},
+    {Place::StartUp, "SetLockedPixel", 2 * kSurfacePixels, "benchmark's second window's last pixel", B, B},
+    {Place::StartUp, "TickCount", 5, "benchmark's second window's tick after the pass", B, B},
+    {Place::StartUp, "Unlock", 2, "benchmark's second window's unlock", B, B},
+    {Place::StartUp, "TickCount", 6, "benchmark's second window's elapsed tick", B, B},
     {Place::StartUp, "Lock", 3, "benchmark's last window's lock", B, B},
+    {Place::StartUp, "TickCount", 7, "benchmark's last window's start tick", B, B},
+    {Place::StartUp, "SetLockedPixel", 2 * kSurfacePixels + 1, "benchmark's last window's first pixel", B, B},
     {Place::StartUp, "SetLockedPixel", 3 * kSurfacePixels, "benchmark's last window's last pixel", B, B},
+    {Place::StartUp, "TickCount", 8, "benchmark's last window's tick after the pass", B, B},
     {Place::StartUp, "Unlock", 3, "benchmark's last window's unlock", B, B},
     {Place::StartUp, "TickCount", 9, "benchmark's last window's elapsed tick", B, B},
     {Place::StartUp, "GetPixelFormat", 1, "pixel format", F, F},
@@ -141,7 +154,19 @@ const FaultPoint kFaultPoints[] = {
     {Place::LossFrame, "TickCount", 2, "benchmark's tick after the pass", B, B},
     {Place::LossFrame, "Unlock", 1, "benchmark's unlock", B, B},
     {Place::LossFrame, "TickCount", 3, "benchmark's elapsed tick", B, B},
+    {Place::LossFrame, "Lock", 2, "benchmark's second window's lock", B, B},
+    {Place::LossFrame, "TickCount", 4, "benchmark's second window's start tick", B, B},
+    {Place::LossFrame, "SetLockedPixel", kSurfacePixels + 1, "benchmark's second window's first pixel", B, B},
+    {Place::LossFrame, "SetLockedPixel", 2 * kSurfacePixels, "benchmark's second window's last pixel", B, B},
+    {Place::LossFrame, "TickCount", 5, "benchmark's second window's tick after the pass", B, B},
+    {Place::LossFrame, "Unlock", 2, "benchmark's second window's unlock", B, B},
+    {Place::LossFrame, "TickCount", 6, "benchmark's second window's elapsed tick", B, B},
     {Place::LossFrame, "Lock", 3, "benchmark's last window's lock", B, B},
+    {Place::LossFrame, "TickCount", 7, "benchmark's last window's start tick", B, B},
+    {Place::LossFrame, "SetLockedPixel", 2 * kSurfacePixels + 1, "benchmark's last window's first pixel", B, B},
+    {Place::LossFrame, "SetLockedPixel", 3 * kSurfacePixels, "benchmark's last window's last pixel", B, B},
+    {Place::LossFrame, "TickCount", 8, "benchmark's last window's tick after the pass", B, B},
+    {Place::LossFrame, "Unlock", 3, "benchmark's last window's unlock", B, B},
     {Place::LossFrame, "TickCount", 9, "benchmark's last window's elapsed tick", B, B},
     {Place::LossFrame, "Lock", 4, "plotter's lock", P, P},
     {Place::LossFrame, "SetLockedPixel", 3 * kSurfacePixels + 1, "plotter's first pixel", P, P},
@@ -163,74 +188,86 @@ void PrintTo(const FaultPoint& point, std::ostream* out) {
   *out << PlaceName(point.place) << ' ' << point.operation << " #" << point.k << " (" << point.what << ')';
 }
 
-// The operation of a recorded call, as FailCall names it:
-// "offscreen3.Lock([0 0 640 480], 1, 0)" is Lock, "TickCount() = 100" is
-// TickCount, "Font.Size = 12" is Font.Size. Records that are no calls
-// ("Load", "event Click") give their first word.
-std::string OperationOf(const std::string& call) {
-  std::string head = call.substr(0, call.find_first_of("( "));
-  const auto dot = head.find('.');
-  if (dot != std::string::npos && std::islower(static_cast<unsigned char>(head[0]))) head = head.substr(dot + 1);
-  return head;
-}
+// The clean run's call log, every pixel write included, and the part of it
+// that each place covers.
+struct Span {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
 
-// The clean run's call log, every pixel write included, and where each place
-// begins in it.
 struct CleanRun {
-  std::vector<std::string> calls;
-  std::vector<std::string> operations;  // of each call
-  std::vector<std::size_t> placeStart;  // by Place
+  sim::CallLog records;
+  std::vector<Span> places;   // by Place
+  std::vector<Span> repeats;  // the frames that make the first frame's calls again
   int status = -1;
   int flips = 0;
   int restores = 0;
 };
 
-std::size_t FirstIndexOf(const std::vector<std::string>& calls, const std::string& prefix) {
-  for (std::size_t i = 0; i < calls.size(); ++i) {
-    if (calls[i].rfind(prefix, 0) == 0) return i;
+// A call the program made, as against a note of the simulator's ("Load",
+// "event Click", a surface's release).
+bool IsCall(const sim::CallRecord& record) { return record.kind != sim::CallRecord::Kind::Note; }
+
+std::size_t FirstIndex(const sim::CallLog& records, std::size_t from,
+                       const std::function<bool(const sim::CallRecord&)>& wanted) {
+  for (std::size_t i = from; i < records.size(); ++i) {
+    if (wanted(records[i])) return i;
   }
-  return calls.size();
+  return records.size();
 }
 
+// The frames are told apart by their mode tests: the first frame runs from
+// the first test to the second; the loss frame from the test that finds the
+// mode lost to the first test after its recovery; the end from the click.
+// The second frame and the one after the loss frame make the first frame's
+// calls again.
 const CleanRun& Clean() {
   static const CleanRun run = [] {
-    sim::SimSystem sim;
+    sim::SimRuntime sim;
     Form1 form{sim};
     std::ostringstream errors;
     ScriptRun(sim);
     sim.LogPixelWrites(true);
     CleanRun clean;
     clean.status = RunForm(form, sim, errors);
-    clean.calls = sim.Calls();
-    for (const auto& call : clean.calls) clean.operations.push_back(OperationOf(call));
+    clean.records = sim.Records();
     clean.flips = sim.CountOf("Flip");
     clean.restores = sim.CountOf("RestoreAllSurfaces");
-    clean.placeStart = {0, FirstIndexOf(clean.calls, "TestCooperativeLevel"), FirstIndexOf(clean.calls, kModeLostTest),
-                        FirstIndexOf(clean.calls, "event Click")};
+    const sim::CallLog& r = clean.records;
+    auto modeTest = [](const sim::CallRecord& c) { return c.operation == "TestCooperativeLevel"; };
+    const std::size_t firstTest = FirstIndex(r, 0, modeTest);
+    const std::size_t secondTest = FirstIndex(r, firstTest + 1, modeTest);
+    const std::size_t lossTest = FirstIndex(r, 0, [](const sim::CallRecord& c) {
+      return c.operation == "TestCooperativeLevel" && c.returned == result::kNoExclusiveMode;
+    });
+    const std::size_t restore =
+        FirstIndex(r, lossTest, [](const sim::CallRecord& c) { return c.operation == "RestoreAllSurfaces"; });
+    const std::size_t afterLoss = FirstIndex(r, restore, modeTest);
+    const std::size_t click = FirstIndex(r, 0, [](const sim::CallRecord& c) { return c.IsEvent("Click"); });
+    clean.places = {{0, firstTest}, {firstTest, secondTest}, {lossTest, afterLoss}, {click, r.size()}};
+    clean.repeats = {{secondTest, lossTest}, {afterLoss, click}};
     return clean;
   }();
   return run;
 }
 
 struct Located {
-  int nth = 0;       // the call's number among all calls of its operation
-  std::string call;  // its record in the clean run
+  int nth = 0;             // the call's number among all calls of its operation
+  sim::CallRecord call{};  // its record in the clean run
 };
 
 // Finds the row's call in the clean run; fails the test when the row names a
 // call that its place does not make.
 Located Locate(const FaultPoint& point) {
   const CleanRun& clean = Clean();
-  const auto place = static_cast<std::size_t>(point.place);
-  const std::size_t begin = clean.placeStart[place];
-  const std::size_t end = place + 1 < clean.placeStart.size() ? clean.placeStart[place + 1] : clean.calls.size();
+  const Span span = clean.places[static_cast<std::size_t>(point.place)];
   Located found;
   int within = 0;
-  for (std::size_t i = 0; i < end; ++i) {
-    if (clean.operations[i] != point.operation) continue;
+  for (std::size_t i = 0; i < span.end; ++i) {
+    if (clean.records[i].operation != point.operation || !IsCall(clean.records[i])) continue;
     ++found.nth;
-    if (i >= begin && ++within == point.k) {
-      found.call = clean.calls[i];
+    if (i >= span.begin && ++within == point.k) {
+      found.call = clean.records[i];
       return found;
     }
   }
@@ -238,30 +275,73 @@ Located Locate(const FaultPoint& point) {
   return {};
 }
 
-// "TickCount() = 300" fails as "TickCount() -> fails": the value is never made.
-bool SameCall(const std::string& failed, const std::string& clean) {
-  return failed == clean || clean.rfind(failed + " = ", 0) == 0;
+// The failed call is the clean run's, but for the value it never returned.
+bool SameCall(const sim::CallRecord& failed, const sim::CallRecord& clean) {
+  return failed.operation == clean.operation && failed.surface == clean.surface && failed.arguments == clean.arguments;
 }
 
 // The frame-level calls after index `from`, by operation.
-std::vector<std::string> FrameCallsAfter(const std::vector<std::string>& calls, std::size_t from) {
+std::vector<std::string> FrameCallsAfter(const sim::CallLog& records, std::size_t from) {
   static const std::vector<std::string> kFrameOps = {
       "TestCooperativeLevel", "PumpMessages", "RestoreAllSurfaces", "CreateSurface", "BltFast", "DrawText", "Flip"};
   std::vector<std::string> ops;
-  for (std::size_t i = from + 1; i < calls.size(); ++i) {
-    std::string op = OperationOf(calls[i]);
-    if (std::find(kFrameOps.begin(), kFrameOps.end(), op) != kFrameOps.end()) ops.push_back(std::move(op));
+  for (std::size_t i = from + 1; i < records.size(); ++i) {
+    const std::string& op = records[i].operation;
+    if (std::find(kFrameOps.begin(), kFrameOps.end(), op) != kFrameOps.end()) ops.push_back(op);
   }
   return ops;
 }
 
-std::vector<std::string> Prefix(const std::vector<std::string>& ops, std::size_t count) {
-  return {ops.begin(), ops.begin() + static_cast<std::ptrdiff_t>(std::min(count, ops.size()))};
+bool AnyEvent(const sim::CallLog& records, const char* name) {
+  return std::any_of(records.begin(), records.end(), [&](const sim::CallRecord& r) { return r.IsEvent(name); });
 }
 
-bool Contains(const std::vector<std::string>& calls, const std::string& fragment) {
-  return std::any_of(calls.begin(), calls.end(),
-                     [&](const std::string& call) { return call.find(fragment) != std::string::npos; });
+// The operations of the calls in `span`, in order.
+std::vector<std::string> OperationsIn(const sim::CallLog& records, Span span) {
+  std::vector<std::string> ops;
+  for (std::size_t i = span.begin; i < span.end; ++i) {
+    if (IsCall(records[i])) ops.push_back(records[i].operation);
+  }
+  return ops;
+}
+
+bool HasRow(Place place, const std::string& operation, int k) {
+  return std::any_of(std::begin(kFaultPoints), std::end(kFaultPoints), [&](const FaultPoint& row) {
+    return row.place == place && row.operation == operation && row.k == k;
+  });
+}
+
+// A new display call in the start-up, a frame, the recovery, the star plotter
+// or the benchmark must come with its rows. Every call of each place is one,
+// but for pixel writes: of a run of them (one lock's) the first and the last
+// stand for the rest. The frames between the places make the first frame's
+// calls again, so its rows stand for theirs.
+TEST(FaultMatrixTable, NamesEveryCallOfTheCleanRun) {
+  const CleanRun& clean = Clean();
+  ASSERT_EQ(clean.status, 0);
+  const sim::CallLog& r = clean.records;
+  for (const Place place : {Place::StartUp, Place::FirstFrame, Place::LossFrame, Place::Click}) {
+    const Span span = clean.places[static_cast<std::size_t>(place)];
+    ASSERT_LT(span.begin, span.end) << PlaceName(place) << " not found in the clean run";
+    std::map<std::string, int> seen;
+    for (std::size_t i = span.begin; i < span.end; ++i) {
+      if (!IsCall(r[i])) continue;
+      const int k = ++seen[r[i].operation];
+      if (r[i].operation == "SetLockedPixel") {
+        const bool runStarts = r[i - 1].operation != "SetLockedPixel";
+        const bool runEnds = i + 1 >= r.size() || r[i + 1].operation != "SetLockedPixel";
+        if (!runStarts && !runEnds) continue;
+      }
+      EXPECT_TRUE(HasRow(place, r[i].operation, k))
+          << PlaceName(place) << " makes " << r[i].Text() << " (" << r[i].operation << " #" << k
+          << " there), and no row of the fault table names it";
+    }
+  }
+  const std::vector<std::string> firstFrame =
+      OperationsIn(r, clean.places[static_cast<std::size_t>(Place::FirstFrame)]);
+  for (const Span repeat : clean.repeats) {
+    EXPECT_EQ(OperationsIn(r, repeat), firstFrame) << "a frame outside the table's places makes other calls";
+  }
 }
 
 using FaultCase = std::tuple<FaultPoint, Long>;
@@ -273,8 +353,8 @@ TEST_P(EveryFaultPoint, EndsAsTheTableSaysWithTheScreenGivenBackAndNothingLocked
   const Outcome expected = code == result::kSurfaceLost ? point.onSurfaceLost : point.onFailure;
   const Located target = Locate(point);
   ASSERT_GT(target.nth, 0);
-  SCOPED_TRACE(std::string(PlaceName(point.place)) + ", " + point.what + ": " + target.call + " (" + point.operation +
-               " #" + std::to_string(target.nth) + ", " + ResultName(code) + ")");
+  SCOPED_TRACE(std::string(PlaceName(point.place)) + ", " + point.what + ": " + target.call.Text() + " (" +
+               point.operation + " #" + std::to_string(target.nth) + ", " + ResultName(code) + ")");
 
   ScriptRun(sim);
   sim.FailCall(point.operation, target.nth, code);
@@ -288,16 +368,16 @@ TEST_P(EveryFaultPoint, EndsAsTheTableSaysWithTheScreenGivenBackAndNothingLocked
 
   const int status = RunToEnd();
 
-  const auto& calls = sim.Calls();
+  const sim::CallLog& records = sim.Records();
   std::vector<std::size_t> failed;
-  for (std::size_t i = 0; i < calls.size(); ++i) {
-    if (calls[i].ends_with(" -> fails")) failed.push_back(i);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (records[i].failed) failed.push_back(i);
   }
   ASSERT_EQ(failed.size(), 1u) << "the scripted failure did not happen once";
   const std::size_t at = failed.front();
-  const std::string failedCall = calls[at].substr(0, calls[at].size() - std::string(" -> fails").size());
-  ASSERT_TRUE(SameCall(failedCall, target.call)) << "failed: " << calls[at];
-  const std::vector<std::string> after(calls.begin() + static_cast<std::ptrdiff_t>(at) + 1, calls.end());
+  ASSERT_TRUE(SameCall(records[at], target.call)) << "failed: " << records[at].Text();
+  const sim::CallLog afterRecords(records.begin() + static_cast<std::ptrdiff_t>(at) + 1, records.end());
+  const std::vector<std::string> after = LinesOf(afterRecords);
 
   // On every way out.
   EXPECT_THAT(pumpsWithALock, IsEmpty()) << "a surface was locked while messages were pumped";
@@ -305,7 +385,7 @@ TEST_P(EveryFaultPoint, EndsAsTheTableSaysWithTheScreenGivenBackAndNothingLocked
     EXPECT_FALSE(surface->Pixels().IsLocked()) << surface->Name();
   }
   EXPECT_FALSE(sim.ModeSet()) << "the display mode was not given back";
-  EXPECT_NE(sim.CooperativeLevel(), DDSCL_FULLSCREEN + DDSCL_EXCLUSIVE + DDSCL_ALLOWMODEX);
+  EXPECT_NE(sim.CooperativeLevel(), kFullScreenExclusive);
   if (form.DDraw) {
     EXPECT_TRUE(sim.DisplayGivenBack());
   }
@@ -331,7 +411,7 @@ TEST_P(EveryFaultPoint, EndsAsTheTableSaysWithTheScreenGivenBackAndNothingLocked
       EXPECT_THAT(errors.str(), IsEmpty());
       // At most the handler's unlock, then the orderly end: no pump, no copy.
       std::vector<std::string> rest = after;
-      if (!rest.empty() && OperationOf(rest.front()) == "Unlock") rest.erase(rest.begin());
+      if (!afterRecords.empty() && afterRecords.front().operation == "Unlock") rest.erase(rest.begin());
       EXPECT_EQ(rest, giveBack);
       break;
     }
@@ -340,10 +420,10 @@ TEST_P(EveryFaultPoint, EndsAsTheTableSaysWithTheScreenGivenBackAndNothingLocked
       EXPECT_THAT(errors.str(), IsEmpty());
       // The same frame copies, writes and flips; the run then goes as the
       // clean one did.
-      EXPECT_THAT(Prefix(FrameCallsAfter(calls, at), 4), ElementsAre("BltFast", "DrawText", "DrawText", "Flip"));
+      EXPECT_THAT(First(FrameCallsAfter(records, at), 4), ElementsAre("BltFast", "DrawText", "DrawText", "Flip"));
       EXPECT_EQ(sim.CountOf("Flip"), Clean().flips);
       EXPECT_EQ(sim.CountOf("RestoreAllSurfaces"), Clean().restores);
-      EXPECT_TRUE(Contains(after, "event Click"));
+      EXPECT_TRUE(AnyEvent(afterRecords, "Click"));
       break;
     }
     case Outcome::FrameEndsEarly: {
@@ -351,10 +431,10 @@ TEST_P(EveryFaultPoint, EndsAsTheTableSaysWithTheScreenGivenBackAndNothingLocked
       EXPECT_THAT(errors.str(), IsEmpty());
       // Straight to the main loop's pump; the next frame finds the mode held
       // and still restores and rebuilds before it copies.
-      EXPECT_THAT(Prefix(FrameCallsAfter(calls, at), 9),
+      EXPECT_THAT(First(FrameCallsAfter(records, at), 9),
                   ElementsAre("PumpMessages", "TestCooperativeLevel", "PumpMessages", "RestoreAllSurfaces",
                               "CreateSurface", "BltFast", "DrawText", "DrawText", "Flip"));
-      EXPECT_TRUE(Contains(after, "event Click"));
+      EXPECT_TRUE(AnyEvent(afterRecords, "Click"));
       break;
     }
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "form_fixture.h"
+#include "support/benchmark_windows.h"
 
 namespace sparkvale {
 namespace {
@@ -27,12 +28,14 @@ constexpr long long kPass = 640 * 480;  // writes in one pass over the surface
 const std::string kLock = "offscreen3.Lock([0 0 640 480], 1, 0)";
 const std::string kUnlock = "offscreen3.Unlock([0 0 640 480])";
 
-long NonZeroPixels(const DirectDrawSurface7& surface) {
-  const auto pixels = dynamic_cast<const sim::SimSurface&>(surface).Pixels().Pixels();
-  return std::count_if(pixels.begin(), pixels.end(), [](std::uint16_t pixel) { return pixel != 0; });
+// The lines of the recorded calls of `operation`.
+std::vector<std::string> LinesOfCalls(const sim::SimRuntime& sim, const std::string& operation) {
+  sim::CallLog found;
+  for (const sim::CallRecord& record : sim.Records()) {
+    if (record.operation == operation) found.push_back(record);
+  }
+  return LinesOf(found);
 }
-
-constexpr int kWindows = 3;  // the benchmark keeps the best of three windows
 
 // The ticks of one window (start, after each pass, after the unlock), moved
 // by `offset` milliseconds modulo 2^32 as the system's tick count runs.
@@ -42,11 +45,11 @@ std::vector<Long> Shifted(const std::vector<Long>& window, std::uint32_t offset)
   return ticks;
 }
 
-// The same window `kWindows` times, each starting where the last one ended.
+// The same window `kBenchmarkWindows` times, each starting where the last one ended.
 std::vector<Long> EveryWindowAlike(const std::vector<Long>& window) {
   const std::uint32_t span = static_cast<std::uint32_t>(window.back()) - static_cast<std::uint32_t>(window.front());
   std::vector<Long> ticks;
-  for (int i = 0; i < kWindows; ++i) {
+  for (int i = 0; i < kBenchmarkWindows; ++i) {
     const auto shifted = Shifted(window, span * static_cast<std::uint32_t>(i));
     ticks.insert(ticks.end(), shifted.begin(), shifted.end());
   }
@@ -81,7 +84,7 @@ TEST_P(Benchmark, FillsPassAfterPassUntil100msInEachWindowThenStoresTheFigure) {
 
   const long long passes = static_cast<long long>(m.window.size()) - 2;
   std::vector<std::string> expected;
-  for (std::size_t w = 0; w < kWindows; ++w) {
+  for (std::size_t w = 0; w < kBenchmarkWindows; ++w) {
     const std::vector<Long> window(ticks.begin() + static_cast<std::ptrdiff_t>(w * m.window.size()),
                                    ticks.begin() + static_cast<std::ptrdiff_t>((w + 1) * m.window.size()));
     const auto calls = WindowCalls(window);
@@ -91,7 +94,7 @@ TEST_P(Benchmark, FillsPassAfterPassUntil100msInEachWindowThenStoresTheFigure) {
   ASSERT_GE(calls.size(), expected.size());
   EXPECT_THAT(std::vector<std::string>(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(expected.size())),
               ElementsAreArray(expected));
-  EXPECT_EQ(sim.CountOf("SetLockedPixel"), kWindows * passes * kPass);
+  EXPECT_EQ(sim.CountOf("SetLockedPixel"), kBenchmarkWindows * passes * kPass);
   EXPECT_EQ(form.MaxThroughput, m.figure);
   ASSERT_TRUE(form.WorkSurface);
   EXPECT_EQ(NonZeroPixels(*form.WorkSurface), 0);
@@ -142,7 +145,7 @@ TEST_P(BestWindow, IsTheFigureWhereverItComes) {
   ASSERT_EQ(RunAndClickAtPump(1), 0) << errors.str();
 
   EXPECT_EQ(form.MaxThroughput, 6.14f);
-  EXPECT_EQ(sim.CountOf("Lock"), kWindows);
+  EXPECT_EQ(sim.CountOf("Lock"), kBenchmarkWindows);
   EXPECT_EQ(sim.CountOf("SetLockedPixel"), 4 * kPass);
 }
 
@@ -194,8 +197,8 @@ TEST_P(WriteOrderCase, FillsColumnByColumnWithValueZero) {
 
   EXPECT_EQ(RunToEnd(), 0) << errors.str();
 
-  EXPECT_THAT(sim.CallsContaining("SetLockedPixel"), ElementsAre("offscreen3.SetLockedPixel(" + std::to_string(w.x) +
-                                                                 ", " + std::to_string(w.y) + ", 0) -> fails"));
+  EXPECT_THAT(LinesOfCalls(sim, "SetLockedPixel"), ElementsAre("offscreen3.SetLockedPixel(" + std::to_string(w.x) +
+                                                               ", " + std::to_string(w.y) + ", 0) -> fails"));
   EXPECT_EQ(sim.CountOf("SetLockedPixel"), w.nth);
 }
 
@@ -206,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(Writes, WriteOrderCase,
 
 struct Failure {
   const char* name;
-  std::function<void(sim::SimSystem&)> script;
+  std::function<void(sim::SimRuntime&)> script;
   int unlocks;                           // Unlock calls, the failing ones included
   std::optional<long long> writes = {};  // SetLockedPixel calls, where it matters
   const char* fatalIn = nullptr;         // the operation the fatal report names, if fatal
@@ -230,10 +233,10 @@ TEST_P(BenchmarkFailure, EndsTheProgramWithTheDisplayGivenBackBeforeAnyFrame) {
     EXPECT_EQ(status, 0);
     EXPECT_THAT(errors.str(), IsEmpty());
     ASSERT_TRUE(form.WorkSurface);
-    EXPECT_FALSE(dynamic_cast<const sim::SimSurface&>(*form.WorkSurface).Pixels().IsLocked());
+    EXPECT_FALSE(AsSim(*form.WorkSurface).Pixels().IsLocked());
   }
   EXPECT_EQ(sim.CountOf("Unlock"), f.unlocks);
-  const auto unlocks = sim.CallsContaining("Unlock");
+  const auto unlocks = LinesOfCalls(sim, "Unlock");
   EXPECT_THAT(unlocks, Each(StartsWith(kUnlock)));
   if (f.writes) {
     EXPECT_EQ(sim.CountOf("SetLockedPixel"), *f.writes);
@@ -244,10 +247,7 @@ TEST_P(BenchmarkFailure, EndsTheProgramWithTheDisplayGivenBackBeforeAnyFrame) {
   EXPECT_EQ(sim.CountOf("PumpMessages"), 0);
   EXPECT_EQ(sim.CountOf("BltFast"), 0);
   EXPECT_EQ(sim.CountOf("Flip"), 0);
-  const auto& calls = sim.Calls();
-  ASSERT_GE(calls.size(), 2u);
-  EXPECT_THAT(std::vector<std::string>(calls.end() - 2, calls.end()),
-              ElementsAre("RestoreDisplayMode()", "SetCooperativeLevel(4660, 8)"));
+  EXPECT_THAT(Last(sim.Lines(), 2), ElementsAre("RestoreDisplayMode()", "SetCooperativeLevel(4660, 8)"));
   EXPECT_TRUE(sim.DisplayGivenBack());
 }
 
@@ -255,39 +255,40 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BenchmarkFailure,
     testing::Values(
         // No lock was taken, so there is none to give back.
-        Failure{"Lock", [](sim::SimSystem& s) { s.FailCall("Lock", 1); }, 0, 0},
-        Failure{"SetLockedPixel", [](sim::SimSystem& s) { s.FailCall("SetLockedPixel", 1000); }, 1, 1000},
+        Failure{"Lock", [](sim::SimRuntime& s) { s.FailCall("Lock", 1); }, 0, 0},
+        Failure{"SetLockedPixel", [](sim::SimRuntime& s) { s.FailCall("SetLockedPixel", 1000); }, 1, 1000},
         // The failed unlock left the lock held: the handler unlocks again.
-        Failure{"Unlock", [](sim::SimSystem& s) { s.FailCall("Unlock", 1); }, 2, kPass},
-        Failure{"StartTick", [](sim::SimSystem& s) { s.FailCall("TickCount", 1); }, 1, 0},
-        Failure{"TickAfterAPass", [](sim::SimSystem& s) { s.FailCall("TickCount", 2); }, 1, kPass},
+        Failure{"Unlock", [](sim::SimRuntime& s) { s.FailCall("Unlock", 1); }, 2, kPass},
+        Failure{"StartTick", [](sim::SimRuntime& s) { s.FailCall("TickCount", 1); }, 1, 0},
+        Failure{"TickAfterAPass", [](sim::SimRuntime& s) { s.FailCall("TickCount", 2); }, 1, kPass},
         // Already unlocked: the handler does not unlock a second time.
-        Failure{"TickAfterTheUnlock", [](sim::SimSystem& s) { s.FailCall("TickCount", 3); }, 1, kPass},
+        Failure{"TickAfterTheUnlock", [](sim::SimRuntime& s) { s.FailCall("TickCount", 3); }, 1, kPass},
         // A clock that never advances: bounded at 1000 passes.
         Failure{"ClockNeverAdvances",
-                [](sim::SimSystem& s) {
+                [](sim::SimRuntime& s) {
                   s.ScriptTicks({0});
                   s.SetTickStep(0);
                 },
                 1, 1000 * kPass},
         // The second window: its lock, and its last tick reading.
-        Failure{"LockOfTheSecondWindow", [](sim::SimSystem& s) { s.FailCall("Lock", 2); }, 1, kPass},
-        Failure{"TickAfterTheSecondWindowsUnlock", [](sim::SimSystem& s) { s.FailCall("TickCount", 6); }, 2, 2 * kPass},
+        Failure{"LockOfTheSecondWindow", [](sim::SimRuntime& s) { s.FailCall("Lock", 2); }, 1, kPass},
+        Failure{"TickAfterTheSecondWindowsUnlock", [](sim::SimRuntime& s) { s.FailCall("TickCount", 6); }, 2,
+                2 * kPass},
         // A clock that went back to the start tick: division by zero, in the
         // first window or in the last.
         Failure{"ZeroElapsed",
-                [](sim::SimSystem& s) {
+                [](sim::SimRuntime& s) {
                   s.ScriptTicks({0, 100, 0});
                 },
                 1, kPass},
         Failure{"ZeroElapsedInTheLastWindow",
-                [](sim::SimSystem& s) {
+                [](sim::SimRuntime& s) {
                   s.ScriptTicks({0, 100, 100, 100, 200, 200, 200, 300, 200});
                 },
                 3, 3 * kPass},
         // A failure of the handler's own unlock is not handled again.
         Failure{"HandlersUnlockFails",
-                [](sim::SimSystem& s) {
+                [](sim::SimRuntime& s) {
                   s.FailCall("Unlock", 1);
                   s.FailCall("Unlock", 2);
                 },

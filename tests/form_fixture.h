@@ -9,8 +9,10 @@
 
 #include "app/form1.h"
 #include "app/run_program.h"
+#include "platform/sim/sim_runtime.h"
 #include "platform/sim/sim_surface.h"
-#include "platform/sim/sim_system.h"
+#include "support/call_log.h"
+#include "support/pixels.h"
 
 namespace sparkvale {
 
@@ -35,15 +37,9 @@ class FormFixture : public testing::Test {
   }
 
   // Recorded calls from the first one containing `from` on.
-  std::vector<std::string> CallsFrom(const std::string& from) const {
-    const auto& calls = sim.Calls();
-    for (auto it = calls.begin(); it != calls.end(); ++it) {
-      if (it->find(from) != std::string::npos) return {it, calls.end()};
-    }
-    return {};
-  }
+  std::vector<std::string> CallsFrom(const std::string& from) const { return sparkvale::CallsFrom(sim, from); }
 
-  sim::SimSystem sim;  // declared first: it outlives the surfaces the form holds
+  sim::SimRuntime sim;  // declared first: it outlives the surfaces the form holds
   Form1 form{sim};
   std::ostringstream errors;
 };

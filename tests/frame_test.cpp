@@ -15,6 +15,7 @@
 
 #include "form_fixture.h"
 #include "platform/errors.h"
+#include "support/benchmark_windows.h"
 
 namespace sparkvale {
 namespace {
@@ -27,9 +28,9 @@ using testing::StartsWith;
 
 using Events = std::map<int, std::vector<sim::Event>>;  // by pump number
 
-// `calls` with every run of logged pixel writes replaced by one entry
-// "N pixel writes to <surface>".
-std::vector<std::string> Collapsed(const std::vector<std::string>& calls) {
+// The lines of `records` with every run of logged pixel writes replaced by
+// one entry "N pixel writes to <surface>".
+std::vector<std::string> Collapsed(const sim::CallLog& records) {
   std::vector<std::string> out;
   std::string surface;
   int run = 0;
@@ -37,32 +38,23 @@ std::vector<std::string> Collapsed(const std::vector<std::string>& calls) {
     if (run > 0) out.push_back(std::to_string(run) + " pixel writes to " + surface);
     run = 0;
   };
-  for (const auto& call : calls) {
-    const auto at = call.find(".SetLockedPixel(");
-    if (at == std::string::npos) {
+  for (const sim::CallRecord& record : records) {
+    if (record.operation != "SetLockedPixel") {
       flush();
-      out.push_back(call);
+      out.push_back(record.Text());
       continue;
     }
-    surface = call.substr(0, at);
+    surface = record.surface;
     ++run;
   }
   flush();
   return out;
 }
 
-std::vector<std::string> First(const std::vector<std::string>& calls, std::size_t count) {
-  return {calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(std::min(count, calls.size()))};
-}
-
-std::vector<std::string> Last(const std::vector<std::string>& calls, std::size_t count) {
-  return {calls.end() - static_cast<std::ptrdiff_t>(std::min(count, calls.size())), calls.end()};
-}
-
 const std::string kGivenBack[] = {"RestoreDisplayMode()", "SetCooperativeLevel(4660, 8)"};
 // The benchmark measures 0.31 in each of its three windows; the first frame
 // closes the first rate window with its own 52 pixels.
-const std::vector<Long> kFirstFrameTicks = {0, 1000, 1000, 1000, 2000, 2000, 2000, 3000, 3000, 3100, 3200};
+const std::vector<Long> kFirstFrameTicks = Joined(BenchmarkTicks(0, 1000), {3100, 3200});
 
 const std::string kNewWorkSurface = "CreateSurface(flags 7, caps 64, back buffers 0, 640 x 480)";
 
@@ -85,7 +77,10 @@ TEST_F(Frame, WithTheModeHeldPumpsOnceThenPlotsCopiesWritesTheFiguresAndFlips) {
 
   EXPECT_EQ(RunAndClickAtPump(2), 0);
 
-  EXPECT_THAT(Collapsed(CallsFrom("TestCooperativeLevel")),
+  const sim::CallLog& records = sim.Records();
+  const auto firstTest = std::find_if(records.begin(), records.end(),
+                                      [](const sim::CallRecord& r) { return r.operation == "TestCooperativeLevel"; });
+  EXPECT_THAT(Collapsed(sim::CallLog(firstTest, records.end())),
               ElementsAre("TestCooperativeLevel() = 0", "PumpMessages()", "offscreen3.Lock([0 0 640 480], 1, 0)",
                           "52 pixel writes to offscreen3", "offscreen3.Unlock([0 0 640 480])", "TickCount() = 3100",
                           "TickCount() = 3200", "back2.BltFast(0, 0, offscreen3, [0 0 640 480], 16)",
@@ -101,11 +96,9 @@ class BeforeTheSetUpEnds : public FormFixture, public testing::WithParamInterfac
 TEST_P(BeforeTheSetUpEnds, FrameReturnsAtOnce) {
   form.DDraw = form.Dx->DirectDrawCreate("");
   form.ModeLost = GetParam();
-  const std::size_t before = sim.Calls().size();
+  const auto calls = CallsDuring(sim, [&] { form.blt(); });
 
-  form.blt();
-
-  EXPECT_EQ(sim.Calls().size(), before);
+  EXPECT_THAT(calls, IsEmpty());
   EXPECT_EQ(sim.PumpCount(), 0);
   EXPECT_EQ(form.ModeLost, GetParam());
 }
@@ -125,9 +118,7 @@ TEST_P(LostForSomeTests, PumpsWhileLostThenRestoresAndRebuildsOnce) {
   Deliver({{2, {sim::Event::LoseFullScreen}}, {2 + n, {sim::Event::RegainFullScreen}}});
   // Start-up measures 0.31; the recovery measures 0.2 (1536 ms) in each of
   // its three windows.
-  std::vector<Long> ticks = kFirstFrameTicks;
-  ticks.insert(ticks.end(), {5000, 6536, 6536, 6536, 8072, 8072, 8072, 9608, 9608, 9700, 9800});
-  sim.ScriptTicks(ticks);
+  sim.ScriptTicks(Joined(kFirstFrameTicks, Joined(BenchmarkTicks(5000, 1536), {9700, 9800})));
   Boolean modeLostAfterFirstPass = Boolean::False;
   sim.SetPumpScript([&](int pump) -> std::vector<sim::Event> {
     if (pump == 4) modeLostAfterFirstPass = form.ModeLost;
@@ -142,40 +133,15 @@ TEST_P(LostForSomeTests, PumpsWhileLostThenRestoresAndRebuildsOnce) {
     expected.push_back("PumpMessages()");
   }
   expected.push_back("event RegainFullScreen");
-  for (const char* call : {"TestCooperativeLevel() = 0",
-                           "PumpMessages()",
-                           "RestoreAllSurfaces()",
-                           "offscreen3.Release()",
-                           kNewWorkSurface.c_str(),
-                           "offscreen4.Lock([0 0 640 480], 1, 0)",
-                           "TickCount() = 5000",
-                           "TickCount() = 6536",
-                           "offscreen4.Unlock([0 0 640 480])",
-                           "TickCount() = 6536",
-                           "offscreen4.Lock([0 0 640 480], 1, 0)",
-                           "TickCount() = 6536",
-                           "TickCount() = 8072",
-                           "offscreen4.Unlock([0 0 640 480])",
-                           "TickCount() = 8072",
-                           "offscreen4.Lock([0 0 640 480], 1, 0)",
-                           "TickCount() = 8072",
-                           "TickCount() = 9608",
-                           "offscreen4.Unlock([0 0 640 480])",
-                           "TickCount() = 9608",
-                           "offscreen4.Lock([0 0 640 480], 1, 0)",
-                           "offscreen4.Unlock([0 0 640 480])",
-                           "TickCount() = 9700",
-                           "TickCount() = 9800",
-                           "back2.BltFast(0, 0, offscreen4, [0 0 640 480], 16)",
-                           "back2.DrawText(10, 10, \"Current Pixel throughput: 52 pixels/second\", 0)",
-                           "back2.DrawText(10, 30, \"Maximum possible throughput: 0.2 MegaPixels/second\", 0)",
-                           "primary1.Flip(null, 1)",
-                           "PumpMessages()",
-                           "event Click",
-                           kGivenBack[0].c_str(),
-                           kGivenBack[1].c_str()}) {
-    expected.push_back(call);
-  }
+  expected = Joined(expected, {"TestCooperativeLevel() = 0", "PumpMessages()", "RestoreAllSurfaces()",
+                               "offscreen3.Release()", kNewWorkSurface});
+  expected = Joined(expected, BenchmarkCalls("offscreen4", 5000, 1536));
+  expected = Joined(expected,
+                    {"offscreen4.Lock([0 0 640 480], 1, 0)", "offscreen4.Unlock([0 0 640 480])", "TickCount() = 9700",
+                     "TickCount() = 9800", "back2.BltFast(0, 0, offscreen4, [0 0 640 480], 16)",
+                     "back2.DrawText(10, 10, \"Current Pixel throughput: 52 pixels/second\", 0)",
+                     "back2.DrawText(10, 30, \"Maximum possible throughput: 0.2 MegaPixels/second\", 0)",
+                     "primary1.Flip(null, 1)", "PumpMessages()", "event Click", kGivenBack[0], kGivenBack[1]});
   EXPECT_THAT(CallsFrom("TestCooperativeLevel() = 7"), ElementsAreArray(expected));
   EXPECT_EQ(modeLostAfterFirstPass, Boolean::True);
   EXPECT_EQ(form.ModeLost, Boolean::False);
@@ -183,7 +149,7 @@ TEST_P(LostForSomeTests, PumpsWhileLostThenRestoresAndRebuildsOnce) {
   // stars.
   const auto shown = Primary().Pixels().Pixels();
   EXPECT_TRUE(std::equal(shown.begin(), shown.end(), Work().Pixels().Pixels().begin()));
-  const auto lit = std::count_if(shown.begin(), shown.end(), [](std::uint16_t pixel) { return pixel != 0; });
+  const long lit = NonZeroPixels(Primary());
   EXPECT_GT(lit, 0);
   EXPECT_LE(lit, 52);
   EXPECT_THAT(errors.str(), IsEmpty());
@@ -251,15 +217,15 @@ TEST_P(NestedPaint, EveryFrameDrawsOnlyOnRecoveredSurfaces) {
   // rebuilt, no frame may plot, copy, write or flip.
   bool owed = false;
   bool restored = false;
-  const auto& calls = sim.Calls();
-  for (std::size_t i = 0; i < calls.size(); ++i) {
-    const std::string& call = calls[i];
-    if (call == "event LoseFullScreen") owed = true;
-    if (call == "RestoreAllSurfaces()") restored = true;
-    if (call == kNewWorkSurface && restored) owed = restored = false;
-    const bool draws = call.find(".Lock(") != std::string::npos || call.find(".BltFast(") != std::string::npos ||
-                       call.find(".DrawText(") != std::string::npos || call.find(".Flip(") != std::string::npos;
-    EXPECT_FALSE(draws && owed) << "call " << i << ": " << call;
+  const sim::CallLog& records = sim.Records();
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const sim::CallRecord& call = records[i];
+    if (call.IsEvent("LoseFullScreen")) owed = true;
+    if (call.operation == "RestoreAllSurfaces") restored = true;
+    if (call.operation == "CreateSurface" && restored) owed = restored = false;
+    const std::string& op = call.operation;
+    const bool draws = op == "Lock" || op == "BltFast" || op == "DrawText" || op == "Flip";
+    EXPECT_FALSE(draws && owed) << "call " << i << ": " << call.Text();
   }
   EXPECT_EQ(sim.CountOf("Flip"), GetParam().frames);
   EXPECT_EQ(sim.CountOf("BltFast"), GetParam().frames);
@@ -296,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct FailurePoint {
   const char* name;
-  std::function<void(sim::SimSystem&, Long code)> script;
+  std::function<void(sim::SimRuntime&, Long code)> script;
   const char* failingCall;  // the frame's last call
   int clickPump;            // the loop's pump after the next frame
 };
@@ -304,15 +270,15 @@ struct FailurePoint {
 void PrintTo(const FailurePoint& row, std::ostream* out) { *out << row.name; }
 
 const FailurePoint kFailurePoints[] = {
-    {"Copy", [](sim::SimSystem& s, Long code) { s.FailCall("BltFast", 1, code); },
+    {"Copy", [](sim::SimRuntime& s, Long code) { s.FailCall("BltFast", 1, code); },
      "back2.BltFast(0, 0, offscreen3, [0 0 640 480], 16) -> fails", 4},
-    {"FirstLine", [](sim::SimSystem& s, Long code) { s.FailCall("DrawText", 1, code); },
+    {"FirstLine", [](sim::SimRuntime& s, Long code) { s.FailCall("DrawText", 1, code); },
      "back2.DrawText(10, 10, \"Current Pixel throughput: 52 pixels/second\", 0) -> fails", 4},
-    {"SecondLine", [](sim::SimSystem& s, Long code) { s.FailCall("DrawText", 2, code); },
+    {"SecondLine", [](sim::SimRuntime& s, Long code) { s.FailCall("DrawText", 2, code); },
      "back2.DrawText(10, 30, \"Maximum possible throughput: 0.31 MegaPixels/second\", 0) -> fails", 4},
-    {"Flip", [](sim::SimSystem& s, Long code) { s.FailCall("Flip", 1, code); }, "primary1.Flip(null, 1) -> fails", 4},
+    {"Flip", [](sim::SimRuntime& s, Long code) { s.FailCall("Flip", 1, code); }, "primary1.Flip(null, 1) -> fails", 4},
     {"Recovery",
-     [](sim::SimSystem& s, Long code) {
+     [](sim::SimRuntime& s, Long code) {
        s.ScriptCooperativeLevel({result::kNoExclusiveMode});
        s.FailCall("RestoreAllSurfaces", 1, code);
      },
@@ -330,7 +296,7 @@ TEST_P(LostSurfaceInFrame, EndsOnlyThatFrameAndTheNextFrameRecovers) {
   EXPECT_THAT(First(CallsFrom(GetParam().failingCall), 7),
               ElementsAre(GetParam().failingCall, "PumpMessages()", "TestCooperativeLevel() = 0", "PumpMessages()",
                           "RestoreAllSurfaces()", "offscreen3.Release()", kNewWorkSurface));
-  EXPECT_THAT(Last(sim.Calls(), 8),
+  EXPECT_THAT(Last(sim.Lines(), 8),
               ElementsAre("back2.BltFast(0, 0, offscreen4, [0 0 640 480], 16)", StartsWith("back2.DrawText(10, 10, "),
                           StartsWith("back2.DrawText(10, 30, "), "primary1.Flip(null, 1)", "PumpMessages()",
                           "event Click", kGivenBack[0], kGivenBack[1]));

@@ -1,5 +1,5 @@
-// The SDL backend beyond what every backend shares: its window and icon, its
-// one display mode, surface descriptions, fonts, the text cache and the
+// The SDL backend beyond what every backend shares (backend_contract_test.cpp):
+// its window and icon, its one display mode, fonts, the text cache and the
 // event pump. Runs on SDL's off-screen video driver.
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -16,11 +16,10 @@
 #include "platform/sdl/sdl_session.h"
 #include "platform/sdl/surface.h"
 #include "platform/sdl/window_icon.h"
+#include "support/display_setup.h"
 
 namespace sparkvale::sdl {
 namespace {
-
-constexpr Long kFullScreenExclusive = DDSCL_FULLSCREEN + DDSCL_EXCLUSIVE + DDSCL_ALLOWMODEX;
 
 // Counts the window's events; a handler may be told to throw.
 class CountingForm : public FormEvents {
@@ -69,19 +68,12 @@ class SdlBackendTest : public testing::Test {
   }
 
   std::shared_ptr<DirectDrawSurface7> MakeChain() {
-    DDSURFACEDESC2 desc;
-    desc.lFlags = DDSD_CAPS + DDSD_BACKBUFFERCOUNT;
-    desc.ddsCaps.lCaps = DDSCAPS_PRIMARYSURFACE + DDSCAPS_FLIP + DDSCAPS_COMPLEX;
-    desc.lBackBufferCount = 1;
+    DDSURFACEDESC2 desc = FlipChainDescription();
     return display->CreateSurface(desc);
   }
 
   std::shared_ptr<DirectDrawSurface7> MakePlain(Long width, Long height) {
-    DDSURFACEDESC2 desc;
-    desc.lFlags = DDSD_CAPS + DDSD_HEIGHT + DDSD_WIDTH;
-    desc.ddsCaps.lCaps = DDSCAPS_OFFSCREENPLAIN;
-    desc.lWidth = width;
-    desc.lHeight = height;
+    DDSURFACEDESC2 desc = OffScreenDescription(width, height);
     return display->CreateSurface(desc);
   }
 
@@ -188,45 +180,6 @@ TEST_F(SdlBackendTest, OnlyTheProgramsModeIsOffered) {
     EXPECT_NE(text.find(ResultName(result::kUnsupportedMode)), std::string::npos) << text;
     EXPECT_NE(text.find(m.named), std::string::npos) << text;
   }
-}
-
-TEST_F(SdlBackendTest, SurfacesDescribeThemselves) {
-  EXPECT_EQ(FailureCode([&] { MakeChain(); }), result::kNoExclusiveMode) << "no mode yet";
-  TakeFullScreen();
-  auto primary = MakeChain();
-  DDSCAPS2 caps;
-  caps.lCaps = DDSCAPS_BACKBUFFER;
-  auto back = primary->GetAttachedSurface(caps);
-  auto plain = MakePlain(7, 5);
-
-  struct Row {
-    DirectDrawSurface7* surface;
-    Long width, height, caps, backBuffers;
-  };
-  for (const Row& row :
-       {Row{primary.get(), 640, 480, 536, 1}, Row{back.get(), 640, 480, 28, 0}, Row{plain.get(), 7, 5, 64, 0}}) {
-    DDSURFACEDESC2 desc;
-    row.surface->GetSurfaceDesc(desc);
-    EXPECT_EQ(desc.lWidth, row.width);
-    EXPECT_EQ(desc.lHeight, row.height);
-    EXPECT_EQ(desc.ddsCaps.lCaps, row.caps);
-    EXPECT_EQ(desc.lBackBufferCount, row.backBuffers);
-    EXPECT_EQ(desc.lFlags & (DDSD_CAPS + DDSD_WIDTH + DDSD_HEIGHT), DDSD_CAPS + DDSD_WIDTH + DDSD_HEIGHT);
-    DDPIXELFORMAT format;
-    row.surface->GetPixelFormat(format);
-    EXPECT_EQ(format.lRBitMask, 0xF800);
-    EXPECT_EQ(format.lGBitMask, 0x07E0);
-    EXPECT_EQ(format.lBBitMask, 0x001F);
-  }
-  EXPECT_EQ(FailureCode([&] { back->GetAttachedSurface(caps); }), result::kInvalidArgument);
-  EXPECT_EQ(FailureCode([&] { plain->Flip(nullptr, DDFLIP_WAIT); }), result::kInvalidArgument);
-
-  DDSURFACEDESC2 odd;
-  odd.lFlags = DDSD_CAPS + DDSD_BACKBUFFERCOUNT;
-  odd.ddsCaps.lCaps = DDSCAPS_PRIMARYSURFACE + DDSCAPS_FLIP + DDSCAPS_COMPLEX;
-  odd.lBackBufferCount = 2;
-  EXPECT_EQ(FailureCode([&] { display->CreateSurface(odd); }), result::kInvalidArgument);
-  EXPECT_EQ(FailureCode([&] { MakePlain(0, 5); }), result::kInvalidArgument);
 }
 
 TEST(FontLookup, VerdanaFallsBackToDejaVuSansAtSixteenPixels) {
@@ -375,11 +328,7 @@ TEST_F(SdlBackendTest, SurfacesOutlivingTheRuntimeFailCleanly) {
     orphan = shortLived.NewDirectX7()->DirectDrawCreate("");
     shortLived.Show();
     orphan->SetCooperativeLevel(shortLived.WindowHandle(), kFullScreenExclusive);
-    DDSURFACEDESC2 desc;
-    desc.lFlags = DDSD_CAPS + DDSD_HEIGHT + DDSD_WIDTH;
-    desc.ddsCaps.lCaps = DDSCAPS_OFFSCREENPLAIN;
-    desc.lWidth = 7;
-    desc.lHeight = 5;
+    DDSURFACEDESC2 desc = OffScreenDescription(7, 5);
     plain = orphan->CreateSurface(desc);
   }
   DDSURFACEDESC2 desc;

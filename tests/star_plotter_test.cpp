@@ -38,29 +38,21 @@ struct Write {
 
 void PrintTo(const Write& w, std::ostream* out) { *out << "(" << w.x << ", " << w.y << ") = " << w.value; }
 
-// The pixel writes among `calls` that took effect, in order. A refused write
-// is logged a second time with " -> fails".
-std::vector<Write> WritesIn(const std::vector<std::string>& calls) {
+// The pixel writes among `calls` that took effect, in order.
+std::vector<Write> WritesIn(const sim::CallLog& calls) {
   std::vector<Write> writes;
-  for (const auto& call : calls) {
-    const auto at = call.find(".SetLockedPixel(");
-    if (at == std::string::npos) continue;
-    if (call.ends_with("-> fails")) {
-      writes.pop_back();
-      continue;
-    }
-    Write w{};
-    std::sscanf(call.c_str() + at, ".SetLockedPixel(%d, %d, %d)", &w.x, &w.y, &w.value);
-    writes.push_back(w);
+  for (const sim::CallRecord& call : calls) {
+    if (call.operation == "SetLockedPixel" && !call.failed)
+      writes.push_back({call.values[0], call.values[1], call.values[2]});
   }
   return writes;
 }
 
-std::vector<std::string> WithoutPixelWrites(const std::vector<std::string>& calls) {
-  std::vector<std::string> rest;
+std::vector<std::string> WithoutPixelWrites(const sim::CallLog& calls) {
+  sim::CallLog rest;
   std::copy_if(calls.begin(), calls.end(), std::back_inserter(rest),
-               [](const std::string& call) { return call.find(".SetLockedPixel(") == std::string::npos; });
-  return rest;
+               [](const sim::CallRecord& call) { return call.operation != "SetLockedPixel"; });
+  return LinesOf(rest);
 }
 
 // --- The rules a star follows, written out from the tables ---
@@ -110,7 +102,7 @@ class StarPlotter : public testing::Test {
  protected:
   void SetUp() override {
     form.Dx.Get();
-    work = sim.NewSurface("offscreen", 640, 480);
+    work = sim.NewSurface(rules::SurfaceRole::OffScreen, 640, 480);
     form.WorkSurface = work;
     form.RedDiv = 8;
     form.RedMul = 2048;
@@ -122,11 +114,7 @@ class StarPlotter : public testing::Test {
   }
 
   // Calls recorded while `action` runs.
-  std::vector<std::string> CallsDuring(const std::function<void()>& action) {
-    const std::size_t before = sim.Calls().size();
-    action();
-    return {sim.Calls().begin() + static_cast<std::ptrdiff_t>(before), sim.Calls().end()};
-  }
+  sim::CallLog CallsDuring(const std::function<void()>& action) { return RecordsDuring(sim, action); }
 
   // Runs `calls` calls, each at its own timer value, and returns their
   // writes.
@@ -139,7 +127,7 @@ class StarPlotter : public testing::Test {
     }));
   }
 
-  sim::SimSystem sim;  // outlives the form and the surface
+  sim::SimRuntime sim;  // outlives the form and the surface
   Form1 form{sim};
   std::shared_ptr<sim::SimSurface> work;
 };
@@ -156,7 +144,10 @@ TEST_F(StarPlotter, CallLocksOncePlotsFourStarsOfThirteenPixelsAndUnlocks) {
 
   EXPECT_THAT(WithoutPixelWrites(first), ElementsAre(kLock, kUnlock, "TickCount() = 500"));
   ASSERT_EQ(first.size(), 3u + 52u);
-  for (std::size_t i = 1; i <= 52; ++i) EXPECT_THAT(first[i], testing::StartsWith("offscreen1.SetLockedPixel("));
+  for (std::size_t i = 1; i <= 52; ++i) {
+    EXPECT_EQ(first[i].operation, "SetLockedPixel") << i;
+    EXPECT_EQ(first[i].surface, "offscreen1") << i;
+  }
   EXPECT_THAT(WritesIn(first), ElementsAreArray(ExpectedCall(draws, timer)));
   // The source goes on from where the first call left it.
   EXPECT_THAT(WritesIn(second), ElementsAreArray(ExpectedCall(draws, timer)));
@@ -269,7 +260,7 @@ TEST_F(StarPlotter, ZeroColourDivisorWritesNothingButStillUnlocksEveryCall) {
     for (int i = 0; i < 3; ++i) EXPECT_NO_THROW(form.ProcessMemory());
   });
 
-  EXPECT_THAT(calls, ElementsAre(kLock, kUnlock, kLock, kUnlock, kLock, kUnlock));
+  EXPECT_THAT(LinesOf(calls), ElementsAre(kLock, kUnlock, kLock, kUnlock, kLock, kUnlock));
   EXPECT_EQ(sim.CountOf("SetLockedPixel"), 0);
   EXPECT_EQ(form.PixelCount, 0);
   EXPECT_EQ(form.PixelsPerSecond, 0);
@@ -278,7 +269,7 @@ TEST_F(StarPlotter, ZeroColourDivisorWritesNothingButStillUnlocksEveryCall) {
 
 struct LockFailure {
   const char* name;
-  std::function<void(sim::SimSystem&, sim::SimSurface&)> script;
+  std::function<void(sim::SimRuntime&, sim::SimSurface&)> script;
   std::function<void(sim::SimSurface&)> heal;
 };
 
@@ -304,9 +295,9 @@ TEST_P(FailingLock, IsHandledAndTheNextCallPlotsAgain) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, FailingLock,
-    testing::Values(LockFailure{"Refused", [](sim::SimSystem& s, sim::SimSurface&) { s.FailCall("Lock", 1); },
+    testing::Values(LockFailure{"Refused", [](sim::SimRuntime& s, sim::SimSurface&) { s.FailCall("Lock", 1); },
                                 [](sim::SimSurface&) {}},
-                    LockFailure{"SurfaceLost", [](sim::SimSystem&, sim::SimSurface& w) { w.SetLost(true); },
+                    LockFailure{"SurfaceLost", [](sim::SimRuntime&, sim::SimSurface& w) { w.SetLost(true); },
                                 [](sim::SimSurface& w) { w.SetLost(false); }}),
     [](const testing::TestParamInfo<LockFailure>& row) { return std::string(row.param.name); });
 

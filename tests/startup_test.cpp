@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "form_fixture.h"
+#include "support/benchmark_windows.h"
 
 namespace sparkvale {
 namespace {
@@ -21,7 +22,7 @@ using testing::IsEmpty;
 using testing::StartsWith;
 
 // Everything the program does from its load to its first message pump, in
-// order. The benchmark sees the ticks 0, 1000, 1000 (one pass, 0.31).
+// order. Each of the benchmark's windows is one pass of 1000 ms (0.31).
 const std::vector<std::string> kStartUpCalls = {
     "Load",
     "NewDirectX7()",
@@ -61,21 +62,10 @@ const std::vector<std::string> kStartUpCalls = {
     "PumpMessages()",
 };
 
-std::vector<std::string> CallsUpTo(const std::vector<std::string>& calls, std::size_t count) {
-  return {calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(std::min(count, calls.size()))};
-}
-
-bool AnyCallContains(const std::vector<std::string>& calls, const std::string& fragment) {
-  for (const auto& call : calls) {
-    if (call.find(fragment) != std::string::npos) return true;
-  }
-  return false;
-}
-
 class StartUp : public FormFixture {};
 
 TEST_F(StartUp, MakesTheSetUpCallsInOrderThenEntersTheLoop) {
-  sim.ScriptTicks({0, 1000, 1000, 1000, 2000, 2000, 2000, 3000, 3000});
+  sim.ScriptTicks(BenchmarkTicks(0, 1000));
   bool initialisedAtFirstPump = false;
   bool runningAtFirstPump = false;
   sim.SetPumpScript([&](int pump) -> std::vector<sim::Event> {
@@ -87,7 +77,7 @@ TEST_F(StartUp, MakesTheSetUpCallsInOrderThenEntersTheLoop) {
 
   EXPECT_EQ(RunToEnd(), 0);
 
-  EXPECT_THAT(CallsUpTo(sim.Calls(), kStartUpCalls.size()), ElementsAreArray(kStartUpCalls));
+  EXPECT_THAT(First(sim.Lines(), kStartUpCalls.size()), ElementsAreArray(kStartUpCalls));
   EXPECT_TRUE(initialisedAtFirstPump);
   EXPECT_TRUE(runningAtFirstPump);
   EXPECT_EQ(form.Initialised, Boolean::True);  // the 16-bit true, -1
@@ -147,7 +137,7 @@ TEST_F(StartUp, MissingDisplayModeIsFatalButGivesTheDisplayBack) {
 
 struct SetUpFailure {
   const char* name;
-  std::function<void(sim::SimSystem&)> script;
+  std::function<void(sim::SimRuntime&)> script;
   const char* operation;  // named in the report
   bool displayTaken;      // DDraw existed, so there is a display to give back
 };
@@ -158,7 +148,7 @@ class FatalSetUpStep : public testing::TestWithParam<SetUpFailure> {};
 
 TEST_P(FatalSetUpStep, IsReportedOnceAndEndsBeforeAnyFrame) {
   const SetUpFailure& c = GetParam();
-  sim::SimSystem sim;
+  sim::SimRuntime sim;
   Form1 form{sim};
   std::ostringstream errors;
   c.script(sim);
@@ -169,19 +159,16 @@ TEST_P(FatalSetUpStep, IsReportedOnceAndEndsBeforeAnyFrame) {
   EXPECT_THAT(report, StartsWith("sparkvale: fatal error: "));
   EXPECT_THAT(report, HasSubstr(c.operation));
   EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
-  EXPECT_FALSE(AnyCallContains(sim.Calls(), "PumpMessages"));
-  EXPECT_FALSE(AnyCallContains(sim.Calls(), "BltFast"));
-  EXPECT_FALSE(AnyCallContains(sim.Calls(), "Flip"));
+  EXPECT_FALSE(AnyCallContains(sim.Lines(), "PumpMessages"));
+  EXPECT_FALSE(AnyCallContains(sim.Lines(), "BltFast"));
+  EXPECT_FALSE(AnyCallContains(sim.Lines(), "Flip"));
   EXPECT_EQ(form.Initialised, Boolean::False);
   EXPECT_EQ(form.Running, Boolean::False);
   if (c.displayTaken) {
-    const auto& calls = sim.Calls();
-    ASSERT_GE(calls.size(), 2u);
-    EXPECT_THAT(std::vector<std::string>(calls.end() - 2, calls.end()),
-                ElementsAre("RestoreDisplayMode()", "SetCooperativeLevel(4660, 8)"));
+    EXPECT_THAT(Last(sim.Lines(), 2), ElementsAre("RestoreDisplayMode()", "SetCooperativeLevel(4660, 8)"));
     EXPECT_TRUE(sim.DisplayGivenBack());
   } else {
-    EXPECT_FALSE(AnyCallContains(sim.Calls(), "RestoreDisplayMode"));
+    EXPECT_FALSE(AnyCallContains(sim.Lines(), "RestoreDisplayMode"));
   }
 }
 
@@ -195,26 +182,27 @@ DDPIXELFORMAT WithoutGreen() {
 INSTANTIATE_TEST_SUITE_P(
     Steps, FatalSetUpStep,
     testing::Values(
-        SetUpFailure{"DirectDrawCreate", [](sim::SimSystem& s) { s.FailCall("DirectDrawCreate", 1); },
+        SetUpFailure{"DirectDrawCreate", [](sim::SimRuntime& s) { s.FailCall("DirectDrawCreate", 1); },
                      "DirectDrawCreate", false},
-        SetUpFailure{"ExclusiveLevel", [](sim::SimSystem& s) { s.FailCall("SetCooperativeLevel", 1); },
+        SetUpFailure{"ExclusiveLevel", [](sim::SimRuntime& s) { s.FailCall("SetCooperativeLevel", 1); },
                      "SetCooperativeLevel", true},
-        SetUpFailure{"PrimarySurface", [](sim::SimSystem& s) { s.FailCall("CreateSurface", 1); }, "CreateSurface",
+        SetUpFailure{"PrimarySurface", [](sim::SimRuntime& s) { s.FailCall("CreateSurface", 1); }, "CreateSurface",
                      true},
-        SetUpFailure{"BackBuffer", [](sim::SimSystem& s) { s.FailCall("GetAttachedSurface", 1); }, "GetAttachedSurface",
-                     true},
-        SetUpFailure{"BackBufferDescription", [](sim::SimSystem& s) { s.FailCall("GetSurfaceDesc", 1); },
+        SetUpFailure{"BackBuffer", [](sim::SimRuntime& s) { s.FailCall("GetAttachedSurface", 1); },
+                     "GetAttachedSurface", true},
+        SetUpFailure{"BackBufferDescription", [](sim::SimRuntime& s) { s.FailCall("GetSurfaceDesc", 1); },
                      "GetSurfaceDesc", true},
-        SetUpFailure{"WorkSurface", [](sim::SimSystem& s) { s.FailCall("CreateSurface", 2); }, "CreateSurface", true},
-        SetUpFailure{"PixelFormat", [](sim::SimSystem& s) { s.FailCall("GetPixelFormat", 1); }, "GetPixelFormat", true},
-        SetUpFailure{"EmptyChannelMask", [](sim::SimSystem& s) { s.SetPixelFormat(WithoutGreen()); }, "MaskFactors",
+        SetUpFailure{"WorkSurface", [](sim::SimRuntime& s) { s.FailCall("CreateSurface", 2); }, "CreateSurface", true},
+        SetUpFailure{"PixelFormat", [](sim::SimRuntime& s) { s.FailCall("GetPixelFormat", 1); }, "GetPixelFormat",
                      true},
-        SetUpFailure{"FontSize", [](sim::SimSystem& s) { s.FailCall("Font.Size", 1); }, "Font.Size", true},
-        SetUpFailure{"SetFont", [](sim::SimSystem& s) { s.FailCall("SetFont", 1); }, "SetFont", true},
-        SetUpFailure{"ForeColour", [](sim::SimSystem& s) { s.FailCall("SetForeColor", 1); }, "SetForeColor", true},
-        SetUpFailure{"Transparency", [](sim::SimSystem& s) { s.FailCall("SetFontTransparency", 1); },
+        SetUpFailure{"EmptyChannelMask", [](sim::SimRuntime& s) { s.SetPixelFormat(WithoutGreen()); }, "MaskFactors",
+                     true},
+        SetUpFailure{"FontSize", [](sim::SimRuntime& s) { s.FailCall("Font.Size", 1); }, "Font.Size", true},
+        SetUpFailure{"SetFont", [](sim::SimRuntime& s) { s.FailCall("SetFont", 1); }, "SetFont", true},
+        SetUpFailure{"ForeColour", [](sim::SimRuntime& s) { s.FailCall("SetForeColor", 1); }, "SetForeColor", true},
+        SetUpFailure{"Transparency", [](sim::SimRuntime& s) { s.FailCall("SetFontTransparency", 1); },
                      "SetFontTransparency", true},
-        SetUpFailure{"BackColour", [](sim::SimSystem& s) { s.FailCall("SetFontBackColor", 1); }, "SetFontBackColor",
+        SetUpFailure{"BackColour", [](sim::SimRuntime& s) { s.FailCall("SetFontBackColor", 1); }, "SetFontBackColor",
                      true}),
     [](const testing::TestParamInfo<SetUpFailure>& step) { return std::string(step.param.name); });
 
@@ -240,14 +228,14 @@ std::string FieldsOf(const Form1& form) {
 
 // A window system that repaints the window as soon as it is shown, while
 // the set-up is still running.
-class PaintingOnShow : public sim::SimSystem {
+class PaintingOnShow : public sim::SimRuntime {
  public:
   void Show() override {
-    SimSystem::Show();
-    callsBeforePaint = Calls().size();
+    SimRuntime::Show();
+    callsBeforePaint = Records().size();
     fieldsBeforePaint = FieldsOf(*form);
     form->OnPaint();
-    callsAfterPaint = Calls().size();
+    callsAfterPaint = Records().size();
     fieldsAfterPaint = FieldsOf(*form);
   }
 

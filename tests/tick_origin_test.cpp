@@ -16,6 +16,7 @@
 #include "form_fixture.h"
 #include "platform/sdl/clock.h"
 #include "platform/sdl/sdl_runtime.h"
+#include "support/benchmark_windows.h"
 
 namespace sparkvale {
 namespace {
@@ -35,8 +36,7 @@ class SimulatedTickOrigin : public FormFixture, public testing::WithParamInterfa
 // loop), and the simulated clock goes on in steps of 100 ms after the
 // benchmark's three windows.
 TEST_P(SimulatedTickOrigin, FirstFramePublishes52AndTheNextFigureIsAWholeSecondsCount) {
-  sim.ScriptTicks({kOrigin, kOrigin + 100, kOrigin + 100, kOrigin + 100, kOrigin + 200, kOrigin + 200, kOrigin + 200,
-                   kOrigin + 300, kOrigin + 300});
+  sim.ScriptTicks(BenchmarkTicks(kOrigin, 100));
 
   ASSERT_EQ(RunAndClickAtPump(GetParam().clickAtPump), 0) << errors.str();
 

@@ -10,41 +10,13 @@
 
 #include "form_fixture.h"
 #include "platform/errors.h"
+#include "support/benchmark_windows.h"
 
 namespace sparkvale {
 namespace {
 
 using testing::ElementsAre;
 using testing::ElementsAreArray;
-
-// The tick count the benchmark's three windows read, each one pass long,
-// from `start` on in steps of `length` ms.
-std::vector<Long> BenchmarkTicks(Long start, Long length) {
-  std::vector<Long> ticks;
-  for (Long window = 0; window < 3; ++window) {
-    const Long from = start + window * length;
-    ticks.insert(ticks.end(), {from, from + length, from + length});
-  }
-  return ticks;
-}
-
-// The calls of those three windows on `surface`.
-std::vector<std::string> BenchmarkCalls(const std::string& surface, Long start, Long length) {
-  std::vector<std::string> calls;
-  for (Long window = 0; window < 3; ++window) {
-    const std::string from = std::to_string(start + window * length);
-    const std::string to = std::to_string(start + (window + 1) * length);
-    calls.insert(calls.end(), {surface + ".Lock([0 0 640 480], 1, 0)", "TickCount() = " + from, "TickCount() = " + to,
-                               surface + ".Unlock([0 0 640 480])", "TickCount() = " + to});
-  }
-  return calls;
-}
-
-template <typename T>
-std::vector<T> Joined(std::vector<T> first, const std::vector<T>& rest) {
-  first.insert(first.end(), rest.begin(), rest.end());
-  return first;
-}
 
 // A form as the start-up sequence leaves it just before its first call of
 // InitSurfaces: the display object exists and the back buffer's
@@ -57,19 +29,12 @@ class WorkSurfaces : public FormFixture {
     form.BackDesc.lHeight = 480;
   }
 
-  // Calls recorded from now on.
+  // Calls recorded while `action` runs.
   std::vector<std::string> CallsDuring(const std::function<void()>& action) {
-    const std::size_t before = sim.Calls().size();
-    action();
-    return {sim.Calls().begin() + static_cast<std::ptrdiff_t>(before), sim.Calls().end()};
+    return sparkvale::CallsDuring(sim, action);
   }
 
-  const sim::SimSurface& Work() const { return dynamic_cast<const sim::SimSurface&>(*form.WorkSurface); }
-
-  static long NonZeroPixels(const sim::SimSurface& surface) {
-    const auto pixels = surface.Pixels().Pixels();
-    return std::count_if(pixels.begin(), pixels.end(), [](std::uint16_t pixel) { return pixel != 0; });
-  }
+  const sim::SimSurface& Work() const { return AsSim(*form.WorkSurface); }
 };
 
 TEST_F(WorkSurfaces, FirstCallCreatesABlackSurfaceOfTheBackBufferSizeAndMeasures) {
@@ -107,7 +72,7 @@ TEST_F(WorkSurfaces, RecoveryReleasesTheOldSurfaceFirstAndStartsAgainFromBlack) 
                          {"offscreen1.Release()", "CreateSurface(flags 7, caps 64, back buffers 0, 640 x 480)"},
                          BenchmarkCalls("offscreen2", 5000, 1536))));
   ASSERT_TRUE(form.WorkSurface);
-  EXPECT_EQ(Work().Id(), 2);
+  EXPECT_EQ(Work().Name(), "offscreen2");
   EXPECT_EQ(Work().Pixels().Width(), 640);
   EXPECT_EQ(Work().Pixels().Height(), 480);
   EXPECT_EQ(NonZeroPixels(Work()), 0);
@@ -140,16 +105,13 @@ TEST_F(RunningProgram, RecoveryRebuildsTheWorkSurfaceAtTheStartUpSizeAndMeasures
       {"RestoreAllSurfaces()", "offscreen3.Release()", "CreateSurface(flags 7, caps 64, back buffers 0, 640 x 480)"},
       BenchmarkCalls("offscreen4", 5000, 1536));
   ASSERT_GE(recovery.size(), expected.size());
-  EXPECT_THAT(
-      std::vector<std::string>(recovery.begin(), recovery.begin() + static_cast<std::ptrdiff_t>(expected.size())),
-      ElementsAreArray(expected));
-  const auto& work = dynamic_cast<const sim::SimSurface&>(*form.WorkSurface);
-  EXPECT_EQ(work.Id(), 4);
+  EXPECT_THAT(First(recovery, expected.size()), ElementsAreArray(expected));
+  const auto& work = AsSim(*form.WorkSurface);
+  EXPECT_EQ(work.Name(), "offscreen4");
   EXPECT_EQ(work.Pixels().Width(), 640);
   EXPECT_EQ(work.Pixels().Height(), 480);
   // Black but for the second frame's four stars of 13 pixels.
-  const auto pixels = work.Pixels().Pixels();
-  EXPECT_LE(std::count_if(pixels.begin(), pixels.end(), [](std::uint16_t pixel) { return pixel != 0; }), 4 * 13);
+  EXPECT_LE(NonZeroPixels(work), 4 * 13);
 }
 
 // Parameter: whether an earlier call made a surface (a recovery) or not

@@ -1,25 +1,11 @@
 // The display object of the real backend; see direct_draw.h.
 #include "platform/sdl/direct_draw.h"
 
+#include "platform/display_rules.h"
 #include "platform/errors.h"
 #include "platform/sdl/surface.h"
 
 namespace sparkvale::sdl {
-
-namespace {
-
-constexpr Long kExclusiveFlags = DDSCL_FULLSCREEN + DDSCL_EXCLUSIVE;
-constexpr Long kPrimaryCaps = DDSCAPS_PRIMARYSURFACE + DDSCAPS_FLIP + DDSCAPS_COMPLEX;
-constexpr Long kPrimaryFields = DDSD_CAPS + DDSD_BACKBUFFERCOUNT;
-constexpr Long kOffScreenFields = DDSD_CAPS + DDSD_HEIGHT + DDSD_WIDTH;
-
-std::string ModeText(Long width, Long height, Long bits, Long refresh) {
-  std::string text = std::to_string(width) + " x " + std::to_string(height) + " x " + std::to_string(bits) + " bits";
-  if (refresh != 0) text += " at " + std::to_string(refresh) + " Hz";
-  return text;
-}
-
-}  // namespace
 
 std::shared_ptr<DirectDraw7> SdlDirectX7::DirectDrawCreate(const std::string& driver) {
   if (state_->closed) RaiseDisplayFailure("DirectDrawCreate", result::kDeviceFailure, "the display has been closed");
@@ -38,14 +24,8 @@ void SdlDirectDraw7::RefuseIfClosed(const char* operation) const {
 
 void SdlDirectDraw7::SetCooperativeLevel(Long windowHandle, Long flags) {
   RefuseIfClosed("SetCooperativeLevel");
-  if (state_->window == nullptr || windowHandle != state_->windowId) {
-    RaiseDisplayFailure("SetCooperativeLevel", result::kInvalidArgument,
-                        "window handle " + std::to_string(windowHandle) + " is not the program's window");
-  }
-  const bool exclusive = (flags & kExclusiveFlags) == kExclusiveFlags;
-  if (!exclusive && flags != DDSCL_NORMAL) {
-    RaiseDisplayFailure("SetCooperativeLevel", result::kInvalidArgument, "flags " + std::to_string(flags));
-  }
+  const bool exclusive =
+      rules::CheckCooperativeLevel(state_->window != nullptr && windowHandle == state_->windowId, windowHandle, flags);
   window_.SetFullScreen(exclusive, "SetCooperativeLevel");
   state_->exclusive.SetFullScreen(exclusive);
   exclusive_ = exclusive;
@@ -53,15 +33,8 @@ void SdlDirectDraw7::SetCooperativeLevel(Long windowHandle, Long flags) {
 
 void SdlDirectDraw7::SetDisplayMode(Long width, Long height, Long bitsPerPixel, Long refreshRate, Long flags) {
   RefuseIfClosed("SetDisplayMode");
-  if (width != kModeWidth || height != kModeHeight || bitsPerPixel != kModeBits || refreshRate != 0 ||
-      flags != DDSDM_DEFAULT) {
-    RaiseDisplayFailure("SetDisplayMode", result::kUnsupportedMode,
-                        ModeText(width, height, bitsPerPixel, refreshRate) + " (flags " + std::to_string(flags) +
-                            "); the only mode is " + ModeText(kModeWidth, kModeHeight, kModeBits, 0));
-  }
-  if (!exclusive_) {
-    RaiseDisplayFailure("SetDisplayMode", result::kNoExclusiveMode, "the mode needs the full-screen cooperative level");
-  }
+  const bool offered = width == kModeWidth && height == kModeHeight && bitsPerPixel == kModeBits;
+  rules::CheckDisplayMode(width, height, bitsPerPixel, refreshRate, flags, offered, exclusive_);
   state_->presenter.Open(state_->window, width, height, "SetDisplayMode");
   state_->modeWidth = width;
   state_->modeHeight = height;
@@ -69,22 +42,10 @@ void SdlDirectDraw7::SetDisplayMode(Long width, Long height, Long bitsPerPixel, 
 
 std::shared_ptr<DirectDrawSurface7> SdlDirectDraw7::CreateSurface(DDSURFACEDESC2& desc) {
   RefuseIfClosed("CreateSurface");
-  const Long caps = desc.ddsCaps.lCaps;
-  if (caps == kPrimaryCaps && (desc.lFlags & kPrimaryFields) == kPrimaryFields) {
-    if (desc.lBackBufferCount != 1) {
-      RaiseDisplayFailure("CreateSurface", result::kInvalidArgument,
-                          std::to_string(desc.lBackBufferCount) + " back buffers; the flip chain has exactly 1");
-    }
-    if (state_->modeWidth == 0) {
-      RaiseDisplayFailure("CreateSurface", result::kNoExclusiveMode, "the primary surface needs a display mode");
-    }
+  if (rules::CheckSurfaceRequest(desc, state_->modeWidth != 0) == rules::SurfaceRole::Primary) {
     return SdlSurface::MakeFlipChain(state_, state_->modeWidth, state_->modeHeight);
   }
-  if (caps == DDSCAPS_OFFSCREENPLAIN && (desc.lFlags & kOffScreenFields) == kOffScreenFields) {
-    return std::make_shared<SdlSurface>(state_, SdlSurface::Role::OffScreen, desc.lWidth, desc.lHeight);
-  }
-  RaiseDisplayFailure("CreateSurface", result::kInvalidArgument,
-                      "caps " + std::to_string(caps) + " with fields " + std::to_string(desc.lFlags));
+  return std::make_shared<SdlSurface>(state_, rules::SurfaceRole::OffScreen, desc.lWidth, desc.lHeight);
 }
 
 Long SdlDirectDraw7::TestCooperativeLevel() {
@@ -97,9 +58,7 @@ void SdlDirectDraw7::RestoreAllSurfaces() {
   // The full screen can go between the caller's TestCooperativeLevel and
   // this call (the pump runs in between). The surfaces then stay lost, and
   // saying so lets the caller treat it as the loss it is.
-  if (TestCooperativeLevel() != DD_OK) {
-    RaiseDisplayFailure("RestoreAllSurfaces", result::kSurfaceLost, "the full screen is not held");
-  }
+  rules::CheckRestore(TestCooperativeLevel() == DD_OK);
   state_->exclusive.RestoreAll();
 }
 

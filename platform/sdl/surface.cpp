@@ -30,31 +30,12 @@ void SdlSurface::RefuseIfUnusable(const char* operation) const {
 }
 
 std::shared_ptr<DirectDrawSurface7> SdlSurface::GetAttachedSurface(const DDSCAPS2& caps) {
-  if (caps.lCaps != DDSCAPS_BACKBUFFER || !backBuffer_) {
-    RaiseDisplayFailure("GetAttachedSurface", result::kInvalidArgument,
-                        "no attached surface with caps " + std::to_string(caps.lCaps));
-  }
+  rules::CheckAttachedSurfaceCaps(caps, backBuffer_ != nullptr);
   return backBuffer_;
 }
 
 void SdlSurface::GetSurfaceDesc(DDSURFACEDESC2& desc) {
-  desc = DDSURFACEDESC2{};
-  desc.lFlags = DDSD_CAPS + DDSD_HEIGHT + DDSD_WIDTH;
-  desc.lWidth = pixels_.Width();
-  desc.lHeight = pixels_.Height();
-  switch (role_) {
-    case Role::Primary:
-      desc.lFlags += DDSD_BACKBUFFERCOUNT;
-      desc.lBackBufferCount = 1;
-      desc.ddsCaps.lCaps = DDSCAPS_PRIMARYSURFACE + DDSCAPS_FLIP + DDSCAPS_COMPLEX;
-      break;
-    case Role::BackBuffer:
-      desc.ddsCaps.lCaps = DDSCAPS_BACKBUFFER + DDSCAPS_FLIP + DDSCAPS_COMPLEX;
-      break;
-    case Role::OffScreen:
-      desc.ddsCaps.lCaps = DDSCAPS_OFFSCREENPLAIN;
-      break;
-  }
+  desc = rules::DescribeSurface(role_, pixels_.Width(), pixels_.Height());
 }
 
 void SdlSurface::GetPixelFormat(DDPIXELFORMAT& format) {
@@ -79,8 +60,7 @@ void SdlSurface::Unlock(const RECT& area) { pixels_.Unlock(area); }
 
 Long SdlSurface::BltFast(Long x, Long y, DirectDrawSurface7& source, const RECT& sourceArea, Long /*flags*/) {
   auto* from = dynamic_cast<SdlSurface*>(&source);
-  if (from == nullptr)
-    RaiseDisplayFailure("BltFast", result::kInvalidArgument, "the source is not a surface of this display");
+  rules::CheckCopySource(from != nullptr && from->state_ == state_);
   RefuseIfUnusable("BltFast");
   from->RefuseIfUnusable("BltFast");
   pixels_.CopyFrom(x, y, from->pixels_, sourceArea);
@@ -89,10 +69,7 @@ Long SdlSurface::BltFast(Long x, Long y, DirectDrawSurface7& source, const RECT&
 
 void SdlSurface::DrawText(Long x, Long y, const std::string& text, Boolean useCurrentPosition) {
   RefuseIfUnusable("DrawText");
-  if (IsTrue(useCurrentPosition)) {
-    RaiseDisplayFailure("DrawText", result::kInvalidArgument, "surfaces keep no current text position");
-  }
-  if (pixels_.IsLocked()) RaiseDisplayFailure("DrawText", result::kAlreadyLocked);
+  rules::CheckDrawText(pixels_.IsLocked(), useCurrentPosition);
   if (font_ == nullptr) {
     const StdFont standard;
     font_ = &state_->fonts.Open(standard.Name(), standard.Size(), "DrawText");

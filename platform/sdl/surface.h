@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/display.h"
+#include "platform/display_rules.h"
 #include "platform/pixel_buffer.h"
 #include "platform/sdl/display_state.h"
 
@@ -17,7 +18,7 @@ namespace sparkvale::sdl {
 
 class SdlSurface final : public DirectDrawSurface7 {
  public:
-  enum class Role { Primary, BackBuffer, OffScreen };
+  using Role = rules::SurfaceRole;
 
   SdlSurface(std::shared_ptr<DisplayState> state, Role role, Long width, Long height);
 
@@ -40,11 +41,10 @@ class SdlSurface final : public DirectDrawSurface7 {
 
   Long BltFast(Long x, Long y, DirectDrawSurface7& source, const RECT& sourceArea, Long flags) override;
   void DrawText(Long x, Long y, const std::string& text, Boolean useCurrentPosition) override;
-  void Flip(DirectDrawSurface7* override, Long flags) override;
+  void Flip(DirectDrawSurface7* replacement, Long flags) override;
 
   bool IsLost() const;
   const PixelBuffer& Pixels() const { return pixels_; }
-  Role role() const { return role_; }
 
  private:
   static std::uint16_t ToolkitColour(Long colour);

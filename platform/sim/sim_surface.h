@@ -5,23 +5,24 @@
 #include <string>
 
 #include "platform/display.h"
+#include "platform/display_rules.h"
 #include "platform/pixel_buffer.h"
 
 namespace sparkvale::sim {
 
-class SimSystem;
+class SimRuntime;
 
-class SimSurface : public DirectDrawSurface7 {
+class SimSurface final : public DirectDrawSurface7 {
  public:
   // Surfaces start filled with this value, so that a test sees which
   // pixels the program wrote.
   static constexpr std::uint16_t kFreshPixel = 0xA5A5;
 
-  SimSurface(SimSystem& system, int id, std::string role, Long width, Long height);
+  // `name` is what the call log calls it: its role and number, "offscreen3".
+  SimSurface(SimRuntime& runtime, rules::SurfaceRole role, std::string name, Long width, Long height);
   ~SimSurface() override;
 
   const std::string& Name() const { return name_; }
-  int Id() const { return id_; }
   const PixelBuffer& Pixels() const { return pixels_; }
   PixelBuffer& MutablePixels() { return pixels_; }
   bool IsLost() const { return lost_; }
@@ -40,14 +41,14 @@ class SimSurface : public DirectDrawSurface7 {
   void Unlock(const RECT& area) override;
   Long BltFast(Long x, Long y, DirectDrawSurface7& source, const RECT& sourceArea, Long flags) override;
   void DrawText(Long x, Long y, const std::string& text, Boolean useCurrentPosition) override;
-  void Flip(DirectDrawSurface7* override, Long flags) override;
+  void Flip(DirectDrawSurface7* replacement, Long flags) override;
 
  private:
-  void Enter(const std::string& operation, const std::string& arguments);
+  void Enter(const char* operation, std::string arguments = {}, std::vector<Long> values = {});
   void RefuseIfLost(const char* operation) const;
 
-  SimSystem& system_;
-  int id_;
+  SimRuntime& runtime_;
+  rules::SurfaceRole role_;
   std::string name_;
   PixelBuffer pixels_;
   bool lost_ = false;

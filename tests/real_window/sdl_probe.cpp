@@ -10,12 +10,12 @@
 #include "platform/errors.h"
 #include "platform/runtime.h"
 #include "platform/sdl/sdl_runtime.h"
+#include "support/display_setup.h"
 
 namespace {
 
 using namespace sparkvale;
 
-constexpr Long kFullScreenExclusive = DDSCL_FULLSCREEN + DDSCL_EXCLUSIVE + DDSCL_ALLOWMODEX;
 constexpr Long kWidth = 640;
 constexpr Long kHeight = 480;
 
@@ -34,14 +34,9 @@ class Probe : public FormEvents {
     runtime_.Show();
     display_->SetCooperativeLevel(runtime_.WindowHandle(), kFullScreenExclusive);
     display_->SetDisplayMode(kWidth, kHeight, 16, 0, DDSDM_DEFAULT);
-    DDSURFACEDESC2 desc;
-    desc.lFlags = DDSD_CAPS + DDSD_BACKBUFFERCOUNT;
-    desc.ddsCaps.lCaps = DDSCAPS_PRIMARYSURFACE + DDSCAPS_FLIP + DDSCAPS_COMPLEX;
-    desc.lBackBufferCount = 1;
+    DDSURFACEDESC2 desc = FlipChainDescription();
     primary_ = display_->CreateSurface(desc);
-    DDSCAPS2 caps;
-    caps.lCaps = DDSCAPS_BACKBUFFER;
-    back_ = primary_->GetAttachedSurface(caps);
+    back_ = primary_->GetAttachedSurface(BackBufferCaps());
     Draw();
     std::cout << "ready" << std::endl;
 

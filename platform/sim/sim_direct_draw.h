@@ -5,11 +5,11 @@
 
 namespace sparkvale::sim {
 
-class SimSystem;
+class SimRuntime;
 
-class SimDirectDraw : public DirectDraw7 {
+class SimDirectDraw7 final : public DirectDraw7 {
  public:
-  explicit SimDirectDraw(SimSystem& system) : system_(system) {}
+  explicit SimDirectDraw7(SimRuntime& runtime) : runtime_(runtime) {}
 
   void SetCooperativeLevel(Long windowHandle, Long flags) override;
   void SetDisplayMode(Long width, Long height, Long bitsPerPixel, Long refreshRate, Long flags) override;
@@ -19,20 +19,20 @@ class SimDirectDraw : public DirectDraw7 {
   void RestoreDisplayMode() override;
 
  private:
-  SimSystem& system_;
-  Long width_ = 0;
-  Long height_ = 0;
+  SimRuntime& runtime_;
+  Long modeWidth_ = 0;  // the display mode this object set, or 0 x 0
+  Long modeHeight_ = 0;
 };
 
-class SimDirectX : public DirectX7 {
+class SimDirectX7 final : public DirectX7 {
  public:
-  explicit SimDirectX(SimSystem& system) : system_(system) {}
+  explicit SimDirectX7(SimRuntime& runtime) : runtime_(runtime) {}
 
   std::shared_ptr<DirectDraw7> DirectDrawCreate(const std::string& driver) override;
   Long TickCount() override;
 
  private:
-  SimSystem& system_;
+  SimRuntime& runtime_;
 };
 
 }  // namespace sparkvale::sim

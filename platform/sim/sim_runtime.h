@@ -1,11 +1,13 @@
 // A simulated display and window system that tests drive call by call.
 //
 // Implemented: every call of the display interface and of the run-time
-// services, recorded in order with its arguments (pixel writes only counted,
-// unless LogPixelWrites is on); surfaces with real pixel storage; scripted
-// tick counts, cooperative-level results, failures of the n-th call of any
-// operation, the events each message pump delivers, the display modes that
-// exist and the pixel format.
+// services, recorded in order as structured records (pixel writes only
+// counted, unless LogPixelWrites is on); surfaces with real pixel storage;
+// the same rules for what the interface accepts as the real backend
+// (platform/display_rules.h, platform/pixel_buffer.h); scripted tick counts,
+// cooperative-level results, failures of the n-th call of any operation, the
+// events each message pump delivers, the display modes that exist and the
+// pixel format.
 // Not implemented: glyphs (DrawText records its text and draws nothing) and
 // presenting (Flip swaps the chain's pixels; nothing is shown).
 #pragma once
@@ -19,7 +21,9 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/display_rules.h"
 #include "platform/runtime.h"
+#include "platform/sim/call_record.h"
 
 namespace sparkvale::sim {
 
@@ -34,12 +38,12 @@ struct DisplayMode {
   auto operator<=>(const DisplayMode&) const = default;
 };
 
-class SimSystem : public Runtime {
+class SimRuntime : public Runtime {
  public:
   static constexpr Long kWindowHandle = 4660;
 
-  SimSystem();
-  ~SimSystem() override;
+  SimRuntime();
+  ~SimRuntime() override;
 
   // --- Script ---
   // The n-th call (counting from 1) of `operation` reports `code`.
@@ -61,26 +65,26 @@ class SimSystem : public Runtime {
   void LogPixelWrites(bool on) { logPixelWrites_ = on; }
 
   // --- Observation ---
-  const std::vector<std::string>& Calls() const { return calls_; }
-  // Recorded calls whose text contains `fragment`.
-  std::vector<std::string> CallsContaining(const std::string& fragment) const;
+  const CallLog& Records() const { return records_; }
+  // The records as the lines a person reads, to compare with expected lines.
+  std::vector<std::string> Lines() const;
   // How many times `operation` was called (pixel writes included).
   int CountOf(const std::string& operation) const;
   int PumpCount() const { return pumps_; }
-  // Copies that BltFast made (a refused BltFast is in Calls() but not here):
-  // the index of its call in Calls() and the name of the source surface.
+  // Copies that BltFast made (a refused BltFast is in Records() but not
+  // here): the index of its record and the name of the source surface.
   struct Copy {
     std::size_t call;
     std::string source;
   };
   const std::vector<Copy>& Copies() const { return copies_; }
-  std::shared_ptr<SimSurface> Surface(int id) const;
-  std::shared_ptr<SimSurface> LastSurface() const;
   // Live surfaces (not yet released).
   std::vector<std::shared_ptr<SimSurface>> Surfaces() const;
   bool ModeSet() const { return currentMode_.has_value(); }
   Long CooperativeLevel() const { return cooperativeLevel_; }
   bool FullScreenLost() const { return fullScreenLost_; }
+  // The full screen is held: the exclusive level taken and not lost.
+  bool FullScreenHeld() const { return cooperativeLevel_ == rules::kExclusiveFullScreen && !fullScreenLost_; }
   // The display mode was restored and the normal level taken back since the
   // last time it was taken.
   bool DisplayGivenBack() const { return !currentMode_ && cooperativeLevel_ == DDSCL_NORMAL; }
@@ -96,8 +100,11 @@ class SimSystem : public Runtime {
 
   // --- Used by the simulated objects ---
   // Records a call and reports a scripted failure of it.
-  void Enter(const std::string& operation, const std::string& text);
-  void Record(const std::string& text) { calls_.push_back(text); }
+  void Enter(CallRecord call);
+  // Records what is no call of the interface (a release, an event).
+  void Record(CallRecord note) { records_.push_back(std::move(note)); }
+  // Sets the value that the call just recorded returns.
+  void NoteReturned(Long value) { records_.back().returned = value; }
   // Counts one pixel write; reports a scripted failure of it.
   void EnterPixelWrite(const SimSurface& surface, Long x, Long y, Long value) {
     ++pixelWrites_;
@@ -108,20 +115,21 @@ class SimSystem : public Runtime {
   Long NextTick();
   Long NextCooperativeLevel();
   const DDPIXELFORMAT& PixelFormat() const { return pixelFormat_; }
-  std::shared_ptr<SimSurface> NewSurface(const std::string& role, Long width, Long height);
-  void SetMode(const DisplayMode& mode);
+  std::shared_ptr<SimSurface> NewSurface(rules::SurfaceRole role, Long width, Long height);
+  bool Offers(const DisplayMode& mode) const;
+  void SetMode(const DisplayMode& mode) { currentMode_ = mode; }
   void ClearMode() { currentMode_.reset(); }
   void SetCooperativeLevelState(Long flags) { cooperativeLevel_ = flags; }
   void RestoreSurfaces();
   // Notes that the BltFast just recorded copied from `source`.
-  void NoteCopy(const std::string& source) { copies_.push_back({calls_.size() - 1, source}); }
+  void NoteCopy(const std::string& source) { copies_.push_back({records_.size() - 1, source}); }
 
  private:
   void SlowPixelWrite(const SimSurface& surface, Long x, Long y, Long value);
   void Deliver(Event event);
   void LoseFullScreen();
 
-  std::vector<std::string> calls_;
+  CallLog records_;
   std::vector<Copy> copies_;
   std::map<std::string, int> counts_;
   std::map<std::tuple<std::string, int>, Long> failures_;
@@ -152,8 +160,5 @@ class SimSystem : public Runtime {
   int nextSurfaceId_ = 1;
   std::vector<std::weak_ptr<SimSurface>> surfaces_;
 };
-
-// Text of a rectangle as the call log writes it: "[left top right bottom]".
-std::string RectText(const RECT& area);
 
 }  // namespace sparkvale::sim
