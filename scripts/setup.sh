@@ -8,6 +8,9 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox xdotool x11-utils x11-apps imagemagick
+  libx11-dev  # the program's own X11 calls (icons, X errors, the window's real place)
+  # the desktop matrix's X11 rows: window managers, a session bus, wmctrl
+  xfwm4 fluxbox awesome twm icewm metacity jwm i3-wm herbstluftwm matchbox-window-manager dbus wmctrl
 )
 
 missing=()

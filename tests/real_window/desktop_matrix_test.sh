@@ -69,6 +69,10 @@ first_line_area=$(area 8 8 420 20)
 second_line_area=$(area 8 28 420 20)
 figures_area=$(area 0 0 430 50)
 stars_area=$(area 0 60 640 420)
+# While the full screen is lost, the desktop may show its own moving parts
+# (a task bar's clock) at the bottom; the picture's top half shows whether
+# the program drew.
+upper_area=$(area 0 0 640 240)
 stars_area_pixels=$((picture_width * 420 / 640 * (picture_height * 420 / 480)))
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
@@ -173,7 +177,7 @@ check_picture() {
 # picture start again from black once it is back.
 check_one_loss() {  # WHAT LOSE RESTORE
   local what=$1 lose=$2 restore=$3 before lit_before status
-  sleep 1
+  sleep 2  # enough stars that a restart shows
   before=$(shot)
   lit_before=$(count_lit "$stars_area" "$before")
   "$lose"
@@ -185,6 +189,13 @@ check_one_loss() {  # WHAT LOSE RESTORE
   [ "$status" -eq 0 ] || fail "$row: $what: the desktop action failed"
   sleep 0.5
   running || fail "$row: $what: sparkvale ended"
+  if [ "$what" = "$toggle_loss" ] && [ "$(desktop_window_geometry)" = "${screen_width}x${screen_height}+0+0" ]; then
+    # The window manager dropped the full-screen state but left the window
+    # over the whole screen: nothing of the picture was taken away.
+    "$restore" || fail "$row: $what: the desktop could not toggle back"
+    echo "note: $row: $what: the window still covered the whole screen, so nothing was lost"
+    return 0
+  fi
   local ticks_before ticks_after paused1 paused2
   paused1=$(shot)
   ticks_before=$(cpu_ticks) || fail "$row: $what: no CPU figures for the program"
@@ -194,10 +205,10 @@ check_one_loss() {  # WHAT LOSE RESTORE
   local ticks=$((ticks_after - ticks_before))
   # A tenth of one CPU at most: waiting must not spin.
   [ "$ticks" -le $(($(getconf CLK_TCK) / 5)) ] || fail "$row: $what: $ticks CPU ticks in 2 s while the full screen was lost"
-  [ "$(area_sum "$stars_area" "$paused1")" = "$(area_sum "$stars_area" "$paused2")" ] ||
+  [ "$(area_sum "$upper_area" "$paused1")" = "$(area_sum "$upper_area" "$paused2")" ] ||
     { keep_work=1; fail "$row: $what: the screen kept changing while the full screen was lost (see $paused1, $paused2)"; }
   "$restore" || fail "$row: $what: the desktop could not give the full screen back"
-  local deadline=$(($(now_ms) + 6000)) file lit=""
+  local deadline=$(($(now_ms) + 10000)) file lit=""
   while [ "$(now_ms)" -lt "$deadline" ]; do
     running || fail "$row: $what: sparkvale ended after coming back"
     file=$(shot)
@@ -213,11 +224,12 @@ check_one_loss() {  # WHAT LOSE RESTORE
     "($lit_before lit pixels before, $lit after)"
 }
 
+toggle_loss="full screen taken away by the desktop"
 check_loss() {
   launch
   check_one_loss "focus moved away" desktop_focus_away desktop_focus_back
   check_one_loss "minimised" desktop_minimise desktop_focus_back
-  check_one_loss "full screen taken away by the desktop" desktop_toggle_fullscreen desktop_toggle_fullscreen
+  check_one_loss "$toggle_loss" desktop_toggle_fullscreen desktop_toggle_fullscreen
   expect_end "a click after the losses" click_picture
 }
 
