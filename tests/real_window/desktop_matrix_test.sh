@@ -91,6 +91,10 @@ count_lit() {  # AREA FILE: pixels with some red, green or blue
 count_colour() {  # RRGGBB AREA FILE: pixels of exactly that colour
   rgb_bytes "$2" "$3" | grep -c "^$(echo "$1" | sed 's/../ &/g')\$"
 }
+count_kept() {  # AREA BEFORE AFTER: pixels lit in BEFORE, and of those, lit in AFTER
+  paste <(rgb_bytes "$1" "$2") <(rgb_bytes "$1" "$3") |
+    awk '$1 $2 $3 != "000000" { lit++; if ($4 $5 $6 != "000000") kept++ } END { print lit + 0, kept + 0 }'
+}
 area_sum() {  # AREA FILE: a checksum of the area's pixels
   stream -map rgb -storage-type char -extract "$1" "$2" - | md5sum | cut -d' ' -f1
 }
@@ -176,10 +180,9 @@ check_picture() {
 # The picture must stand still while lost, the CPU use stay low, and the
 # picture start again from black once it is back.
 check_one_loss() {  # WHAT LOSE RESTORE
-  local what=$1 lose=$2 restore=$3 before lit_before status
+  local what=$1 lose=$2 restore=$3 before status
   sleep 2  # enough stars that a restart shows
   before=$(shot)
-  lit_before=$(count_lit "$stars_area" "$before")
   "$lose"
   status=$?
   if [ "$status" -eq 2 ]; then
@@ -208,20 +211,23 @@ check_one_loss() {  # WHAT LOSE RESTORE
   [ "$(area_sum "$upper_area" "$paused1")" = "$(area_sum "$upper_area" "$paused2")" ] ||
     { keep_work=1; fail "$row: $what: the screen kept changing while the full screen was lost (see $paused1, $paused2)"; }
   "$restore" || fail "$row: $what: the desktop could not give the full screen back"
-  local deadline=$(($(now_ms) + 10000)) file lit=""
+  # Stars only accumulate: a picture that went on keeps every star lit that
+  # was lit before the loss, one that started again from black keeps few.
+  local deadline=$(($(now_ms) + 10000)) file kept="" lit
   while [ "$(now_ms)" -lt "$deadline" ]; do
     running || fail "$row: $what: sparkvale ended after coming back"
     file=$(shot)
     if figures_shown "$file"; then
-      lit=$(count_lit "$stars_area" "$file")
-      [ "$lit" -lt "$lit_before" ] && break
+      read -r lit kept < <(count_kept "$stars_area" "$before" "$file")
+      [ $((kept * 2)) -lt "$lit" ] && break
     fi
-    lit=""
+    kept=""
     sleep 0.2
   done
-  [ -n "$lit" ] || { keep_work=1; fail "$row: $what: coming back did not restart the picture from black ($lit_before lit pixels before; see $file)"; }
+  [ -n "$kept" ] ||
+    { keep_work=1; fail "$row: $what: coming back did not restart the picture from black (see $before, then $file)"; }
   echo "ok: $row: $what: paused, $ticks CPU ticks in 2 s while lost; back, the picture restarted" \
-    "($lit_before lit pixels before, $lit after)"
+    "(of $lit star pixels lit before the loss, $kept still lit)"
 }
 
 toggle_loss="full screen taken away by the desktop"
