@@ -40,7 +40,10 @@ Window::Window() {
   x11::InstallErrorHandlers();
 }
 
-Window::~Window() { SDL_DestroyWindow(window_); }
+Window::~Window() {
+  x11::PrepareToDestroyLostWindow(window_);
+  SDL_DestroyWindow(window_);
+}
 
 void Window::Show() {
   // Here, not at creation: making the renderer can replace the X window.

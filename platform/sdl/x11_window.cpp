@@ -190,4 +190,15 @@ bool IsDestroyedNotice(const SDL_Event& event, SDL_Window* window) {
   return handle && notice.xdestroywindow.window == handle->window;
 }
 
+void PrepareToDestroyLostWindow(SDL_Window* window) {
+  const auto handle = HandleOf(window);
+  if (!handle || WindowGoneReason().empty()) return;
+  XEvent unmapped{};
+  unmapped.xunmap.type = UnmapNotify;
+  unmapped.xunmap.display = handle->display;
+  unmapped.xunmap.event = handle->window;
+  unmapped.xunmap.window = handle->window;
+  XPutBackEvent(handle->display, &unmapped);
+}
+
 }  // namespace sparkvale::sdl::x11

@@ -52,5 +52,9 @@ void SetIcons(SDL_Window* window, const std::vector<IconImage>& images);
 void WatchForDestruction(SDL_Window* window);
 // The event is the X server's notice that `window` was destroyed.
 bool IsDestroyedNotice(const SDL_Event& event, SDL_Window* window);
+// Before SDL_DestroyWindow of a window that another program destroyed: SDL
+// withdraws the window and waits for the server to say it is unmapped,
+// which it never does for a window that is gone; this says it in its place.
+void PrepareToDestroyLostWindow(SDL_Window* window);
 
 }  // namespace sparkvale::sdl::x11

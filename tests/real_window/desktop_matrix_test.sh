@@ -18,7 +18,10 @@
 #     all       the three in turn
 #   PROGRAM: the built sparkvale; TOOLS: the folder of the small X helpers.
 # A desktop that cannot do one of the actions (no window manager cannot
-# minimise) says so in a "note:" line; everything it can do is checked.
+# minimise) says so in a "note:" line; everything it can do is checked. A
+# desktop where the program cannot run at all sets desktop_refuses to what
+# the program's one line must say: there every check is that the program
+# ends at once, by itself, with a non-zero status and that line.
 set -u
 row=$1
 check=$2
@@ -248,6 +251,20 @@ check_ways_out() {
   expect_end "SIGTERM" kill -TERM "$app_pid"
 }
 
+check_refused() {
+  desktop_launch "$work/app.log" "$work/app-errors.log" "$program"
+  desktop_wait_exit 20 || fail "$row: still running 20 s after the start, where it cannot run"
+  [ "$exit_status" -ne 0 ] && [ "$exit_status" -lt 128 ] ||
+    fail "$row: exit status $exit_status, not a failure of its own: $(head -c 600 "$work/app-errors.log")"
+  [ "$(wc -l <"$work/app-errors.log")" -eq 1 ] && grep -q "^sparkvale: fatal error: .*$desktop_refuses" "$work/app-errors.log" ||
+    fail "$row: expected one line saying '$desktop_refuses', got: $(head -c 600 "$work/app-errors.log")"
+  echo "ok: $row: refused with status $exit_status: $(cat "$work/app-errors.log")"
+}
+
+if [ -n "${desktop_refuses:-}" ]; then
+  check_refused
+  exit 0
+fi
 case "$check" in
   picture) check_picture ;;
   loss) check_loss ;;
