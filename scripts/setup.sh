@@ -14,6 +14,7 @@ set -euo pipefail
 run_packages=(
   g++ cmake make pkg-config
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
+  libx11-dev  # the program's own X11 calls (icons, X errors, the window's real place)
 )
 
 # A private X screen with a window manager, the clicks and the screenshot.
@@ -33,6 +34,8 @@ test_packages=(
   # The Wayland rows of the desktop matrix: compositors, screenshots, a virtual keyboard, XWayland,
   # libdecor's plugin for SDL, sway's tree read with jq, libwayland for the click helper and probe tests
   sway cage weston grim wtype xwayland libdecor-0-plugin-1-cairo jq libwayland-dev
+  # The X11 rows of the desktop matrix: window managers, a session bus, wmctrl
+  xfwm4 fluxbox awesome twm icewm metacity jwm i3-wm herbstluftwm matchbox-window-manager dbus wmctrl
 )
 
 usage="usage: scripts/setup.sh SET...   (SET: run, virtual-screen or test)"

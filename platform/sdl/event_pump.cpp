@@ -1,14 +1,24 @@
 // The event pump; see event_pump.h.
 #include "platform/sdl/event_pump.h"
 
+#include <string>
+
+#include "platform/errors.h"
+#include "platform/sdl/x11_errors.h"
+#include "platform/sdl/x11_window.h"
+
 namespace sparkvale::sdl {
 
 void EventPump::PumpMessages(FormEvents* form) {
   SDL_Event event;
-  if (!state_.exclusive.WindowActive() && SDL_WaitEventTimeout(&event, kInactiveWaitMs) == 1) {
+  if (state_.exclusive.Idle() && SDL_WaitEventTimeout(&event, kInactiveWaitMs) == 1) {
     Dispatch(event, form);
   }
   while (SDL_PollEvent(&event) == 1) Dispatch(event, form);
+  // A window destroyed by another program cannot come back: the run ends
+  // as at any display failure, with one line saying so.
+  const std::string gone = x11::WindowGoneReason();
+  if (!gone.empty()) RaiseDisplayFailure("the message pump", result::kDeviceFailure, gone);
 }
 
 void EventPump::Dispatch(const SDL_Event& event, FormEvents* form) {
@@ -36,6 +46,9 @@ void EventPump::Dispatch(const SDL_Event& event, FormEvents* form) {
       if (pressedHere && releasedHere && form != nullptr) form->OnClick();
       break;
     }
+    case SDL_SYSWMEVENT:
+      if (x11::IsDestroyedNotice(event, state_.window)) x11::NoteWindowDestroyed();
+      break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
       state_.presenter.DropTexture();
@@ -70,10 +83,32 @@ void EventPump::OnWindowEvent(const SDL_WindowEvent& event, FormEvents* form) {
       break;
     case SDL_WINDOWEVENT_EXPOSED:
       mode.OnExposed();
-      if (form != nullptr) form->OnPaint();
       break;
     default:
       break;
+  }
+  // A window manager can take the full screen away (or give it back) by
+  // resizing the window alone, leaving it focused; and SDL reports a
+  // full-screen request as done before anyone has honoured it. So whether
+  // the window covers its screen is asked of the display server whenever
+  // the window changes. The headless drivers have no screen to cover.
+  if (!state_.headless && ChangesPlaceOrState(event.event)) mode.OnCoverage(x11::CoversItsScreen(state_.window));
+  if (event.event == SDL_WINDOWEVENT_EXPOSED && form != nullptr) form->OnPaint();
+}
+
+bool EventPump::ChangesPlaceOrState(Uint8 windowEvent) {
+  switch (windowEvent) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_MOVED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      return true;
+    default:
+      return false;
   }
 }
 

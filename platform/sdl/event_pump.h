@@ -3,8 +3,11 @@
 // Does: click (pressed and released on the window) -> OnClick, expose ->
 //       OnPaint, SDL_QUIT (close, SIGINT, SIGTERM) -> OnCloseRequest;
 //       focus lost / minimised / hidden -> full screen lost; render resets
-//       -> texture dropped and surfaces lost; a short wait for an event
-//       while the window is not active, so a waiting caller does not spin.
+//       -> texture dropped and surfaces lost; whether the window covers
+//       its screen after every change of its place or state; a short wait
+//       for an event while nothing drawn would be seen, so a waiting
+//       caller does not spin; the window destroyed by another program ->
+//       a display failure.
 // Does not: keyboard input, or catch what the handlers throw (it leaves the
 //       remaining events queued for the next call).
 #pragma once
@@ -29,6 +32,7 @@ class EventPump {
 
  private:
   void OnWindowEvent(const SDL_WindowEvent& event, FormEvents* form);
+  static bool ChangesPlaceOrState(Uint8 windowEvent);
 
   DisplayState& state_;
   Uint32 buttonsPressed_ = 0;  // buttons pressed on the window, as SDL_BUTTON masks

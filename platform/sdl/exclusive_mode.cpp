@@ -56,6 +56,10 @@ void ExclusiveMode::OnExposed() {
   });
 }
 
+void ExclusiveMode::OnCoverage(bool coversScreen) {
+  Update([&] { coversScreen_ = coversScreen; });
+}
+
 void ExclusiveMode::OnRenderReset() { ++losses_; }
 
 }  // namespace sparkvale::sdl

@@ -2,8 +2,10 @@
 // has made lost. Pure state, fed by the event pump and the display object;
 // it knows nothing of SDL.
 //
-// Does: the full-screen request, focus / minimised / hidden, loss on every
-//       transition out of the held state and on a render reset, restore.
+// Does: the full-screen request, focus / minimised / hidden, whether the
+//       window covers its screen (a window manager can take the full screen
+//       away and leave the window focused), loss on every transition out of
+//       the held state and on a render reset, restore.
 // Does not: read SDL window flags itself (the pump and the window do).
 #pragma once
 
@@ -29,11 +31,19 @@ class ExclusiveMode {
   void OnExposed();
   // The renderer dropped its textures: the picture has to be built again.
   void OnRenderReset();
+  // Whether the window lies over the whole screen, as the display server
+  // has it (where it cannot be told, it is taken to).
+  void OnCoverage(bool coversScreen);
 
-  // The full screen is held: asked for, focused, neither minimised nor hidden.
-  bool Held() const { return fullScreen_ && WindowActive(); }
+  // The full screen is held: asked for, focused, neither minimised nor
+  // hidden, and covering the screen.
+  bool Held() const { return fullScreen_ && WindowActive() && coversScreen_; }
   // The window can be seen and takes input, full screen or not.
   bool WindowActive() const { return focused_ && !minimised_ && !hidden_; }
+  // Nothing drawn now would be seen as the program means it: the window is
+  // not active, or the full screen was asked for and is not there. A
+  // waiting caller should sleep rather than poll.
+  bool Idle() const { return !WindowActive() || (fullScreen_ && !coversScreen_); }
 
   // A surface created now is not lost; it is lost after a later loss until
   // RestoreAll.
@@ -50,6 +60,7 @@ class ExclusiveMode {
   bool focused_ = false;
   bool minimised_ = false;
   bool hidden_ = true;
+  bool coversScreen_ = true;
   Generation losses_ = 0;
   Generation restoredAt_ = 0;
 };

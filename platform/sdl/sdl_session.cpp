@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/errors.h"
+#include "platform/sdl/x11_errors.h"
 
 namespace sparkvale::sdl {
 
@@ -112,6 +113,8 @@ SdlSession::SdlSession() {
   // Nearest-neighbour scaling of the 640 x 480 picture.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
 
+  // Before SDL opens the display, so that SDL's own handler hands X errors on.
+  x11::InstallErrorHandlers();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     const std::string named = NamedDisplays(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
     if (!named.empty()) RaiseNoDisplay(UnopenedDisplayReason(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")));

@@ -6,6 +6,8 @@
 
 #include "platform/errors.h"
 #include "platform/sdl/window_icon.h"
+#include "platform/sdl/x11_errors.h"
+#include "platform/sdl/x11_window.h"
 
 namespace sparkvale::sdl {
 
@@ -35,15 +37,24 @@ Window::Window() {
   icon32_ = MakeIconSurface(32);
   icon16_ = MakeIconSurface(16);
   if (icon32_) SDL_SetWindowIcon(window_, icon32_.get());
+  x11::InstallErrorHandlers();
 }
 
-Window::~Window() { SDL_DestroyWindow(window_); }
+Window::~Window() {
+  x11::PrepareToDestroyLostWindow(window_);
+  SDL_DestroyWindow(window_);
+}
 
 void Window::Show() {
+  // Here, not at creation: making the renderer can replace the X window.
+  // SDL2 sets one icon image; X11's property holds both. (Wayland of this
+  // era has no icon protocol: there the desktop entry's icon shows.)
+  x11::SetIcons(window_, {DrawIcon(32), DrawIcon(16)});
+  x11::WatchForDestruction(window_);
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);
   // Without a window manager nobody else gives the window the keyboard.
-  SDL_SetWindowInputFocus(window_);
+  x11::RequestFocusIfViewable(window_);
 }
 
 void Window::SetFullScreen(bool on, const char* operation) {
@@ -52,8 +63,12 @@ void Window::SetFullScreen(bool on, const char* operation) {
                         std::string(on ? "full screen refused: " : "leaving full screen refused: ") + SDL_GetError());
   }
   if (on) {
+    coveredHere_ = x11::EnsureCovering(window_, kCoverWaitMs);
     SDL_RaiseWindow(window_);
-    SDL_SetWindowInputFocus(window_);
+    x11::RequestFocusIfViewable(window_);
+  } else if (coveredHere_) {
+    x11::PlaceWindow(window_, SDL_Rect{kLeft, kTop, kWidth, kHeight});
+    coveredHere_ = false;
   }
 }
 

@@ -1,8 +1,10 @@
 // The program's one SDL window: caption, place, size, icon, showing and the
 // switch between desktop full screen and a normal window.
 // Does: create hidden and borderless at 157,108 with a 471 x 375 client area,
-//       set the 32 x 32 icon (SDL takes one image; the 16 x 16 one is kept),
-//       full screen as SDL_WINDOW_FULLSCREEN_DESKTOP only (no mode change).
+//       both icon images (SDL takes the 32 x 32 one; on X11 both go on the
+//       window's icon property), full screen as SDL_WINDOW_FULLSCREEN_DESKTOP
+//       only (no mode change), and where no window manager honours that
+//       request the window moved and sized over the screen by the program.
 // Does not: render, or handle events.
 #pragma once
 
@@ -28,6 +30,9 @@ class Window {
   static constexpr int kTop = 108;
   static constexpr int kWidth = 471;
   static constexpr int kHeight = 375;
+  // How long a window manager has to honour a full-screen request before
+  // the program covers the screen itself.
+  static constexpr Uint32 kCoverWaitMs = 500;
 
   Window();  // throws sparkvale::Error if SDL cannot make the window
   ~Window();
@@ -48,6 +53,7 @@ class Window {
   SDL_Window* window_ = nullptr;
   SurfacePtr icon32_;
   SurfacePtr icon16_;
+  bool coveredHere_ = false;  // the program itself covered the screen
 };
 
 }  // namespace sparkvale::sdl

@@ -18,7 +18,10 @@
 #     all       the three in turn
 #   PROGRAM: the built sparkvale; TOOLS: the folder of the small X helpers.
 # A desktop that cannot do one of the actions (no window manager cannot
-# minimise) says so in a "note:" line; everything it can do is checked.
+# minimise) says so in a "note:" line; everything it can do is checked. A
+# desktop where the program cannot run at all sets desktop_refuses to what
+# the program's one line must say: there every check is that the program
+# ends at once, by itself, with a non-zero status and that line.
 set -u
 row=$1
 check=$2
@@ -69,6 +72,10 @@ first_line_area=$(area 8 8 420 20)
 second_line_area=$(area 8 28 420 20)
 figures_area=$(area 0 0 430 50)
 stars_area=$(area 0 60 640 420)
+# While the full screen is lost, the desktop may show its own moving parts
+# (a task bar's clock) at the bottom; the picture's top half shows whether
+# the program drew.
+upper_area=$(area 0 0 640 240)
 stars_area_pixels=$((picture_width * 420 / 640 * (picture_height * 420 / 480)))
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
@@ -86,6 +93,10 @@ count_lit() {  # AREA FILE: pixels with some red, green or blue
 }
 count_colour() {  # RRGGBB AREA FILE: pixels of exactly that colour
   rgb_bytes "$2" "$3" | grep -c "^$(echo "$1" | sed 's/../ &/g')\$"
+}
+count_kept() {  # AREA BEFORE AFTER: pixels lit in BEFORE, and of those, lit in AFTER
+  paste <(rgb_bytes "$1" "$2") <(rgb_bytes "$1" "$3") |
+    awk '$1 $2 $3 != "000000" { lit++; if ($4 $5 $6 != "000000") kept++ } END { print lit + 0, kept + 0 }'
 }
 area_sum() {  # AREA FILE: a checksum of the area's pixels
   stream -map rgb -storage-type char -extract "$1" "$2" - | md5sum | cut -d' ' -f1
@@ -172,10 +183,9 @@ check_picture() {
 # The picture must stand still while lost, the CPU use stay low, and the
 # picture start again from black once it is back.
 check_one_loss() {  # WHAT LOSE RESTORE
-  local what=$1 lose=$2 restore=$3 before lit_before status
-  sleep 1
+  local what=$1 lose=$2 restore=$3 before status
+  sleep 2  # enough stars that a restart shows
   before=$(shot)
-  lit_before=$(count_lit "$stars_area" "$before")
   "$lose"
   status=$?
   if [ "$status" -eq 2 ]; then
@@ -185,6 +195,13 @@ check_one_loss() {  # WHAT LOSE RESTORE
   [ "$status" -eq 0 ] || fail "$row: $what: the desktop action failed"
   sleep 0.5
   running || fail "$row: $what: sparkvale ended"
+  if [ "$what" = "$toggle_loss" ] && [ "$(desktop_window_geometry)" = "${screen_width}x${screen_height}+0+0" ]; then
+    # The window manager dropped the full-screen state but left the window
+    # over the whole screen: nothing of the picture was taken away.
+    "$restore" || fail "$row: $what: the desktop could not toggle back"
+    echo "note: $row: $what: the window still covered the whole screen, so nothing was lost"
+    return 0
+  fi
   local ticks_before ticks_after paused1 paused2
   paused1=$(shot)
   ticks_before=$(cpu_ticks) || fail "$row: $what: no CPU figures for the program"
@@ -194,30 +211,34 @@ check_one_loss() {  # WHAT LOSE RESTORE
   local ticks=$((ticks_after - ticks_before))
   # A tenth of one CPU at most: waiting must not spin.
   [ "$ticks" -le $(($(getconf CLK_TCK) / 5)) ] || fail "$row: $what: $ticks CPU ticks in 2 s while the full screen was lost"
-  [ "$(area_sum "$stars_area" "$paused1")" = "$(area_sum "$stars_area" "$paused2")" ] ||
+  [ "$(area_sum "$upper_area" "$paused1")" = "$(area_sum "$upper_area" "$paused2")" ] ||
     { keep_work=1; fail "$row: $what: the screen kept changing while the full screen was lost (see $paused1, $paused2)"; }
   "$restore" || fail "$row: $what: the desktop could not give the full screen back"
-  local deadline=$(($(now_ms) + 6000)) file lit=""
+  # Stars only accumulate: a picture that went on keeps every star lit that
+  # was lit before the loss, one that started again from black keeps few.
+  local deadline=$(($(now_ms) + 10000)) file kept="" lit
   while [ "$(now_ms)" -lt "$deadline" ]; do
     running || fail "$row: $what: sparkvale ended after coming back"
     file=$(shot)
     if figures_shown "$file"; then
-      lit=$(count_lit "$stars_area" "$file")
-      [ "$lit" -lt "$lit_before" ] && break
+      read -r lit kept < <(count_kept "$stars_area" "$before" "$file")
+      [ $((kept * 2)) -lt "$lit" ] && break
     fi
-    lit=""
+    kept=""
     sleep 0.2
   done
-  [ -n "$lit" ] || { keep_work=1; fail "$row: $what: coming back did not restart the picture from black ($lit_before lit pixels before; see $file)"; }
+  [ -n "$kept" ] ||
+    { keep_work=1; fail "$row: $what: coming back did not restart the picture from black (see $before, then $file)"; }
   echo "ok: $row: $what: paused, $ticks CPU ticks in 2 s while lost; back, the picture restarted" \
-    "($lit_before lit pixels before, $lit after)"
+    "(of $lit star pixels lit before the loss, $kept still lit)"
 }
 
+toggle_loss="full screen taken away by the desktop"
 check_loss() {
   launch
   check_one_loss "focus moved away" desktop_focus_away desktop_focus_back
   check_one_loss "minimised" desktop_minimise desktop_focus_back
-  check_one_loss "full screen taken away by the desktop" desktop_toggle_fullscreen desktop_toggle_fullscreen
+  check_one_loss "$toggle_loss" desktop_toggle_fullscreen desktop_toggle_fullscreen
   expect_end "a click after the losses" click_picture
 }
 
@@ -230,6 +251,20 @@ check_ways_out() {
   expect_end "SIGTERM" kill -TERM "$app_pid"
 }
 
+check_refused() {
+  desktop_launch "$work/app.log" "$work/app-errors.log" "$program"
+  desktop_wait_exit 20 || fail "$row: still running 20 s after the start, where it cannot run"
+  [ "$exit_status" -ne 0 ] && [ "$exit_status" -lt 128 ] ||
+    fail "$row: exit status $exit_status, not a failure of its own: $(head -c 600 "$work/app-errors.log")"
+  [ "$(wc -l <"$work/app-errors.log")" -eq 1 ] && grep -q "^sparkvale: fatal error: .*$desktop_refuses" "$work/app-errors.log" ||
+    fail "$row: expected one line saying '$desktop_refuses', got: $(head -c 600 "$work/app-errors.log")"
+  echo "ok: $row: refused with status $exit_status: $(cat "$work/app-errors.log")"
+}
+
+if [ -n "${desktop_refuses:-}" ]; then
+  check_refused
+  exit 0
+fi
 case "$check" in
   picture) check_picture ;;
   loss) check_loss ;;

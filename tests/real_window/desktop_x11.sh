@@ -24,13 +24,14 @@ x11_window_manager_command() {  # ROW
     x11-i3) echo "i3" ;;
     x11-jwm) echo "jwm" ;;
     x11-herbstluftwm) echo "herbstluftwm" ;;
-    x11-matchbox) echo "matchbox-window-manager -use_titlebar no" ;;
+    x11-matchbox) echo "matchbox-window-manager" ;;
     *) return 1 ;;
   esac
 }
 
 desktop_start() {  # ROW
   local row=$1 wm_command=""
+  x11_row=$row
   if [ "$row" != x11-none ]; then
     wm_command=$(x11_window_manager_command "$row") || { echo "unknown X11 row $row" >&2; exit 2; }
   fi
@@ -44,6 +45,7 @@ desktop_start() {  # ROW
   screen_height=${screen_height:-600}
   screen_depth=${screen_depth:-24}
   start_x
+  x11_server_pid=${tracked[-1]}  # start_x tracks the server it started
   # As a user of the desktop starts it: only DISPLAY names a display, and
   # the program chooses its own driver.
   unset WAYLAND_DISPLAY SDL_VIDEODRIVER
@@ -141,11 +143,17 @@ desktop_click() {  # X Y
 }
 
 desktop_focus_away() {
-  xmessage -geometry 200x80+20+400 "elsewhere" >/dev/null 2>&1 &
+  # A tiling window manager keeps a full-screen window in front of any other
+  # on its workspace: its users change workspaces.
+  if [ "$x11_row" = x11-i3 ]; then
+    i3-msg -q workspace 2 && x11_workspace_away=1
+    return
+  fi
+  xmessage -title sparkvale-elsewhere -geometry 200x80+20+400 "elsewhere" >/dev/null 2>&1 &
   x11_helper_pid=$!
   track "$x11_helper_pid"
   local helper
-  helper=$(timeout 10 xdotool search --sync --onlyvisible --name '^xmessage$' 2>/dev/null | head -n 1)
+  helper=$(timeout 10 xdotool search --sync --onlyvisible --name '^sparkvale-elsewhere$' 2>/dev/null | head -n 1)
   [ -n "$helper" ] || return 1
   if [ "$x11_ewmh" = 1 ]; then
     xdotool windowactivate --sync "$helper" 2>/dev/null && return 0
@@ -154,6 +162,11 @@ desktop_focus_away() {
 }
 
 desktop_focus_back() {
+  if [ "${x11_workspace_away:-0}" = 1 ]; then
+    i3-msg -q workspace 1 || return 1
+    x11_workspace_away=0
+    return 0
+  fi
   x11_find_window || return 1
   local window=$x11_app_window
   if [ "$x11_ewmh" = 1 ]; then
@@ -173,8 +186,9 @@ desktop_focus_back() {
 }
 
 desktop_minimise() {
-  # Minimising is the window manager's: with none, nothing can.
-  [ -n "${x11_wm_pid:-}" ] || return 2
+  # Minimising is the window manager's: with none, nothing can, and i3 has
+  # no minimised windows.
+  [ -n "${x11_wm_pid:-}" ] && [ "$x11_row" != x11-i3 ] || return 2
   x11_find_window || return 1
   local window=$x11_app_window
   xdotool windowminimize --sync "$window"

@@ -1,0 +1,91 @@
+// X error handling; see x11_errors.h.
+#include "platform/sdl/x11_errors.h"
+
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace sparkvale::sdl::x11 {
+
+namespace {
+
+std::atomic<unsigned long> watchedWindow{0};
+// The error code that said the window is gone (0: none yet); -1 for the
+// server's destroy notice.
+std::atomic<int> goneBy{0};
+
+int OnError(Display*, XErrorEvent* error) {
+  if (ClassifyError(error->error_code, error->resourceid, watchedWindow.load()) == ErrorVerdict::WindowGone) {
+    int none = 0;
+    goneBy.compare_exchange_strong(none, error->error_code);
+  }
+  return 0;  // Xlib ignores the value
+}
+
+// Xlib exits if this returns, and the display cannot be used again, so the
+// program cannot unwind to its orderly end: nothing remains to give back
+// (the server has dropped the connection and with it the window and the
+// full screen). It writes the one line and ends at once, without running
+// library exit code that might touch the dead connection again.
+int OnConnectionLost(Display* display) {
+  const int errorNumber = errno;
+  const std::string line = "sparkvale: fatal error: the display connection was lost: " +
+                           ConnectionLostReason(display != nullptr ? DisplayString(display) : nullptr, errorNumber) +
+                           "\n";
+  std::fflush(stdout);
+  const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+  (void)written;  // nothing more can be done if stderr is gone
+  _exit(1);
+}
+
+}  // namespace
+
+void InstallErrorHandlers() {
+  XSetErrorHandler(OnError);
+  XSetIOErrorHandler(OnConnectionLost);
+}
+
+void WatchWindow(std::uint32_t window) {
+  watchedWindow.store(window);
+  goneBy.store(0);
+}
+
+void NoteWindowDestroyed() {
+  int none = 0;
+  goneBy.compare_exchange_strong(none, -1);
+}
+
+std::string WindowGoneReason() {
+  const int by = goneBy.load();
+  if (by == 0) return {};
+  const std::string reason = "the window was destroyed by another program";
+  if (by == BadWindow) return reason + " (X error BadWindow)";
+  if (by == BadDrawable) return reason + " (X error BadDrawable)";
+  return reason;
+}
+
+ErrorVerdict ClassifyError(unsigned char errorCode, unsigned long resourceId, unsigned long watched) {
+  // Only a window that does not exist gives these errors for its own id.
+  const bool noSuchWindow = errorCode == BadWindow || errorCode == BadDrawable;
+  if (noSuchWindow && watched != 0 && resourceId == watched) return ErrorVerdict::WindowGone;
+  return ErrorVerdict::Ignore;
+}
+
+std::string ConnectionLostReason(const char* displayName, int errorNumber) {
+  const std::string server =
+      std::string("the X server") +
+      (displayName != nullptr && *displayName != '\0' ? std::string(" \"") + displayName + "\"" : "");
+  // A read that finds the connection closed leaves errno at 0, or at
+  // EAGAIN (the connection does not block); a write to it gives EPIPE or
+  // ECONNRESET. Each way the other end hung up.
+  if (errorNumber == 0 || errorNumber == EAGAIN || errorNumber == EPIPE || errorNumber == ECONNRESET) {
+    return server + " closed the connection (it ended, or it was told to drop this program)";
+  }
+  return server + ": " + std::strerror(errorNumber);
+}
+
+}  // namespace sparkvale::sdl::x11

@@ -1,0 +1,60 @@
+// What the program's window needs on X11 beyond what SDL2 does, through the
+// window's X handle (SDL_GetWindowWMInfo). Every function does nothing, and
+// says so where it returns something, when the window is not an X11 one.
+// Does: the focus request only for a viewable window (a window manager that
+//       has not yet framed it answers BadMatch); the window's real place and
+//       size as the X server has them (SDL's own figures take a full-screen
+//       request for done); covering the screen where nobody honours the
+//       full-screen request; both icon images on _NET_WM_ICON; the notice
+//       that the window was destroyed by another program.
+// Does not: decide what a loss of the full screen is (exclusive_mode.h).
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/sdl/window_icon.h"
+
+namespace sparkvale::sdl::x11 {
+
+// The window is an X11 one.
+bool IsX11(SDL_Window* window);
+// Asks for the keyboard focus only once the window can take it.
+void RequestFocusIfViewable(SDL_Window* window);
+
+// The window's place and size on the screen as the X server has them;
+// nothing if it is not an X11 window or cannot be told.
+std::optional<SDL_Rect> Geometry(SDL_Window* window);
+// True if `window` lies over the whole of `screen`.
+bool Covers(const SDL_Rect& window, const SDL_Rect& screen);
+// The window covers the screen it is on (true where that cannot be told).
+bool CoversItsScreen(SDL_Window* window);
+
+// After a full-screen request: waits up to `waitMs` for the window manager
+// to make the window cover its screen; if nobody does (there is no window
+// manager, or it ignores the request), moves and sizes the window over the
+// screen itself. Returns whether it did so.
+bool EnsureCovering(SDL_Window* window, Uint32 waitMs);
+// Puts the window back at `windowed` (after EnsureCovering moved it).
+void PlaceWindow(SDL_Window* window, const SDL_Rect& windowed);
+
+// _NET_WM_ICON's data for these images, in order: width, height, then the
+// pixels row by row as 0xAARRGGBB, for each image. Transparent is 0.
+std::vector<unsigned long> IconProperty(const std::vector<IconImage>& images);
+// Sets _NET_WM_ICON of the window to all the images (SDL2 sets only one).
+void SetIcons(SDL_Window* window, const std::vector<IconImage>& images);
+
+// Has SDL hand the message pump the X server's events, so that the
+// window's destruction is seen even while the program draws nothing.
+void WatchForDestruction(SDL_Window* window);
+// The event is the X server's notice that `window` was destroyed.
+bool IsDestroyedNotice(const SDL_Event& event, SDL_Window* window);
+// Before SDL_DestroyWindow of a window that another program destroyed: SDL
+// withdraws the window and waits for the server to say it is unmapped,
+// which it never does for a window that is gone; this says it in its place.
+void PrepareToDestroyLostWindow(SDL_Window* window);
+
+}  // namespace sparkvale::sdl::x11

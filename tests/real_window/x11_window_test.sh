@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# What only X11 shows of Sparkvale's window, on a private Xvfb with openbox.
+# Usage: x11_window_test.sh CASE PROGRAM TOOLS
+#   icon        the window's _NET_WM_ICON holds both images, 32 x 32 then
+#               16 x 16, in the icon's colours, transparent at the corners
+#   and the ends from outside, each: status 1 within 2 s and one line on
+#   stderr in the program's own form:
+#   server_killed       the X server killed under the running program
+#   xkill               xkill on the window (the server drops the program)
+#   windowkill          xdotool windowkill, the same through another tool
+#   windowclose         xdotool windowclose: the window destroyed
+#   windowclose_paused  the same while the full screen is lost, when the
+#                       program draws nothing that could fail
+set -u
+case_name=$1
+program=$2
+desktop_tools=$3
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=xvfb_session.sh
+xvfb_session_library_only=1 . "$here/xvfb_session.sh"
+# shellcheck source=desktop_x11.sh
+. "$here/desktop_x11.sh"
+[ -x "$program" ] || fail "no program at '$program'"
+desktop_start x11-openbox
+
+# Starts the program and waits until its window is shown and has drawn.
+launch() {
+  desktop_launch "$work/app.log" "$work/app-errors.log" "$program"
+  for _ in $(seq 200); do
+    x11_find_window && break
+    kill -0 "$app_pid" 2>/dev/null || fail "sparkvale ended at start-up: $(cat "$work/app-errors.log")"
+    sleep 0.05
+  done
+  x11_find_window || fail "no window named Sparkvale"
+  sleep 1.5  # past the fill-rate measurement, into the frames
+}
+
+# Runs ACTION... and expects status 1 within 2 s, with one line on stderr
+# that matches PATTERN.
+expect_fatal_line() {  # PATTERN ACTION...
+  local pattern=$1 start took
+  shift
+  start=$(($(date +%s%N) / 1000000))
+  "$@" >"$work/action.log" 2>&1 || fail "$case_name: the action failed: $(cat "$work/action.log")"
+  desktop_wait_exit 5 || fail "$case_name: still running 5 s later"
+  took=$(($(date +%s%N) / 1000000 - start))
+  [ "$exit_status" -eq 1 ] || fail "$case_name: exit status $exit_status, not 1: $(cat "$work/app-errors.log")"
+  [ "$took" -le 2000 ] || fail "$case_name: ended only after $took ms"
+  [ "$(wc -l <"$work/app-errors.log")" -eq 1 ] && grep -q -- "$pattern" "$work/app-errors.log" ||
+    fail "$case_name: expected one line like '$pattern', got: $(cat "$work/app-errors.log")"
+  echo "ok: $case_name: status 1 after $took ms; stderr: $(cat "$work/app-errors.log")"
+}
+
+lost='^sparkvale: fatal error: the display connection was lost: '
+destroyed='^sparkvale: fatal error: .*the window was destroyed by another program'
+case "$case_name" in
+  icon)
+    launch
+    xprop -id "$x11_app_window" _NET_WM_ICON >"$work/icon.txt" || fail "no _NET_WM_ICON"
+    [ "$(grep -o 'Icon ([0-9]* x [0-9]*)' "$work/icon.txt" | tr '\n' ' ')" = "Icon (32 x 32) Icon (16 x 16) " ] ||
+      fail "the icon's images are: $(grep -o 'Icon ([0-9]* x [0-9]*)' "$work/icon.txt" | tr '\n' ' ')"
+    # The values themselves: width, height, then 0xAARRGGBB row by row.
+    xprop -id "$x11_app_window" -notype -f _NET_WM_ICON 32c _NET_WM_ICON | sed 's/^[^=]*= //' | tr -d ' ' |
+      tr ',' '\n' >"$work/icon.values"
+    # transparent, navy, olive, yellow, white
+    colours="0 4278190208 4286611456 4294967040 4294967295"
+    check_image() {  # FIRST-LINE SIZE
+      local size=$2
+      [ "$(sed -n "$1p" "$work/icon.values")" = "$size" ] && [ "$(sed -n "$(($1 + 1))p" "$work/icon.values")" = "$size" ] ||
+        fail "image $size: the header is not $size, $size"
+      sed -n "$(($1 + 2)),$(($1 + 1 + size * size))p" "$work/icon.values" >"$work/image$size"
+      [ "$(wc -l <"$work/image$size")" -eq $((size * size)) ] || fail "image $size: not $((size * size)) pixels"
+      local used
+      used=$(sort -un "$work/image$size" | tr '\n' ' ')
+      [ "$used" = "$colours " ] || fail "image $size: colours $used, not $colours"
+      [ "$(sed -n 1p "$work/image$size")" = 0 ] && [ "$(sed -n "$((size * size))p" "$work/image$size")" = 0 ] ||
+        fail "image $size: the corners are not transparent"
+      [ "$(sed -n "$((size / 2 * size + size / 2 + 1))p" "$work/image$size")" = 4294967295 ] ||
+        fail "image $size: the centre is not white"
+    }
+    check_image 1 32
+    check_image $((2 + 32 * 32 + 1)) 16
+    [ "$(wc -l <"$work/icon.values")" -eq $((2 + 32 * 32 + 2 + 16 * 16)) ] || fail "more than the two images"
+    echo "ok: icon: _NET_WM_ICON holds 32 x 32 and 16 x 16, each in transparent, navy, olive, yellow and white"
+    kill -TERM "$app_pid"
+    desktop_wait_exit 5 && [ "$exit_status" -eq 0 ] || fail "SIGTERM after the icon check: status ${exit_status:-none}"
+    ;;
+  server_killed)
+    launch
+    expect_fatal_line "$lost" kill -TERM "$x11_server_pid"
+    ;;
+  xkill)
+    launch
+    expect_fatal_line "$lost" xkill -id "$x11_app_window"
+    ;;
+  windowkill)
+    launch
+    expect_fatal_line "$lost" xdotool windowkill "$x11_app_window"
+    ;;
+  windowclose)
+    launch
+    expect_fatal_line "$destroyed" xdotool windowclose "$x11_app_window"
+    ;;
+  windowclose_paused)
+    launch
+    desktop_focus_away || fail "the focus could not be moved away"
+    sleep 0.5
+    expect_fatal_line "$destroyed" xdotool windowclose "$x11_app_window"
+    ;;
+  *)
+    echo "unknown case $case_name" >&2
+    exit 2
+    ;;
+esac

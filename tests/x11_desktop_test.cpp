@@ -1,0 +1,163 @@
+// What the program decides on X11 without asking the server: which X errors
+// end the run, the line for a lost connection, the icon property's layout,
+// whether a window covers the screen, and how covering feeds the held state.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/sdl/exclusive_mode.h"
+#include "platform/sdl/window_icon.h"
+#include "platform/sdl/x11_errors.h"
+#include "platform/sdl/x11_window.h"
+
+namespace sparkvale::sdl {
+namespace {
+
+constexpr unsigned long kOurs = 0x400008;
+// The core protocol's error codes (X11/X.h's names would clash with the
+// test framework's).
+constexpr unsigned char BadWindow = 3, BadMatch = 8, BadDrawable = 9, BadAccess = 10;
+
+struct ErrorCase {
+  const char* name;
+  unsigned char code;
+  unsigned long resource;
+  unsigned long watched;
+  x11::ErrorVerdict verdict;
+};
+
+class XErrorVerdict : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(XErrorVerdict, EndsTheRunOnlyWhenTheWindowIsGone) {
+  const ErrorCase& c = GetParam();
+  EXPECT_EQ(x11::ClassifyError(c.code, c.resource, c.watched), c.verdict);
+}
+
+using V = x11::ErrorVerdict;
+INSTANTIATE_TEST_SUITE_P(Cases, XErrorVerdict,
+                         testing::Values(ErrorCase{"BadWindowOnOurs", BadWindow, kOurs, kOurs, V::WindowGone},
+                                         ErrorCase{"BadDrawableOnOurs", BadDrawable, kOurs, kOurs, V::WindowGone},
+                                         // the focus request some window managers refuse
+                                         ErrorCase{"BadMatchOnOurs", BadMatch, kOurs, kOurs, V::Ignore},
+                                         // SDL asks about the window manager's frames, which come and go
+                                         ErrorCase{"BadWindowOnAnother", BadWindow, 0x200101, kOurs, V::Ignore},
+                                         ErrorCase{"BadWindowBeforeAnyWindow", BadWindow, 0, 0, V::Ignore},
+                                         ErrorCase{"BadAccessOnOurs", BadAccess, kOurs, kOurs, V::Ignore}),
+                         [](const testing::TestParamInfo<ErrorCase>& param) { return param.param.name; });
+
+TEST(XWindowGone, ReasonNamesTheErrorUntilANewWindowIsWatched) {
+  x11::WatchWindow(kOurs);
+  EXPECT_EQ(x11::WindowGoneReason(), "");
+  x11::NoteWindowDestroyed();
+  EXPECT_EQ(x11::WindowGoneReason(), "the window was destroyed by another program");
+  x11::WatchWindow(kOurs + 1);
+  EXPECT_EQ(x11::WindowGoneReason(), "");
+}
+
+TEST(XConnectionLost, SaysTheServerHungUpOrWhatFailed) {
+  const struct {
+    int errorNumber;
+    const char* expected;
+  } cases[] = {
+      {0, "the X server \":5\" closed the connection (it ended, or it was told to drop this program)"},
+      {EAGAIN, "the X server \":5\" closed the connection (it ended, or it was told to drop this program)"},
+      {EPIPE, "the X server \":5\" closed the connection (it ended, or it was told to drop this program)"},
+      {ECONNRESET, "the X server \":5\" closed the connection (it ended, or it was told to drop this program)"},
+      {ETIMEDOUT, "the X server \":5\": Connection timed out"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(x11::ConnectionLostReason(":5", c.errorNumber), c.expected) << "errno " << c.errorNumber;
+  }
+  EXPECT_EQ(x11::ConnectionLostReason(nullptr, EIO), "the X server: Input/output error");
+}
+
+TEST(XIconProperty, HoldsBothImagesInOrderWithTheirColours) {
+  const IconImage large = DrawIcon(32);
+  const IconImage small = DrawIcon(16);
+  const auto data = x11::IconProperty({large, small});
+  ASSERT_EQ(data.size(), 2u + 32 * 32 + 2u + 16 * 16);
+  EXPECT_EQ(data[0], 32u);
+  EXPECT_EQ(data[1], 32u);
+  EXPECT_EQ(data[2 + 32 * 32], 16u);
+  EXPECT_EQ(data[3 + 32 * 32], 16u);
+  const auto check = [](const IconImage& image, const unsigned long* pixels) {
+    for (std::size_t i = 0; i < image.indices.size(); ++i) {
+      const std::uint8_t index = image.indices[i];
+      const IconColour& colour = kIconPalette[index];
+      const unsigned long expected =
+          index == kIconTransparent ? 0 : 0xFF000000UL | colour.red << 16 | colour.green << 8 | colour.blue;
+      ASSERT_EQ(pixels[i], expected) << image.size << " x " << image.size << " pixel " << i;
+    }
+  };
+  check(large, &data[2]);
+  check(small, &data[4 + 32 * 32]);
+  EXPECT_EQ(data[2], 0u) << "the corner is transparent";
+  EXPECT_EQ(data[2 + 16 * 32 + 16], 0xFFFFFFFFu) << "the centre is opaque white";
+}
+
+TEST(XCoverage, WindowCoversTheScreenOnlyWhenItLiesOverAllOfIt) {
+  const SDL_Rect screen{0, 0, 1024, 600};
+  const struct {
+    SDL_Rect window;
+    bool covers;
+  } cases[] = {
+      {{0, 0, 1024, 600}, true},    {{157, 108, 471, 375}, false},  // the window at its own size
+      {{0, 27, 1024, 600}, false},                                  // below a title bar
+      {{-2, -20, 1028, 622}, true},                                 // a frame pushed past the edges
+      {{0, 0, 1023, 600}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(x11::Covers(c.window, screen), c.covers)
+        << c.window.w << "x" << c.window.h << "+" << c.window.x << "+" << c.window.y;
+  }
+  // The second of two screens side by side.
+  EXPECT_TRUE(x11::Covers({1024, 0, 1280, 1024}, {1024, 0, 1280, 1024}));
+  EXPECT_FALSE(x11::Covers({0, 0, 1024, 600}, {1024, 0, 1280, 1024}));
+}
+
+class CoverageOfTheFullScreen : public testing::Test {
+ protected:
+  void SetUp() override {
+    mode.SetWindowState(true, false, false);
+    mode.SetFullScreen(true);
+    surface = mode.CurrentGeneration();
+  }
+  ExclusiveMode mode;
+  ExclusiveMode::Generation surface = 0;
+};
+
+TEST_F(CoverageOfTheFullScreen, TakenAwayWhileFocusedIsALossAndTheWaitSleeps) {
+  ASSERT_TRUE(mode.Held());
+  mode.OnCoverage(false);
+  EXPECT_FALSE(mode.Held());
+  EXPECT_TRUE(mode.IsLost(surface));
+  EXPECT_TRUE(mode.WindowActive());
+  EXPECT_TRUE(mode.Idle());
+  mode.OnCoverage(true);
+  EXPECT_TRUE(mode.Held());
+  EXPECT_FALSE(mode.Idle());
+  mode.RestoreAll();
+  EXPECT_FALSE(mode.IsLost(surface));
+}
+
+TEST_F(CoverageOfTheFullScreen, CountsOneLossWhenFocusAndCoverGoTogether) {
+  mode.OnFocusLost();
+  const auto afterFocus = mode.CurrentGeneration();
+  mode.OnCoverage(false);
+  EXPECT_EQ(mode.CurrentGeneration(), afterFocus);
+  mode.OnFocusGained();
+  EXPECT_FALSE(mode.Held()) << "focused again, but the window does not cover the screen";
+  EXPECT_TRUE(mode.Idle());
+}
+
+TEST(CoverageOfANormalWindow, DoesNotMatterWhenTheFullScreenWasNotAskedFor) {
+  ExclusiveMode mode;
+  mode.SetWindowState(true, false, false);
+  mode.OnCoverage(false);
+  EXPECT_FALSE(mode.Idle()) << "a normal window that can be seen is not waiting for anything";
+  EXPECT_FALSE(mode.Held());
+}
+
+}  // namespace
+}  // namespace sparkvale::sdl
