@@ -45,7 +45,7 @@ desktop_start() {  # ROW
   screen_height=${screen_height:-600}
   screen_depth=${screen_depth:-24}
   start_x
-  x11_server_pid=${tracked[-1]}  # start_x tracks the server it started
+  x11_server_pid=${pids[-1]}  # start_x tracks the server it started
   # As a user of the desktop starts it: only DISPLAY names a display, and
   # the program chooses its own driver.
   unset WAYLAND_DISPLAY SDL_VIDEODRIVER
