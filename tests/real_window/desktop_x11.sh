@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by desktop_matrix_test.sh for the x11-* rows: a private Xvfb with
 # the row's window manager (or none), and the desktop actions done the way a
 # user of that desktop does them. Needs xvfb_session.sh sourced first (start_x,
@@ -7,7 +8,8 @@
 #         below (x11-fluxbox, x11-awesome, x11-icewm, x11-twm, x11-metacity,
 #         x11-i3, x11-jwm, x11-herbstluftwm, x11-matchbox)
 # The functions are the ones every desktop file provides (see
-# desktop_matrix_test.sh); x11_* names are this file's own.
+# desktop_matrix_test.sh); x11_* names are this file's own. xdotool's --sync
+# waits for good when a window manager refuses a request: each is bounded.
 
 # The command that starts each window manager with its stock settings, as
 # its Debian package installs it. Each gets a home of its own, so none reads
@@ -156,9 +158,9 @@ desktop_focus_away() {
   helper=$(timeout 10 xdotool search --sync --onlyvisible --name '^sparkvale-elsewhere$' 2>/dev/null | head -n 1)
   [ -n "$helper" ] || return 1
   if [ "$x11_ewmh" = 1 ]; then
-    xdotool windowactivate --sync "$helper" 2>/dev/null && return 0
+    timeout 10 xdotool windowactivate --sync "$helper" 2>/dev/null && return 0
   fi
-  xdotool windowfocus --sync "$helper"
+  timeout 10 xdotool windowfocus --sync "$helper"
 }
 
 desktop_focus_back() {
@@ -170,11 +172,11 @@ desktop_focus_back() {
   x11_find_window || return 1
   local window=$x11_app_window
   if [ "$x11_ewmh" = 1 ]; then
-    xdotool windowactivate --sync "$window" 2>/dev/null || return 1
+    timeout 10 xdotool windowactivate --sync "$window" 2>/dev/null || return 1
   else
     # Without the window manager's activation: map it again (which brings
     # back a minimised one) and give it the keyboard.
-    xdotool windowmap --sync "$window" && xdotool windowraise "$window" && xdotool windowfocus --sync "$window" ||
+    timeout 10 xdotool windowmap --sync "$window" && xdotool windowraise "$window" && timeout 10 xdotool windowfocus --sync "$window" ||
       return 1
   fi
   if [ -n "${x11_helper_pid:-}" ]; then
@@ -191,7 +193,7 @@ desktop_minimise() {
   [ -n "${x11_wm_pid:-}" ] && [ "$x11_row" != x11-i3 ] || return 2
   x11_find_window || return 1
   local window=$x11_app_window
-  xdotool windowminimize --sync "$window"
+  timeout 10 xdotool windowminimize --sync "$window"
 }
 
 desktop_close_request() {
