@@ -22,7 +22,7 @@ refuse() {
   exit 2
 }
 
-seconds=5
+seconds=5 seconds_given=""
 shot=""
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -35,10 +35,10 @@ while [ $# -gt 0 ]; do
     --screenshot=*) shot=${1#--screenshot=}; [ -n "$shot" ] || refuse "--screenshot needs a file name"; shift ;;
     -*) refuse "unknown option '$1'" ;;
     *)
+      [ -z "$seconds_given" ] || refuse "unexpected argument '$1'"
       [[ $1 =~ ^[0-9]+([.][0-9]+)?$ ]] || refuse "SECONDS must be a number of seconds, not '$1'"
-      seconds=$1
+      seconds=$1 seconds_given=yes
       shift
-      [ $# -eq 0 ] || refuse "unexpected argument '$1'"
       ;;
   esac
 done
