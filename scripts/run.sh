@@ -48,5 +48,6 @@ if [ -n "$shot" ] && [[ $shot != /* ]]; then shot="$invoked_from/$shot"; fi
 sets=(run)
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then sets+=(virtual-screen); fi
 bash scripts/setup.sh "${sets[@]}"
-bash scripts/build.sh build-run -DSPARKVALE_TESTS=OFF -DSPARKVALE_BENCH=OFF
+cmake -S . -B build-run -DSPARKVALE_TESTS=OFF -DSPARKVALE_BENCH=OFF >/dev/null
+cmake --build build-run -j"$(nproc)" --target sparkvale
 exec bash scripts/launch.sh build-run/sparkvale "$seconds" ${shot:+"$shot"}
