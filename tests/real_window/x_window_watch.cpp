@@ -125,7 +125,8 @@ int main(int argc, char** argv) {
         if (event.type == DestroyNotify) windows.erase(it);
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
 }
