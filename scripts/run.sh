@@ -22,7 +22,7 @@ refuse() {
   exit 2
 }
 
-seconds=5
+seconds=5 seconds_given=""
 shot=""
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -35,10 +35,10 @@ while [ $# -gt 0 ]; do
     --screenshot=*) shot=${1#--screenshot=}; [ -n "$shot" ] || refuse "--screenshot needs a file name"; shift ;;
     -*) refuse "unknown option '$1'" ;;
     *)
+      [ -z "$seconds_given" ] || refuse "unexpected argument '$1'"
       [[ $1 =~ ^[0-9]+([.][0-9]+)?$ ]] || refuse "SECONDS must be a number of seconds, not '$1'"
-      seconds=$1
+      seconds=$1 seconds_given=yes
       shift
-      [ $# -eq 0 ] || refuse "unexpected argument '$1'"
       ;;
   esac
 done
@@ -48,5 +48,6 @@ if [ -n "$shot" ] && [[ $shot != /* ]]; then shot="$invoked_from/$shot"; fi
 sets=(run)
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then sets+=(virtual-screen); fi
 bash scripts/setup.sh "${sets[@]}"
-bash scripts/build.sh build-run -DSPARKVALE_TESTS=OFF -DSPARKVALE_BENCH=OFF
+cmake -S . -B build-run -DSPARKVALE_TESTS=OFF -DSPARKVALE_BENCH=OFF >/dev/null
+cmake --build build-run -j"$(nproc)" --target sparkvale
 exec bash scripts/launch.sh build-run/sparkvale "$seconds" ${shot:+"$shot"}
