@@ -92,8 +92,17 @@ void EventPump::OnWindowEvent(const SDL_WindowEvent& event, FormEvents* form) {
   // full-screen request as done before anyone has honoured it. So whether
   // the window covers its screen is asked of the display server whenever
   // the window changes. The headless drivers have no screen to cover.
-  if (!state_.headless && ChangesPlaceOrState(event.event)) mode.OnCoverage(x11::CoversItsScreen(state_.window));
+  if (!state_.headless && ChangesPlaceOrState(event.event)) mode.OnCoverage(CoversItsScreen(state_.window));
   if (event.event == SDL_WINDOWEVENT_EXPOSED && form != nullptr) form->OnPaint();
+}
+
+// An X server tells where the window really is. A Wayland compositor tells
+// nobody where a window lies, but it does say whether the window is full
+// screen, and SDL keeps that in the window's flags: a compositor that takes
+// the full screen away (sway's toggle) clears it there.
+bool EventPump::CoversItsScreen(SDL_Window* window) {
+  if (x11::IsX11(window)) return x11::CoversItsScreen(window);
+  return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
 bool EventPump::ChangesPlaceOrState(Uint8 windowEvent) {

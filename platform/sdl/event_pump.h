@@ -33,6 +33,8 @@ class EventPump {
  private:
   void OnWindowEvent(const SDL_WindowEvent& event, FormEvents* form);
   static bool ChangesPlaceOrState(Uint8 windowEvent);
+  // Whether the window lies over its whole screen, as the platform can tell.
+  static bool CoversItsScreen(SDL_Window* window);
 
   DisplayState& state_;
   Uint32 buttonsPressed_ = 0;  // buttons pressed on the window, as SDL_BUTTON masks
