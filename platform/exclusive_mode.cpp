@@ -1,7 +1,7 @@
 // The exclusive-mode state machine; see exclusive_mode.h.
-#include "platform/sdl/exclusive_mode.h"
+#include "platform/exclusive_mode.h"
 
-namespace sparkvale::sdl {
+namespace sparkvale {
 
 template <typename Change>
 void ExclusiveMode::Update(Change change) {
@@ -62,4 +62,4 @@ void ExclusiveMode::OnCoverage(bool coversScreen) {
 
 void ExclusiveMode::OnRenderReset() { ++losses_; }
 
-}  // namespace sparkvale::sdl
+}  // namespace sparkvale

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/exclusive_mode.h"
+#include "platform/exclusive_mode.h"
 
 namespace sparkvale::sdl {
 namespace {

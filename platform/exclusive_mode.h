@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-namespace sparkvale::sdl {
+namespace sparkvale {
 
 class ExclusiveMode {
  public:
@@ -65,4 +65,4 @@ class ExclusiveMode {
   Generation restoredAt_ = 0;
 };
 
-}  // namespace sparkvale::sdl
+}  // namespace sparkvale
