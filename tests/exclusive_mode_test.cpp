@@ -1,11 +1,11 @@
 // The exclusive-mode state of the SDL backend, fed the event orders that
 // desktops actually send (several send only part of the set).
+#include "platform/exclusive_mode.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "platform/exclusive_mode.h"
 
 namespace sparkvale::sdl {
 namespace {
