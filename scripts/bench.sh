@@ -3,7 +3,7 @@
 # table. Builds with scripts/build.sh (the flags of the program users run,
 # folder build-bench), starts private Xvfb servers with openbox, and runs:
 #   bench/sparkvale_bench     pixel writes, frame composition and the frame's
-#                             conversion (Google Benchmark, REPETITIONS
+#                             conversion (the benchmark library, REPETITIONS
 #                             repetitions, interleaved)
 #   bench/sparkvale_probe     the real program with a thin wrapper, with the
 #                             renderer it chooses itself: start-up, the shown
@@ -166,7 +166,7 @@ done
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 key() { sed -n "s/^$2=//p" "$1" | head -n 1; }  # FILE KEY
 keys() { for f in "$work/$1".[0-9]*; do key "$f" "$2"; done; }  # PREFIX KEY: one value per run
-gb() {  # NAME FIELD: a median from the Google Benchmark run
+gb() {  # NAME FIELD: a median from the benchmark library's run
   sed 's/\x1b\[[0-9;]*m//g' "$work/gbench.txt" | awk -v n="$1" -v f="$2" '$1 == "median" && $2 == n { for (i = 3; i <= NF; ++i) { split($i, kv, "="); if (kv[1] == f) print kv[2] } }'
 }
 calc() { awk "BEGIN { printf \"%.$1f\", $2 }"; }
