@@ -302,14 +302,8 @@ desktop_wait_exit() {  # SECONDS
   local start_ms limit_ms=$(($1 * 1000))
   start_ms=$(($(date +%s%N) / 1000000))
   if [ "$wl_app_is_child" = 1 ]; then
-    while kill -0 "$app_pid" 2>/dev/null; do
-      [ $(($(date +%s%N) / 1000000 - start_ms)) -gt "$limit_ms" ] && return 1
-      sleep 0.02
-    done
-    exit_ms=$(($(date +%s%N) / 1000000 - start_ms))
-    wait "$app_pid"
-    exit_status=$?
-    return 0
+    wait_for_exit "$app_pid" "$1" "$start_ms"
+    return
   fi
   # Started by the compositor: the launcher notes the status once it ends.
   until [ -s "$wl_runtime/app.status" ]; do

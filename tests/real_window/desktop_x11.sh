@@ -3,7 +3,7 @@
 # the row's window manager (or none), and the desktop actions done the way a
 # user of that desktop does them. Needs xvfb_session.sh sourced first (start_x,
 # track, fail, work) and, in `desktop_tools`, the folder of the small X
-# helpers (x_close_request, x_delete_window).
+# helper (x_close_request).
 #   rows: x11-openbox, x11-xfwm4, x11-none, and the other stock window managers
 #         below (x11-fluxbox, x11-awesome, x11-icewm, x11-twm, x11-metacity,
 #         x11-i3, x11-jwm, x11-herbstluftwm, x11-matchbox)
@@ -125,15 +125,7 @@ x11_find_window() {
 }
 
 desktop_wait_exit() {  # SECONDS
-  local start_ms limit_ms=$(($1 * 1000))
-  start_ms=$(($(date +%s%N) / 1000000))
-  while kill -0 "$app_pid" 2>/dev/null; do
-    [ $(($(date +%s%N) / 1000000 - start_ms)) -gt "$limit_ms" ] && return 1
-    sleep 0.02
-  done
-  exit_ms=$(($(date +%s%N) / 1000000 - start_ms))
-  wait "$app_pid"
-  exit_status=$?
+  wait_for_exit "$app_pid" "$1"
 }
 
 desktop_screenshot() {  # FILE
@@ -202,7 +194,7 @@ desktop_close_request() {
   if [ "$x11_ewmh" = 1 ]; then
     "$desktop_tools/x_close_request" "$window"
   else
-    "$desktop_tools/x_delete_window" "$window"
+    "$desktop_tools/x_close_request" --direct "$window"
   fi
 }
 
