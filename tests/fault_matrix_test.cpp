@@ -188,8 +188,10 @@ void PrintTo(const FaultPoint& point, std::ostream* out) {
   *out << PlaceName(point.place) << ' ' << point.operation << " #" << point.k << " (" << point.what << ')';
 }
 
-// The clean run's call log, every pixel write included, and the part of it
-// that each place covers.
+// The clean run's call log, and the part of it that each place covers. Each
+// run of pixel writes is one record (the writes of one lock, millions in all:
+// one record each would take most of the test's time), which holds every
+// write's arguments.
 struct Span {
   std::size_t begin = 0;
   std::size_t end = 0;
@@ -204,9 +206,14 @@ struct CleanRun {
   int restores = 0;
 };
 
-// A call the program made, as against a note of the simulator's ("Load",
-// "event Click", a surface's release).
-bool IsCall(const sim::CallRecord& record) { return record.kind != sim::CallRecord::Kind::Note; }
+// A call the program made, or a run of pixel writes, as against a note of
+// the simulator's ("Load", "event Click", a surface's release).
+bool IsCall(const sim::CallRecord& record) { return record.Calls() > 0; }
+
+// The `i`-th call (from 0) that `record` stands for.
+sim::CallRecord CallAt(const sim::CallRecord& record, std::size_t i) {
+  return record.kind == sim::CallRecord::Kind::PixelRun ? record.Write(i) : record;
+}
 
 std::size_t FirstIndex(const sim::CallLog& records, std::size_t from,
                        const std::function<bool(const sim::CallRecord&)>& wanted) {
@@ -227,7 +234,7 @@ const CleanRun& Clean() {
     Form1 form{sim};
     std::ostringstream errors;
     ScriptRun(sim);
-    sim.LogPixelWrites(true);
+    sim.LogPixelWriteRuns(true);
     CleanRun clean;
     clean.status = RunForm(form, sim, errors);
     clean.records = sim.Records();
@@ -262,14 +269,18 @@ Located Locate(const FaultPoint& point) {
   const CleanRun& clean = Clean();
   const Span span = clean.places[static_cast<std::size_t>(point.place)];
   Located found;
-  int within = 0;
+  std::size_t within = 0;
+  const auto k = static_cast<std::size_t>(point.k);
   for (std::size_t i = 0; i < span.end; ++i) {
-    if (clean.records[i].operation != point.operation || !IsCall(clean.records[i])) continue;
-    ++found.nth;
-    if (i >= span.begin && ++within == point.k) {
-      found.call = clean.records[i];
+    const sim::CallRecord& record = clean.records[i];
+    if (record.operation != point.operation || !IsCall(record)) continue;
+    if (i >= span.begin && within + record.Calls() >= k) {
+      found.nth += static_cast<int>(k - within);
+      found.call = CallAt(record, k - within - 1);
       return found;
     }
+    found.nth += static_cast<int>(record.Calls());
+    if (i >= span.begin) within += record.Calls();
   }
   ADD_FAILURE() << PlaceName(point.place) << " makes no call " << point.k << " of " << point.operation;
   return {};
@@ -299,9 +310,7 @@ bool AnyEvent(const sim::CallLog& records, const char* name) {
 // The operations of the calls in `span`, in order.
 std::vector<std::string> OperationsIn(const sim::CallLog& records, Span span) {
   std::vector<std::string> ops;
-  for (std::size_t i = span.begin; i < span.end; ++i) {
-    if (IsCall(records[i])) ops.push_back(records[i].operation);
-  }
+  for (std::size_t i = span.begin; i < span.end; ++i) ops.insert(ops.end(), records[i].Calls(), records[i].operation);
   return ops;
 }
 
@@ -326,15 +335,14 @@ TEST(FaultMatrixTable, NamesEveryCallOfTheCleanRun) {
     std::map<std::string, int> seen;
     for (std::size_t i = span.begin; i < span.end; ++i) {
       if (!IsCall(r[i])) continue;
-      const int k = ++seen[r[i].operation];
-      if (r[i].operation == "SetLockedPixel") {
-        const bool runStarts = r[i - 1].operation != "SetLockedPixel";
-        const bool runEnds = i + 1 >= r.size() || r[i + 1].operation != "SetLockedPixel";
-        if (!runStarts && !runEnds) continue;
+      const int first = seen[r[i].operation] + 1;
+      const int last = seen[r[i].operation] += static_cast<int>(r[i].Calls());
+      for (const int k : {first, last}) {
+        EXPECT_TRUE(HasRow(place, r[i].operation, k))
+            << PlaceName(place) << " makes " << CallAt(r[i], static_cast<std::size_t>(k - first)).Text() << " ("
+            << r[i].operation << " #" << k << " there), and no row of the fault table names it";
+        if (first == last) break;
       }
-      EXPECT_TRUE(HasRow(place, r[i].operation, k))
-          << PlaceName(place) << " makes " << r[i].Text() << " (" << r[i].operation << " #" << k
-          << " there), and no row of the fault table names it";
     }
   }
   const std::vector<std::string> firstFrame =

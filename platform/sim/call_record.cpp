@@ -15,6 +15,9 @@ std::string CallRecord::Text() const {
     case Kind::Property:
       text = operation + " = " + arguments;
       break;
+    case Kind::PixelRun:
+      text = Write(0).Text() + " ... (" + Write(Calls() - 1).arguments + "), " + std::to_string(Calls()) + " writes";
+      break;
     case Kind::Call:
       text = (surface.empty() ? "" : surface + ".") + operation + "(" + arguments + ")";
       if (returned) text += " = " + std::to_string(*returned);
@@ -22,6 +25,22 @@ std::string CallRecord::Text() const {
   }
   if (failed) text += " -> fails";
   return text;
+}
+
+std::size_t CallRecord::Calls() const {
+  if (kind == Kind::Note) return 0;
+  return kind == Kind::PixelRun ? values.size() / 3 : 1;
+}
+
+CallRecord CallRecord::Write(std::size_t i) const {
+  return PixelWriteRecord(surface, values.at(3 * i), values.at(3 * i + 1), values.at(3 * i + 2));
+}
+
+CallRecord PixelWriteRecord(const std::string& surface, Long x, Long y, Long value) {
+  return {.operation = "SetLockedPixel",
+          .surface = surface,
+          .arguments = std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(value),
+          .values = {x, y, value}};
 }
 
 std::string RectText(const RECT& area) {

@@ -3,6 +3,7 @@
 // Tests read the fields; Text() is the line a person reads.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@ struct CallRecord {
     Property,  // "Font.Size = 12"
     Note,      // what happened rather than what was called: "Load", "event Click",
                // "offscreen3.Release()"
+    PixelRun,  // pixel writes one after another on one surface, `values` holding
+               // x, y and value of each in turn
   };
 
   Kind kind = Kind::Call;
@@ -28,11 +31,18 @@ struct CallRecord {
   std::optional<Long> returned{};
   bool failed = false;  // a scripted failure was reported
 
+  // How many calls of the interface the record stands for.
+  std::size_t Calls() const;
+  // The i-th write of a PixelRun as the record the write would have alone.
+  CallRecord Write(std::size_t i) const;
   bool IsEvent(const char* name) const { return kind == Kind::Note && operation == "event" && arguments == name; }
   std::string Text() const;
 };
 
 using CallLog = std::vector<CallRecord>;
+
+// The record of one pixel write.
+CallRecord PixelWriteRecord(const std::string& surface, Long x, Long y, Long value);
 
 // Text of a rectangle as the call log writes it: "[left top right bottom]".
 std::string RectText(const RECT& area);

@@ -121,22 +121,22 @@ void SimRuntime::Enter(CallRecord call) {
 }
 
 void SimRuntime::SlowPixelWrite(const SimSurface& surface, Long x, Long y, Long value) {
-  if (logPixelWrites_) {
-    records_.push_back({.operation = "SetLockedPixel",
-                        .surface = surface.Name(),
-                        .arguments = std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(value),
-                        .values = {x, y, value}});
+  const auto failure = pixelFailures_.find(pixelWrites_);
+  const bool fails = failure != pixelFailures_.end();
+  if (logPixelWriteRuns_ && !fails) {
+    if (records_.empty() || records_.back().kind != CallRecord::Kind::PixelRun ||
+        records_.back().surface != surface.Name()) {
+      records_.push_back(
+          {.kind = CallRecord::Kind::PixelRun, .operation = "SetLockedPixel", .surface = surface.Name()});
+    }
+    records_.back().values.insert(records_.back().values.end(), {x, y, value});
+    return;
   }
-  if (const auto failure = pixelFailures_.find(pixelWrites_); failure != pixelFailures_.end()) {
+  if (logPixelWrites_ || fails) records_.push_back(PixelWriteRecord(surface.Name(), x, y, value));
+  if (fails) {
     const Long code = failure->second;
     pixelFailures_.erase(failure);
     nextPixelFailure_ = pixelFailures_.empty() ? -1 : pixelFailures_.begin()->first;
-    if (!logPixelWrites_) {
-      records_.push_back({.operation = "SetLockedPixel",
-                          .surface = surface.Name(),
-                          .arguments = std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(value),
-                          .values = {x, y, value}});
-    }
     records_.back().failed = true;
     RaiseDisplayFailure("SetLockedPixel", code, "scripted failure");
   }

@@ -2,12 +2,12 @@
 //
 // Implemented: every call of the display interface and of the run-time
 // services, recorded in order as structured records (pixel writes only
-// counted, unless LogPixelWrites is on); surfaces with real pixel storage;
-// the same rules for what the interface accepts as the real backend
-// (platform/display_rules.h, platform/pixel_buffer.h); scripted tick counts,
-// cooperative-level results, failures of the n-th call of any operation, the
-// events each message pump delivers, the display modes that exist and the
-// pixel format.
+// counted, unless LogPixelWrites or LogPixelWriteRuns is on); surfaces with
+// real pixel storage; the same rules for what the interface accepts as the
+// real backend (platform/display_rules.h, platform/pixel_buffer.h); scripted
+// tick counts, cooperative-level results, failures of the n-th call of any
+// operation, the events each message pump delivers, the display modes that
+// exist and the pixel format.
 // Not implemented: glyphs (DrawText records its text and draws nothing) and
 // presenting (Flip swaps the chain's pixels; nothing is shown).
 #pragma once
@@ -62,7 +62,13 @@ class SimRuntime : public Runtime {
   void SetAvailableModes(std::vector<DisplayMode> modes) { modes_ = std::move(modes); }
   void SetPixelFormat(const DDPIXELFORMAT& format) { pixelFormat_ = format; }
   void SetSystemTimer(double seconds) { timer_ = seconds; }
+  // Pixel writes are only counted unless one of these is on: each write its
+  // own record, or each run of writes on one surface (no other record
+  // between) one record of kind PixelRun. Either way they are numbered as
+  // one call each, for CountOf and FailCall, and a failing write has a
+  // record of its own.
   void LogPixelWrites(bool on) { logPixelWrites_ = on; }
+  void LogPixelWriteRuns(bool on) { logPixelWriteRuns_ = on; }
 
   // --- Observation ---
   const CallLog& Records() const { return records_; }
@@ -108,7 +114,7 @@ class SimRuntime : public Runtime {
   // Counts one pixel write; reports a scripted failure of it.
   void EnterPixelWrite(const SimSurface& surface, Long x, Long y, Long value) {
     ++pixelWrites_;
-    if (pixelWrites_ == nextPixelFailure_ || logPixelWrites_) [[unlikely]] {
+    if (pixelWrites_ == nextPixelFailure_ || logPixelWrites_ || logPixelWriteRuns_) [[unlikely]] {
       SlowPixelWrite(surface, x, y, value);
     }
   }
@@ -137,6 +143,7 @@ class SimRuntime : public Runtime {
   long long nextPixelFailure_ = -1;
   std::map<long long, Long> pixelFailures_;
   bool logPixelWrites_ = false;
+  bool logPixelWriteRuns_ = false;
 
   std::vector<Long> ticks_;
   std::size_t nextTickIndex_ = 0;
