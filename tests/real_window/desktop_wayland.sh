@@ -230,7 +230,9 @@ wl_write_launcher() {  # OUT ERR ENVIRONMENT-WORDS -- CMD...
   {
     echo '#!/bin/bash'
     echo 'cd / || exit 1'
-    printf '%q ' env "${environment[@]}" --default-signal=INT "$@"
+    # env's options come before its first NAME=VALUE: after one, an argument
+    # with a "=" in it is taken for another variable.
+    printf '%q ' env --default-signal=INT "${environment[@]}" "$@"
     printf '>%q 2>%q </dev/null &\n' "$out" "$err"
     printf 'echo $! >%q\n' "$wl_runtime/app.pid"
     echo 'wait $!'
