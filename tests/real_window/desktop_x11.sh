@@ -143,12 +143,9 @@ desktop_focus_away() {
     i3-msg -q workspace 2 && x11_workspace_away=1
     return
   fi
-  xmessage -title sparkvale-elsewhere -geometry 200x80+20+400 "elsewhere" >/dev/null 2>&1 &
-  x11_helper_pid=$!
-  track "$x11_helper_pid"
-  local helper
-  helper=$(timeout 10 xdotool search --sync --onlyvisible --name '^sparkvale-elsewhere$' 2>/dev/null | head -n 1)
-  [ -n "$helper" ] || return 1
+  start_helper_window sparkvale-elsewhere 200x80+20+400 || return 1
+  x11_helper_pid=${pids[-1]}  # start_helper_window tracks the window's program
+  local helper=$helper_window
   if [ "$x11_ewmh" = 1 ]; then
     timeout 10 xdotool windowactivate --sync "$helper" 2>/dev/null && return 0
   fi
