@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "form_fixture.h"
+#include "support/benchmark_windows.h"
 #include "support/display_setup.h"
 
 namespace sparkvale {
@@ -76,7 +77,7 @@ struct FaultPoint {
   Place place;
   const char* operation;
   int k;  // the k-th call of `operation` from the start of `place`
-  const char* what;
+  std::string what;
   Outcome onFailure;      // the call reports a plain failure
   Outcome onSurfaceLost;  // the call reports the surface lost
 };
@@ -86,103 +87,94 @@ constexpr Outcome B = Outcome::BenchmarkEnds;
 constexpr Outcome P = Outcome::PlotterHandles;
 constexpr Outcome E = Outcome::FrameEndsEarly;
 
-const FaultPoint kFaultPoints[] = {
-    {Place::StartUp, "NewDirectX7", 1, "root object", F, F},
-    {Place::StartUp, "DirectDrawCreate", 1, "display object", F, F},
-    {Place::StartUp, "Show", 1, "showing the window", F, F},
-    {Place::StartUp, "SetCooperativeLevel", 1, "exclusive full-screen level", F, F},
-    {Place::StartUp, "SetDisplayMode", 1, "640 x 480 x 16", F, F},
-    {Place::StartUp, "CreateSurface", 1, "flipping chain", F, F},
-    {Place::StartUp, "GetAttachedSurface", 1, "back buffer", F, F},
-    {Place::StartUp, "GetSurfaceDesc", 1, "back buffer's description", F, F},
-    {Place::StartUp, "CreateSurface", 2, "work surface", F, F},
-    {Place::StartUp, "Lock", 1, "benchmark's lock", B, B},
-    {Place::StartUp, "TickCount", 1, "benchmark's start tick", B, B},
-    {Place::StartUp, "SetLockedPixel", 1, "benchmark's first pixel", B, B},
-    {Place::StartUp, "SetLockedPixel", kSurfacePixels, "benchmark's last pixel", B, B},
-    {Place::StartUp, "TickCount", 2, "benchmark's tick after the pass", B, B},
-    {Place::StartUp, "Unlock", 1, "benchmark's unlock", B, B},
-    {Place::StartUp, "TickCount", 3, "benchmark's elapsed tick", B, B},
-    {Place::StartUp, "Lock", 2, "benchmark's second window's lock", B, B},
-    {Place::StartUp, "TickCount", 4, "benchmark's second window's start tick", B, B},
-    {Place::StartUp, "SetLockedPixel", kSurfacePixels + 1, "benchmark's second window's first pixel", B, B},
-    {Place::StartUp, "SetLockedPixel", 2 * kSurfacePixels, "benchmark's second window's last pixel", B, B},
-    {Place::StartUp, "TickCount", 5, "benchmark's second window's tick after the pass", B, B},
-    {Place::StartUp, "Unlock", 2, "benchmark's second window's unlock", B, B},
-    {Place::StartUp, "TickCount", 6, "benchmark's second window's elapsed tick", B, B},
-    {Place::StartUp, "Lock", 3, "benchmark's last window's lock", B, B},
-    {Place::StartUp, "TickCount", 7, "benchmark's last window's start tick", B, B},
-    {Place::StartUp, "SetLockedPixel", 2 * kSurfacePixels + 1, "benchmark's last window's first pixel", B, B},
-    {Place::StartUp, "SetLockedPixel", 3 * kSurfacePixels, "benchmark's last window's last pixel", B, B},
-    {Place::StartUp, "TickCount", 8, "benchmark's last window's tick after the pass", B, B},
-    {Place::StartUp, "Unlock", 3, "benchmark's last window's unlock", B, B},
-    {Place::StartUp, "TickCount", 9, "benchmark's last window's elapsed tick", B, B},
-    {Place::StartUp, "GetPixelFormat", 1, "pixel format", F, F},
-    {Place::StartUp, "NewStdFont", 1, "font object", F, F},
-    {Place::StartUp, "Font.Size", 1, "font size", F, F},
-    {Place::StartUp, "Font.Name", 1, "font name", F, F},
-    {Place::StartUp, "SetFont", 1, "overlay font", F, F},
-    {Place::StartUp, "SetForeColor", 1, "text colour", F, F},
-    {Place::StartUp, "SetFontTransparency", 1, "opaque text", F, F},
-    {Place::StartUp, "SetFontBackColor", 1, "text background", F, F},
+// The benchmark's calls, the same seven in each of its windows; a failure
+// of any of them goes to the benchmark's handler.
+void AddBenchmarkWindows(std::vector<FaultPoint>& points, Place place) {
+  for (int window = 0; window < kBenchmarkWindows; ++window) {
+    const std::string name = window == 0                       ? "benchmark's"
+                             : window == kBenchmarkWindows - 1 ? "benchmark's last window's"
+                                                               : "benchmark's second window's";
+    const int ticks = 3 * window;
+    const int pixels = window * kSurfacePixels;
+    points.push_back({place, "Lock", window + 1, name + " lock", B, B});
+    points.push_back({place, "TickCount", ticks + 1, name + " start tick", B, B});
+    points.push_back({place, "SetLockedPixel", pixels + 1, name + " first pixel", B, B});
+    points.push_back({place, "SetLockedPixel", pixels + kSurfacePixels, name + " last pixel", B, B});
+    points.push_back({place, "TickCount", ticks + 2, name + " tick after the pass", B, B});
+    points.push_back({place, "Unlock", window + 1, name + " unlock", B, B});
+    points.push_back({place, "TickCount", ticks + 3, name + " elapsed tick", B, B});
+  }
+}
 
-    {Place::FirstFrame, "TestCooperativeLevel", 1, "mode test", F, F},
-    {Place::FirstFrame, "PumpMessages", 1, "pump after the wait", F, F},
-    {Place::FirstFrame, "Lock", 1, "plotter's lock", P, P},
-    {Place::FirstFrame, "SetLockedPixel", 1, "plotter's first pixel", P, P},
-    {Place::FirstFrame, "SetLockedPixel", 2 * kStarPixels + 1, "third star's centre", P, P},
-    {Place::FirstFrame, "SetLockedPixel", kPlotterPixels, "plotter's last pixel", P, P},
-    {Place::FirstFrame, "Unlock", 1, "plotter's unlock", P, P},
-    {Place::FirstFrame, "TickCount", 1, "plotter's window test", P, P},
-    {Place::FirstFrame, "TickCount", 2, "plotter's tick that closes the window", P, P},
-    {Place::FirstFrame, "BltFast", 1, "copy", F, E},
-    {Place::FirstFrame, "DrawText", 1, "first line", F, E},
-    {Place::FirstFrame, "DrawText", 2, "second line", F, E},
-    {Place::FirstFrame, "Flip", 1, "flip", F, E},
-    {Place::FirstFrame, "PumpMessages", 2, "main loop's pump", F, F},
+std::vector<FaultPoint> MakeFaultPoints() {
+  std::vector<FaultPoint> points = {
+      {Place::StartUp, "NewDirectX7", 1, "root object", F, F},
+      {Place::StartUp, "DirectDrawCreate", 1, "display object", F, F},
+      {Place::StartUp, "Show", 1, "showing the window", F, F},
+      {Place::StartUp, "SetCooperativeLevel", 1, "exclusive full-screen level", F, F},
+      {Place::StartUp, "SetDisplayMode", 1, "640 x 480 x 16", F, F},
+      {Place::StartUp, "CreateSurface", 1, "flipping chain", F, F},
+      {Place::StartUp, "GetAttachedSurface", 1, "back buffer", F, F},
+      {Place::StartUp, "GetSurfaceDesc", 1, "back buffer's description", F, F},
+      {Place::StartUp, "CreateSurface", 2, "work surface", F, F},
+  };
+  AddBenchmarkWindows(points, Place::StartUp);
+  points.insert(points.end(),
+                {
+                    {Place::StartUp, "GetPixelFormat", 1, "pixel format", F, F},
+                    {Place::StartUp, "NewStdFont", 1, "font object", F, F},
+                    {Place::StartUp, "Font.Size", 1, "font size", F, F},
+                    {Place::StartUp, "Font.Name", 1, "font name", F, F},
+                    {Place::StartUp, "SetFont", 1, "overlay font", F, F},
+                    {Place::StartUp, "SetForeColor", 1, "text colour", F, F},
+                    {Place::StartUp, "SetFontTransparency", 1, "opaque text", F, F},
+                    {Place::StartUp, "SetFontBackColor", 1, "text background", F, F},
 
-    {Place::LossFrame, "TestCooperativeLevel", 1, "mode test that finds it lost", F, F},
-    {Place::LossFrame, "PumpMessages", 1, "pump in the wait", F, F},
-    {Place::LossFrame, "TestCooperativeLevel", 2, "mode test that finds it back", F, F},
-    {Place::LossFrame, "PumpMessages", 2, "pump after the wait", F, F},
-    {Place::LossFrame, "RestoreAllSurfaces", 1, "restore", F, E},
-    {Place::LossFrame, "CreateSurface", 1, "new work surface", F, E},
-    {Place::LossFrame, "Lock", 1, "benchmark's lock", B, B},
-    {Place::LossFrame, "TickCount", 1, "benchmark's start tick", B, B},
-    {Place::LossFrame, "SetLockedPixel", 1, "benchmark's first pixel", B, B},
-    {Place::LossFrame, "SetLockedPixel", kSurfacePixels, "benchmark's last pixel", B, B},
-    {Place::LossFrame, "TickCount", 2, "benchmark's tick after the pass", B, B},
-    {Place::LossFrame, "Unlock", 1, "benchmark's unlock", B, B},
-    {Place::LossFrame, "TickCount", 3, "benchmark's elapsed tick", B, B},
-    {Place::LossFrame, "Lock", 2, "benchmark's second window's lock", B, B},
-    {Place::LossFrame, "TickCount", 4, "benchmark's second window's start tick", B, B},
-    {Place::LossFrame, "SetLockedPixel", kSurfacePixels + 1, "benchmark's second window's first pixel", B, B},
-    {Place::LossFrame, "SetLockedPixel", 2 * kSurfacePixels, "benchmark's second window's last pixel", B, B},
-    {Place::LossFrame, "TickCount", 5, "benchmark's second window's tick after the pass", B, B},
-    {Place::LossFrame, "Unlock", 2, "benchmark's second window's unlock", B, B},
-    {Place::LossFrame, "TickCount", 6, "benchmark's second window's elapsed tick", B, B},
-    {Place::LossFrame, "Lock", 3, "benchmark's last window's lock", B, B},
-    {Place::LossFrame, "TickCount", 7, "benchmark's last window's start tick", B, B},
-    {Place::LossFrame, "SetLockedPixel", 2 * kSurfacePixels + 1, "benchmark's last window's first pixel", B, B},
-    {Place::LossFrame, "SetLockedPixel", 3 * kSurfacePixels, "benchmark's last window's last pixel", B, B},
-    {Place::LossFrame, "TickCount", 8, "benchmark's last window's tick after the pass", B, B},
-    {Place::LossFrame, "Unlock", 3, "benchmark's last window's unlock", B, B},
-    {Place::LossFrame, "TickCount", 9, "benchmark's last window's elapsed tick", B, B},
-    {Place::LossFrame, "Lock", 4, "plotter's lock", P, P},
-    {Place::LossFrame, "SetLockedPixel", 3 * kSurfacePixels + 1, "plotter's first pixel", P, P},
-    {Place::LossFrame, "SetLockedPixel", 3 * kSurfacePixels + kPlotterPixels, "plotter's last pixel", P, P},
-    {Place::LossFrame, "Unlock", 4, "plotter's unlock", P, P},
-    {Place::LossFrame, "TickCount", 10, "plotter's window test", P, P},
-    {Place::LossFrame, "TickCount", 11, "plotter's tick that closes the window", P, P},
-    {Place::LossFrame, "BltFast", 1, "copy", F, E},
-    {Place::LossFrame, "DrawText", 1, "first line", F, E},
-    {Place::LossFrame, "DrawText", 2, "second line", F, E},
-    {Place::LossFrame, "Flip", 1, "flip", F, E},
-    {Place::LossFrame, "PumpMessages", 3, "main loop's pump", F, F},
+                    {Place::FirstFrame, "TestCooperativeLevel", 1, "mode test", F, F},
+                    {Place::FirstFrame, "PumpMessages", 1, "pump after the wait", F, F},
+                    {Place::FirstFrame, "Lock", 1, "plotter's lock", P, P},
+                    {Place::FirstFrame, "SetLockedPixel", 1, "plotter's first pixel", P, P},
+                    {Place::FirstFrame, "SetLockedPixel", 2 * kStarPixels + 1, "third star's centre", P, P},
+                    {Place::FirstFrame, "SetLockedPixel", kPlotterPixels, "plotter's last pixel", P, P},
+                    {Place::FirstFrame, "Unlock", 1, "plotter's unlock", P, P},
+                    {Place::FirstFrame, "TickCount", 1, "plotter's window test", P, P},
+                    {Place::FirstFrame, "TickCount", 2, "plotter's tick that closes the window", P, P},
+                    {Place::FirstFrame, "BltFast", 1, "copy", F, E},
+                    {Place::FirstFrame, "DrawText", 1, "first line", F, E},
+                    {Place::FirstFrame, "DrawText", 2, "second line", F, E},
+                    {Place::FirstFrame, "Flip", 1, "flip", F, E},
+                    {Place::FirstFrame, "PumpMessages", 2, "main loop's pump", F, F},
 
-    {Place::Click, "RestoreDisplayMode", 1, "giving the mode back", F, F},
-    {Place::Click, "SetCooperativeLevel", 1, "normal level", F, F},
-};
+                    {Place::LossFrame, "TestCooperativeLevel", 1, "mode test that finds it lost", F, F},
+                    {Place::LossFrame, "PumpMessages", 1, "pump in the wait", F, F},
+                    {Place::LossFrame, "TestCooperativeLevel", 2, "mode test that finds it back", F, F},
+                    {Place::LossFrame, "PumpMessages", 2, "pump after the wait", F, F},
+                    {Place::LossFrame, "RestoreAllSurfaces", 1, "restore", F, E},
+                    {Place::LossFrame, "CreateSurface", 1, "new work surface", F, E},
+                });
+  AddBenchmarkWindows(points, Place::LossFrame);
+  points.insert(points.end(), {
+                                  {Place::LossFrame, "Lock", 4, "plotter's lock", P, P},
+                                  {Place::LossFrame, "SetLockedPixel", kBenchmarkWindows * kSurfacePixels + 1,
+                                   "plotter's first pixel", P, P},
+                                  {Place::LossFrame, "SetLockedPixel",
+                                   kBenchmarkWindows * kSurfacePixels + kPlotterPixels, "plotter's last pixel", P, P},
+                                  {Place::LossFrame, "Unlock", 4, "plotter's unlock", P, P},
+                                  {Place::LossFrame, "TickCount", 10, "plotter's window test", P, P},
+                                  {Place::LossFrame, "TickCount", 11, "plotter's tick that closes the window", P, P},
+                                  {Place::LossFrame, "BltFast", 1, "copy", F, E},
+                                  {Place::LossFrame, "DrawText", 1, "first line", F, E},
+                                  {Place::LossFrame, "DrawText", 2, "second line", F, E},
+                                  {Place::LossFrame, "Flip", 1, "flip", F, E},
+                                  {Place::LossFrame, "PumpMessages", 3, "main loop's pump", F, F},
+
+                                  {Place::Click, "RestoreDisplayMode", 1, "giving the mode back", F, F},
+                                  {Place::Click, "SetCooperativeLevel", 1, "normal level", F, F},
+                              });
+  return points;
+}
+
+const std::vector<FaultPoint> kFaultPoints = MakeFaultPoints();
 
 void PrintTo(const FaultPoint& point, std::ostream* out) {
   *out << PlaceName(point.place) << ' ' << point.operation << " #" << point.k << " (" << point.what << ')';
