@@ -116,12 +116,13 @@ desktop_launch() {  # OUT ERR CMD...
 }
 
 # Sets x11_app_window to the program's window once it has been shown (and
-# keeps it: a minimised window is no longer visible). False while there is none.
+# keeps it: a minimised window is no longer visible). False if none is
+# shown within 5 s: one search alone can miss it (see find_shown_window).
 x11_find_window() {
   if [ -z "$x11_app_window" ]; then
-    x11_app_window=$(xdotool search --onlyvisible --name '^Sparkvale$' 2>/dev/null | head -n 1)
+    wait_for_window '^Sparkvale$' 5 || return 1
+    x11_app_window=$window_id
   fi
-  [ -n "$x11_app_window" ]
 }
 
 desktop_wait_exit() {  # SECONDS
