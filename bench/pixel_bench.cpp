@@ -6,6 +6,8 @@
 //     640 x 480 x 2-byte frame;
 //   the conversion of one such frame to the 32-bit texture layout, against
 //     the same memcpy.
+// The target rows' pairs are also timed in turns, slice by slice, so that
+// both sides of a ratio see the same machine.
 // The pixel loops go column by column over 640 x 480 and count each write
 // with the program's checked addition, as the fill-rate benchmark does.
 // scripts/bench.sh runs this under Xvfb and reads the medians.
@@ -21,6 +23,7 @@
 #include "bench/bare_fill.h"
 #include "bench/bare_pixel.h"
 #include "bench/fill_pass.h"
+#include "bench/in_turns.h"
 #include "bench/interface_fill.h"
 #include "bench/probe_runtime.h"
 #include "platform/numbers.h"
@@ -122,6 +125,73 @@ void BM_ConvertFrame(benchmark::State& state) {
   }
 }
 
+// The target rows' pairs, each timed in turns (bench/in_turns.h): the
+// interface against the bare store and against SDL_FillRect, one pass
+// each; the conversion of a
+// frame against memcpy of it.
+void BM_InTurns_InterfaceAndBareStore(benchmark::State& state) {
+  SurfaceHolder holder{MakeRealSurface()};
+  BareSurface bare{std::vector<std::uint16_t>(kFramePixels), kColumns, kRows};
+  benchmark::DoNotOptimize(holder);
+  benchmark::DoNotOptimize(bare);
+  const RECT area{0, 0, kColumns, kRows};
+  DDSURFACEDESC2 desc;
+  holder.WorkSurface->Lock(area, desc, DDLOCK_WAIT, 0);
+  DirectDrawSurface7& surface = *holder.WorkSurface;
+  MeasureInTurns(
+      state, [&surface] { benchmark::DoNotOptimize(FillThroughInterface(surface)); },
+      [&bare] { benchmark::DoNotOptimize(FillThroughBareFunction(bare)); });
+  holder.WorkSurface->Unlock(area);
+}
+
+void BM_InTurns_InterfaceAndFillRect(benchmark::State& state) {
+  SurfaceHolder holder{MakeRealSurface()};
+  SDL_Surface* sdlSurface = SDL_CreateRGBSurfaceWithFormat(0, kColumns, kRows, 16, SDL_PIXELFORMAT_RGB565);
+  if (sdlSurface == nullptr) {
+    state.SkipWithError(SDL_GetError());
+    return;
+  }
+  benchmark::DoNotOptimize(holder);
+  const RECT area{0, 0, kColumns, kRows};
+  DDSURFACEDESC2 desc;
+  holder.WorkSurface->Lock(area, desc, DDLOCK_WAIT, 0);
+  DirectDrawSurface7& surface = *holder.WorkSurface;
+  MeasureInTurns(
+      state, [&surface] { benchmark::DoNotOptimize(FillThroughInterface(surface)); },
+      [sdlSurface] {
+        benchmark::DoNotOptimize(FillPass([sdlSurface](Integer x, Integer y, Long v) {
+          SDL_Rect one{x, y, 1, 1};
+          SDL_FillRect(sdlSurface, &one, static_cast<Uint32>(v));
+        }));
+      });
+  holder.WorkSurface->Unlock(area);
+  SDL_FreeSurface(sdlSurface);
+}
+
+void BM_InTurns_ConvertAndMemcpy(benchmark::State& state) {
+  std::vector<std::uint16_t> from(kFramePixels, 0x1234);
+  std::vector<std::uint32_t> converted(kFramePixels);
+  std::vector<std::uint16_t> copied(kFramePixels);
+  sdl::PixelLayout layout;
+  sdl::LayoutOf(SDL_PIXELFORMAT_RGB888, layout);
+  benchmark::DoNotOptimize(from.data());
+  benchmark::DoNotOptimize(converted.data());
+  benchmark::DoNotOptimize(copied.data());
+  MeasureInTurns(
+      state,
+      [&] {
+        for (Long y = 0; y < kRows; ++y) {
+          sdl::ConvertRow565(from.data() + static_cast<std::size_t>(y) * kColumns,
+                             converted.data() + static_cast<std::size_t>(y) * kColumns, kColumns, layout);
+        }
+        benchmark::ClobberMemory();
+      },
+      [&] {
+        std::memcpy(copied.data(), from.data(), kFramePixels * sizeof(std::uint16_t));
+        benchmark::ClobberMemory();
+      });
+}
+
 // The real program, started on the real backend and stopped at its first
 // frame; afterwards its frames are composed with the pump and Flip turned
 // off.
@@ -206,6 +276,9 @@ BENCHMARK(BM_SDL_FillRect1x1_Reference)->UseRealTime();
 BENCHMARK(BM_ComposeFrame)->UseRealTime();
 BENCHMARK(BM_Memcpy_Frame_Reference)->UseRealTime();
 BENCHMARK(BM_ConvertFrame)->UseRealTime();
+BENCHMARK(BM_InTurns_InterfaceAndBareStore)->UseRealTime();
+BENCHMARK(BM_InTurns_InterfaceAndFillRect)->UseRealTime();
+BENCHMARK(BM_InTurns_ConvertAndMemcpy)->UseRealTime();
 
 }  // namespace
 }  // namespace sparkvale::bench

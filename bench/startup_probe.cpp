@@ -16,7 +16,12 @@
 //                     allocations while frames run (median per frame)
 //   renderer, gl_renderer, vsync, refresh_hz, texture, output  what the
 //                     presenter chose and SDL made of the window
-// Usage: sparkvale_probe [FRAMES]   (default 300)
+//   reference_before_mpx_per_s, reference_after_mpx_per_s  with --reference:
+//                     the bare store's best of three 100 ms windows, in this
+//                     process just before and just after the program
+//                     (bench/bare_windows.h); startup_ns then includes
+//                     the first
+// Usage: sparkvale_probe [--reference] [FRAMES]   (default 300)
 //        sparkvale_probe --seconds S   one second to settle after the first
 //                     frame, then frames per second and CPU over S seconds
 //                     (bench/cpu_window.h), then the click
@@ -32,6 +37,7 @@
 #include "app/form1.h"
 #include "app/run_program.h"
 #include "bench/allocation_count.h"
+#include "bench/bare_windows.h"
 #include "bench/cpu_window.h"
 #include "bench/probe_runtime.h"
 
@@ -61,6 +67,12 @@ long long Median(std::vector<long long> values) {
 int main(int argc, char** argv) {
   const long long mainNs = MonotonicNs();
   sparkvale::bench::MarkMainThread();
+  const bool reference = argc > 1 && std::string(argv[1]) == "--reference";
+  if (reference) {
+    --argc;
+    ++argv;
+  }
+  const double referenceBefore = reference ? sparkvale::bench::BareStoreBestOfWindows() : 0.0;
   const bool timed = argc > 2 && std::string(argv[1]) == "--seconds";
   const double seconds = timed ? std::atof(argv[2]) : 0.0;
   const std::size_t frames = !timed && argc > 1 ? static_cast<std::size_t>(std::atol(argv[1])) : 300;
@@ -125,6 +137,10 @@ int main(int argc, char** argv) {
     }
   };
   const int status = sparkvale::RunForm(form, *runtime, std::cerr);
+  if (reference) {
+    std::printf("reference_before_mpx_per_s=%.2f\n", referenceBefore);
+    std::printf("reference_after_mpx_per_s=%.2f\n", sparkvale::bench::BareStoreBestOfWindows());
+  }
 
   long long interval = 0;
   int runsBefore = 0;

@@ -5,6 +5,9 @@
 #   bench/sparkvale_bench     pixel writes, frame composition and the frame's
 #                             conversion (the benchmark library, REPETITIONS
 #                             repetitions, interleaved)
+#                             (the target rows' pairs timed in turns, slice
+#                             by slice, so that both sides see the core at
+#                             the same speed: bench/in_turns.h)
 #   bench/sparkvale_probe     the real program with a thin wrapper, with the
 #                             renderer it chooses itself: start-up, the shown
 #                             figure, Flip, allocations per frame
@@ -12,7 +15,9 @@
 #                             refresh wait off), REPETITIONS times each,
 #                             alternating: start-up and Flip
 #   ten start-ups unpinned, then ten pinned to one CPU while a parallel build
-#                             of Sparkvale runs on the other CPUs
+#                             of Sparkvale runs on the other CPUs, each with
+#                             the bare store's rate measured just before and
+#                             after it in the same process
 #   bin/sparkvale and the bare program for 2 s each, REPETITIONS times:
 #                             peak resident memory
 #   the scaling table: frames per second and CPU (the program's threads and
@@ -127,7 +132,7 @@ load_startup=$(load)
 
 echo "bench.sh: $startups start-ups in a row, unpinned"
 for i in $(seq "$startups"); do
-  "$bin/sparkvale_launch" "$bin/sparkvale_probe" 10 >"$work/unpinned.$i" 2>>"$work/probe.err"
+  "$bin/sparkvale_launch" "$bin/sparkvale_probe" --reference 10 >"$work/unpinned.$i" 2>>"$work/probe.err"
 done
 load_unpinned=$(load)
 
@@ -138,7 +143,7 @@ setsid taskset -c "0-$((pinned_cpu - 1))" cmake --build "$work/load-build" -j"$p
 build_load_pid=$!
 sleep 3
 for i in $(seq "$startups"); do
-  taskset -c "$pinned_cpu" "$bin/sparkvale_launch" "$bin/sparkvale_probe" 10 >"$work/pinned.$i" 2>>"$work/probe.err"
+  taskset -c "$pinned_cpu" "$bin/sparkvale_launch" "$bin/sparkvale_probe" --reference 10 >"$work/pinned.$i" 2>>"$work/probe.err"
 done
 load_pinned=$(load)
 build_still_running=$(kill -0 "$build_load_pid" 2>/dev/null && echo yes || echo "no (it ended first)")
@@ -195,6 +200,27 @@ barerss=$(keys mem-bare maxrss_kb | median)
 shown=$(keys unpinned max_throughput | median)
 unpinned_spread=$(keys unpinned max_throughput | spread)
 pinned_spread=$(keys pinned max_throughput | spread)
+# Each start-up's figure over the bare store's rate just before and after it
+# in the same process: what is left of the spread once the core's own speed
+# at that moment is taken out.
+beside() {  # PREFIX: one ratio per start-up
+  local f
+  for f in "$work/$1".[0-9]*; do
+    awk -v s="$(key "$f" max_throughput)" -v a="$(key "$f" reference_before_mpx_per_s)" \
+      -v b="$(key "$f" reference_after_mpx_per_s)" 'BEGIN { if (a + b > 0) printf "%.4f\n", s / ((a + b) / 2) }'
+  done
+}
+unpinned_beside_spread=$(beside unpinned | spread)
+pinned_beside_spread=$(beside pinned | spread)
+# The pairs timed in turns (bench/in_turns.h).
+iface_turns_ns=$(gb BM_InTurns_InterfaceAndBareStore program_ns)
+bare_turns_ns=$(gb BM_InTurns_InterfaceAndBareStore reference_ns)
+iface_turns_ratio=$(gb BM_InTurns_InterfaceAndBareStore time_ratio)
+fill_turns_ns=$(gb BM_InTurns_InterfaceAndFillRect reference_ns)
+iface_fill_turns_ratio=$(gb BM_InTurns_InterfaceAndFillRect time_ratio)
+convert_turns_ns=$(gb BM_InTurns_ConvertAndMemcpy program_ns)
+memcpy_turns_ns=$(gb BM_InTurns_ConvertAndMemcpy reference_ns)
+convert_turns_ratio=$(gb BM_InTurns_ConvertAndMemcpy time_ratio)
 allocs=$(keys probe allocs_per_frame | median)
 allocs_main=$(keys probe allocs_main_thread_per_frame | median)
 alloc_rate=$(keys probe alloc_bytes_per_s | median)
@@ -221,16 +247,18 @@ printf '|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..52})" "$(printf -- '-%.0
   "$(printf -- '-%.0s' {1..20})" "$(printf -- '-%.0s' {1..8})" "$(printf -- '-%.0s' {1..9})" "$(printf -- '-%.0s' {1..5})"
 row "$startups start-ups unpinned: spread of the shown figure" "$unpinned_spread %" "-" "$unpinned_spread" "<=" 10
 row "$startups start-ups pinned, build beside: spread" "$pinned_spread %" "-" "$pinned_spread" "<=" 10
+row "the same, unpinned, each over the bare store beside it" "$unpinned_beside_spread %" "-" "$unpinned_beside_spread" - ""
+row "the same, pinned, each over the bare store beside it" "$pinned_beside_spread %" "-" "$pinned_beside_spread" - ""
 row "shown figure vs bench/'s interface row: difference %" "$(calc 2 "$shown") MP/s" "$(calc 2 "$iface / 1e6") MP/s" \
   "$(awk -v a="$shown" -v b="$iface" 'BEGIN { d = (a / (b / 1e6) - 1) * 100; printf "%.1f", d < 0 ? -d : d }')" "<=" 10
-row "SetLockedPixel via interface vs bare store" "$(calc 1 "$iface / 1e6") MP/s" "$(calc 1 "$barepx / 1e6") MP/s" \
-  "$(calc 2 "$iface / $barepx")" ">=" 0.8
-row "SetLockedPixel via interface vs SDL_FillRect" "$(calc 1 "$iface / 1e6") MP/s" "$(calc 1 "$fill / 1e6") MP/s" \
-  "$(calc 2 "$iface / $fill")" ">=" 5
+row "SetLockedPixel via interface vs bare store, in turns" "$(calc 1 "307200e3 / $iface_turns_ns") MP/s" \
+  "$(calc 1 "307200e3 / $bare_turns_ns") MP/s" "$(calc 2 "1 / $iface_turns_ratio")" ">=" 0.8
+row "SetLockedPixel via interface vs SDL_FillRect, in turns" "$(calc 1 "307200e3 / $iface_turns_ns") MP/s" \
+  "$(calc 1 "307200e3 / $fill_turns_ns") MP/s" "$(calc 2 "1 / $iface_fill_turns_ratio")" ">=" 5
 row "frame composed (no present) vs memcpy" "$(calc 1 "$compose / 1e3") us" "$(calc 1 "$memcpy_ns / 1e3") us" \
   "$(calc 2 "$compose / $memcpy_ns")" "<=" 3
-row "conversion of a frame vs memcpy of it" "$(calc 1 "$convert_ns / 1e3") us" "$(calc 1 "$memcpy_ns / 1e3") us" \
-  "$(calc 2 "$convert_ns / $memcpy_ns")" "<=" 3
+row "conversion of a frame vs memcpy of it, in turns" "$(calc 1 "$convert_turns_ns / 1e3") us" \
+  "$(calc 1 "$memcpy_turns_ns / 1e3") us" "$(calc 2 "$convert_turns_ratio")" "<=" 3
 row "Flip less its refresh wait vs bare GL loop" "$(calc 3 "$flip / 1e6") ms" "$(calc 3 "$bareflip / 1e6") ms" \
   "$(calc 2 "$flip / $bareflip")" "<=" 1.15
 row "first frame less the benchmark vs bare's" "$(calc 1 "$startup / 1e6") ms" "$(calc 1 "$barestart / 1e6") ms" \
@@ -285,6 +313,10 @@ echo "  text rendered through SDL_ttf per composed frame (median): $renders"
 echo "  benchmark windows before the first frame: $windows_before"
 echo "  the program's own ThroughputTest run again inside sparkvale_bench: $(calc 2 "$inproc") MP/s"
 echo "  interface re-reading the shared pointer for every pixel: $(calc 1 "$reread / 1e6") MP/s ($(calc 2 "$reread / $barepx") x the bare store)"
+echo "  the same pairs measured one after the other: interface $(calc 1 "$iface / 1e6") MP/s vs bare store" \
+  "$(calc 1 "$barepx / 1e6") MP/s ($(calc 2 "$iface / $barepx")), vs SDL_FillRect $(calc 1 "$fill / 1e6") MP/s ($(calc 2 "$iface / $fill")); conversion $(calc 1 "$convert_ns / 1e3") us vs memcpy" \
+  "$(calc 1 "$memcpy_ns / 1e3") us ($(calc 2 "$convert_ns / $memcpy_ns"))"
+echo "  each start-up's figure over the bare store beside it: unpinned $(beside unpinned | tr '\n' ' ')/ pinned $(beside pinned | tr '\n' ' ')"
 echo "  bare store called through a function pointer: $(calc 1 "$pointer / 1e6") MP/s ($(calc 2 "$pointer / $barepx") x the bare store)"
 echo "  allocations per frame: $allocs in the process, $allocs_main on the program's thread; $(calc 0 "$alloc_rate / 1024") KiB/s allocated"
 echo "  program renderer: $(keys probe renderer | sort | uniq -c | tr -s ' ' | tr '\n' ';') over GL $(keys probe gl_renderer | sort -u | tr '\n' ' ');" \
