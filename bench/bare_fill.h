@@ -8,6 +8,9 @@
 namespace sparkvale::bench {
 
 Long FillThroughBareFunction(BareSurface& surface);
+// The same over the first kSmallRows rows of a surface that has that many.
+constexpr Integer kSmallRows = 200;
+Long FillSmallThroughBareFunction(BareSurface& surface);
 // The same through a function pointer read once per pass.
 Long FillThroughBarePointer(BareSurface& surface, void (*write)(BareSurface&, Long, Long, Long));
 

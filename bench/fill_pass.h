@@ -11,11 +11,11 @@ namespace sparkvale::bench {
 constexpr Integer kColumns = 640;
 constexpr Integer kRows = 480;
 
-template <typename Write>
+template <Integer Rows = kRows, typename Write>
 Long FillPass(const Write& write) {
   Long pixels = 0;
   for (Integer x = 0; x < kColumns; ++x) {
-    for (Integer y = 0; y < kRows; ++y) {
+    for (Integer y = 0; y < Rows; ++y) {
       write(x, y, 0);
       pixels = numbers::AddLong(pixels, 1);
     }

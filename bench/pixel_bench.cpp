@@ -79,6 +79,22 @@ void BM_BareSetPixel_Reference(benchmark::State& state) {
   state.SetItemsProcessed(pixels);
 }
 
+// Not a target row: the same store over a 640 x 200 surface (250 KiB),
+// which fits in one core's own cache, where the whole one (600 KiB) on a
+// CPU with 512 KiB of its own spills into the cache the cores share. Beside
+// the row above while other cores are busy, it shows how much of the
+// figure the shared cache decides.
+void BM_BareSetPixel_SmallSurface(benchmark::State& state) {
+  BareSurface surface{std::vector<std::uint16_t>(static_cast<std::size_t>(kColumns) * kSmallRows), kColumns,
+                      kSmallRows};
+  benchmark::DoNotOptimize(surface);
+  long long pixels = 0;
+  for (auto _ : state) {
+    pixels += FillSmallThroughBareFunction(surface);
+  }
+  state.SetItemsProcessed(pixels);
+}
+
 void BM_SDL_FillRect1x1_Reference(benchmark::State& state) {
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kColumns, kRows, 16, SDL_PIXELFORMAT_RGB565);
   if (surface == nullptr) {
@@ -272,6 +288,7 @@ BENCHMARK(BM_BareSetPixel_ThroughPointer)->UseRealTime();
 BENCHMARK(BM_SetLockedPixel_InterfaceReread)->UseRealTime();
 BENCHMARK(BM_ProgramThroughputTest)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_BareSetPixel_Reference)->UseRealTime();
+BENCHMARK(BM_BareSetPixel_SmallSurface)->UseRealTime();
 BENCHMARK(BM_SDL_FillRect1x1_Reference)->UseRealTime();
 BENCHMARK(BM_ComposeFrame)->UseRealTime();
 BENCHMARK(BM_Memcpy_Frame_Reference)->UseRealTime();

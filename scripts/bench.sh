@@ -17,7 +17,9 @@
 #   ten start-ups unpinned, then ten pinned to one CPU while a parallel build
 #                             of Sparkvale runs on the other CPUs, each with
 #                             the bare store's rate measured just before and
-#                             after it in the same process
+#                             after it in the same process; and the bare
+#                             store over the whole surface and over a small
+#                             one, pinned, before the build and beside it
 #   bin/sparkvale and the bare program for 2 s each, REPETITIONS times:
 #                             peak resident memory
 #   the scaling table: frames per second and CPU (the program's threads and
@@ -137,6 +139,14 @@ done
 load_unpinned=$(load)
 
 pinned_cpu=$(($(nproc) - 1))
+# The bare store over the whole surface and over one that fits in a core's
+# own cache, pinned, before the build and again while it runs.
+caches() {  # OUT
+  taskset -c "$pinned_cpu" "$bin/sparkvale_bench" --benchmark_filter='BM_BareSetPixel_(Reference|SmallSurface)' \
+    --benchmark_repetitions=3 --benchmark_report_aggregates_only=true --benchmark_min_time=0.2 \
+    --benchmark_color=false >"$1" 2>>"$work/gbench.err"
+}
+caches "$work/caches-quiet.txt"
 echo "bench.sh: $startups start-ups pinned to CPU $pinned_cpu while a parallel build runs on CPUs 0-$((pinned_cpu - 1))"
 cmake -S . -B "$work/load-build" -DCMAKE_BUILD_TYPE=Release -DSPARKVALE_TESTS=ON -DSPARKVALE_BENCH=OFF >/dev/null
 setsid taskset -c "0-$((pinned_cpu - 1))" cmake --build "$work/load-build" -j"$pinned_cpu" >/dev/null 2>&1 &
@@ -146,6 +156,7 @@ for i in $(seq "$startups"); do
   taskset -c "$pinned_cpu" "$bin/sparkvale_launch" "$bin/sparkvale_probe" --reference 10 >"$work/pinned.$i" 2>>"$work/probe.err"
 done
 load_pinned=$(load)
+caches "$work/caches-build.txt"
 build_still_running=$(kill -0 "$build_load_pid" 2>/dev/null && echo yes || echo "no (it ended first)")
 kill -- "-$build_load_pid" 2>/dev/null || true
 wait "$build_load_pid" 2>/dev/null || true
@@ -171,8 +182,8 @@ done
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 key() { sed -n "s/^$2=//p" "$1" | head -n 1; }  # FILE KEY
 keys() { for f in "$work/$1".[0-9]*; do key "$f" "$2"; done; }  # PREFIX KEY: one value per run
-gb() {  # NAME FIELD: a median from the benchmark library's run
-  sed 's/\x1b\[[0-9;]*m//g' "$work/gbench.txt" | awk -v n="$1" -v f="$2" '$1 == "median" && $2 == n { for (i = 3; i <= NF; ++i) { split($i, kv, "="); if (kv[1] == f) print kv[2] } }'
+gb() {  # NAME FIELD [FILE]: a median from the benchmark library's run
+  sed 's/\x1b\[[0-9;]*m//g' "${3:-$work/gbench.txt}" | awk -v n="$1" -v f="$2" '$1 == "median" && $2 == n { for (i = 3; i <= NF; ++i) { split($i, kv, "="); if (kv[1] == f) print kv[2] } }'
 }
 calc() { awk "BEGIN { printf \"%.$1f\", $2 }"; }
 spread() { sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.1f", (hi / lo - 1) * 100 }'; }  # max/min - 1, in %
@@ -316,6 +327,10 @@ echo "  interface re-reading the shared pointer for every pixel: $(calc 1 "$rere
 echo "  the same pairs measured one after the other: interface $(calc 1 "$iface / 1e6") MP/s vs bare store" \
   "$(calc 1 "$barepx / 1e6") MP/s ($(calc 2 "$iface / $barepx")), vs SDL_FillRect $(calc 1 "$fill / 1e6") MP/s ($(calc 2 "$iface / $fill")); conversion $(calc 1 "$convert_ns / 1e3") us vs memcpy" \
   "$(calc 1 "$memcpy_ns / 1e3") us ($(calc 2 "$convert_ns / $memcpy_ns"))"
+mps() { calc 1 "$(gb "$1" items_per_second "$work/caches-$2.txt") / 1e6"; }  # NAME quiet|build
+echo "  bare store pinned to CPU $pinned_cpu, over 640x480 (600 KiB) / over 640x200 (250 KiB, fits in the core's own cache):" \
+  "quiet $(mps BM_BareSetPixel_Reference quiet) / $(mps BM_BareSetPixel_SmallSurface quiet) MP/s;" \
+  "with the build beside $(mps BM_BareSetPixel_Reference build) / $(mps BM_BareSetPixel_SmallSurface build) MP/s"
 echo "  each start-up's figure over the bare store beside it: unpinned $(beside unpinned | tr '\n' ' ')/ pinned $(beside pinned | tr '\n' ' ')"
 echo "  bare store called through a function pointer: $(calc 1 "$pointer / 1e6") MP/s ($(calc 2 "$pointer / $barepx") x the bare store)"
 echo "  allocations per frame: $allocs in the process, $allocs_main on the program's thread; $(calc 0 "$alloc_rate / 1024") KiB/s allocated"
