@@ -19,7 +19,8 @@
 #                             the bare store's rate measured just before and
 #                             after it in the same process; and the bare
 #                             store over the whole surface and over a small
-#                             one, pinned, before the build and beside it
+#                             one, pinned, before the build and beside it,
+#                             and on each CPU in turn
 #   bin/sparkvale and the bare program for 2 s each, REPETITIONS times:
 #                             peak resident memory
 #   the scaling table: frames per second and CPU (the program's threads and
@@ -147,6 +148,13 @@ caches() {  # OUT
     --benchmark_color=false >"$1" 2>>"$work/gbench.err"
 }
 caches "$work/caches-quiet.txt"
+# The same store on each CPU in turn: how fast each core of this machine is
+# at this moment.
+for cpu in $(seq 0 "$pinned_cpu"); do
+  taskset -c "$cpu" "$bin/sparkvale_bench" --benchmark_filter='BM_BareSetPixel_Reference' --benchmark_min_time=0.2 \
+    --benchmark_color=false 2>>"$work/gbench.err" | sed 's/\x1b\[[0-9;]*m//g' |
+    sed -n "s/^BM_BareSetPixel_Reference.* \([0-9.]*\)M\/s.*$/cpu$cpu \1/p" >>"$work/per-cpu.txt"
+done
 echo "bench.sh: $startups start-ups pinned to CPU $pinned_cpu while a parallel build runs on CPUs 0-$((pinned_cpu - 1))"
 cmake -S . -B "$work/load-build" -DCMAKE_BUILD_TYPE=Release -DSPARKVALE_TESTS=ON -DSPARKVALE_BENCH=OFF >/dev/null
 setsid taskset -c "0-$((pinned_cpu - 1))" cmake --build "$work/load-build" -j"$pinned_cpu" >/dev/null 2>&1 &
@@ -331,6 +339,7 @@ mps() { calc 1 "$(gb "$1" items_per_second "$work/caches-$2.txt") / 1e6"; }  # N
 echo "  bare store pinned to CPU $pinned_cpu, over 640x480 (600 KiB) / over 640x200 (250 KiB, fits in the core's own cache):" \
   "quiet $(mps BM_BareSetPixel_Reference quiet) / $(mps BM_BareSetPixel_SmallSurface quiet) MP/s;" \
   "with the build beside $(mps BM_BareSetPixel_Reference build) / $(mps BM_BareSetPixel_SmallSurface build) MP/s"
+echo "  bare store on each CPU in turn, before the pinned series (MP/s): $(tr '\n' ' ' <"$work/per-cpu.txt")"
 echo "  each start-up's figure over the bare store beside it: unpinned $(beside unpinned | tr '\n' ' ')/ pinned $(beside pinned | tr '\n' ' ')"
 echo "  bare store called through a function pointer: $(calc 1 "$pointer / 1e6") MP/s ($(calc 2 "$pointer / $barepx") x the bare store)"
 echo "  allocations per frame: $allocs in the process, $allocs_main on the program's thread; $(calc 0 "$alloc_rate / 1024") KiB/s allocated"
