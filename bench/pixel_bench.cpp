@@ -95,6 +95,13 @@ void BM_BareSetPixel_SmallSurface(benchmark::State& state) {
   state.SetItemsProcessed(pixels);
 }
 
+Long FillThroughFillRect(SDL_Surface* surface) {
+  return FillPass([surface](Integer x, Integer y, Long v) {
+    SDL_Rect one{x, y, 1, 1};
+    SDL_FillRect(surface, &one, static_cast<Uint32>(v));
+  });
+}
+
 void BM_SDL_FillRect1x1_Reference(benchmark::State& state) {
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kColumns, kRows, 16, SDL_PIXELFORMAT_RGB565);
   if (surface == nullptr) {
@@ -102,12 +109,7 @@ void BM_SDL_FillRect1x1_Reference(benchmark::State& state) {
     return;
   }
   long long pixels = 0;
-  for (auto _ : state) {
-    pixels += FillPass([surface](Integer x, Integer y, Long v) {
-      SDL_Rect one{x, y, 1, 1};
-      SDL_FillRect(surface, &one, static_cast<Uint32>(v));
-    });
-  }
+  for (auto _ : state) pixels += FillThroughFillRect(surface);
   SDL_FreeSurface(surface);
   state.SetItemsProcessed(pixels);
 }
@@ -125,6 +127,15 @@ void BM_Memcpy_Frame_Reference(benchmark::State& state) {
 
 // What Present does to each frame before the upload, into memory of the
 // same size as a locked texture.
+void ConvertFrame(const std::vector<std::uint16_t>& from, std::vector<std::uint32_t>& to,
+                  const sdl::PixelLayout& layout) {
+  for (Long y = 0; y < kRows; ++y) {
+    sdl::ConvertRow565(from.data() + static_cast<std::size_t>(y) * kColumns,
+                       to.data() + static_cast<std::size_t>(y) * kColumns, kColumns, layout);
+  }
+  benchmark::ClobberMemory();
+}
+
 void BM_ConvertFrame(benchmark::State& state) {
   std::vector<std::uint16_t> from(kFramePixels, 0x1234);
   std::vector<std::uint32_t> to(kFramePixels);
@@ -132,56 +143,39 @@ void BM_ConvertFrame(benchmark::State& state) {
   sdl::LayoutOf(SDL_PIXELFORMAT_RGB888, layout);
   benchmark::DoNotOptimize(from.data());
   benchmark::DoNotOptimize(to.data());
-  for (auto _ : state) {
-    for (Long y = 0; y < kRows; ++y) {
-      sdl::ConvertRow565(from.data() + static_cast<std::size_t>(y) * kColumns,
-                         to.data() + static_cast<std::size_t>(y) * kColumns, kColumns, layout);
-    }
-    benchmark::ClobberMemory();
-  }
+  for (auto _ : state) ConvertFrame(from, to, layout);
 }
 
 // The target rows' pairs, each timed in turns (bench/in_turns.h): the
 // interface against the bare store and against SDL_FillRect, one pass
-// each; the conversion of a
-// frame against memcpy of it.
-void BM_InTurns_InterfaceAndBareStore(benchmark::State& state) {
+// each; the conversion of a frame against memcpy of it.
+template <typename Reference>
+void InterfaceInTurnsWith(benchmark::State& state, const Reference& reference) {
   SurfaceHolder holder{MakeRealSurface()};
-  BareSurface bare{std::vector<std::uint16_t>(kFramePixels), kColumns, kRows};
   benchmark::DoNotOptimize(holder);
-  benchmark::DoNotOptimize(bare);
   const RECT area{0, 0, kColumns, kRows};
   DDSURFACEDESC2 desc;
   holder.WorkSurface->Lock(area, desc, DDLOCK_WAIT, 0);
   DirectDrawSurface7& surface = *holder.WorkSurface;
   MeasureInTurns(
-      state, [&surface] { benchmark::DoNotOptimize(FillThroughInterface(surface)); },
-      [&bare] { benchmark::DoNotOptimize(FillThroughBareFunction(bare)); });
+      state, [&surface] { benchmark::DoNotOptimize(FillThroughInterface(surface)); }, reference);
   holder.WorkSurface->Unlock(area);
 }
 
+void BM_InTurns_InterfaceAndBareStore(benchmark::State& state) {
+  BareSurface bare{std::vector<std::uint16_t>(kFramePixels), kColumns, kRows};
+  benchmark::DoNotOptimize(bare);
+  InterfaceInTurnsWith(state, [&bare] { benchmark::DoNotOptimize(FillThroughBareFunction(bare)); });
+}
+
 void BM_InTurns_InterfaceAndFillRect(benchmark::State& state) {
-  SurfaceHolder holder{MakeRealSurface()};
-  SDL_Surface* sdlSurface = SDL_CreateRGBSurfaceWithFormat(0, kColumns, kRows, 16, SDL_PIXELFORMAT_RGB565);
-  if (sdlSurface == nullptr) {
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kColumns, kRows, 16, SDL_PIXELFORMAT_RGB565);
+  if (surface == nullptr) {
     state.SkipWithError(SDL_GetError());
     return;
   }
-  benchmark::DoNotOptimize(holder);
-  const RECT area{0, 0, kColumns, kRows};
-  DDSURFACEDESC2 desc;
-  holder.WorkSurface->Lock(area, desc, DDLOCK_WAIT, 0);
-  DirectDrawSurface7& surface = *holder.WorkSurface;
-  MeasureInTurns(
-      state, [&surface] { benchmark::DoNotOptimize(FillThroughInterface(surface)); },
-      [sdlSurface] {
-        benchmark::DoNotOptimize(FillPass([sdlSurface](Integer x, Integer y, Long v) {
-          SDL_Rect one{x, y, 1, 1};
-          SDL_FillRect(sdlSurface, &one, static_cast<Uint32>(v));
-        }));
-      });
-  holder.WorkSurface->Unlock(area);
-  SDL_FreeSurface(sdlSurface);
+  InterfaceInTurnsWith(state, [surface] { benchmark::DoNotOptimize(FillThroughFillRect(surface)); });
+  SDL_FreeSurface(surface);
 }
 
 void BM_InTurns_ConvertAndMemcpy(benchmark::State& state) {
@@ -194,14 +188,7 @@ void BM_InTurns_ConvertAndMemcpy(benchmark::State& state) {
   benchmark::DoNotOptimize(converted.data());
   benchmark::DoNotOptimize(copied.data());
   MeasureInTurns(
-      state,
-      [&] {
-        for (Long y = 0; y < kRows; ++y) {
-          sdl::ConvertRow565(from.data() + static_cast<std::size_t>(y) * kColumns,
-                             converted.data() + static_cast<std::size_t>(y) * kColumns, kColumns, layout);
-        }
-        benchmark::ClobberMemory();
-      },
+      state, [&] { ConvertFrame(from, converted, layout); },
       [&] {
         std::memcpy(copied.data(), from.data(), kFramePixels * sizeof(std::uint16_t));
         benchmark::ClobberMemory();
