@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bench/bare_fill.h"
+#include "bench/fill_pass.h"
 #include "bench/probe_runtime.h"
 
 namespace sparkvale::bench {
@@ -12,7 +13,7 @@ namespace sparkvale::bench {
 double BareStoreBestOfWindows() {
   constexpr int kWindows = 3;
   constexpr long long kWindowNs = 100'000'000;
-  BareSurface surface{std::vector<std::uint16_t>(640 * 480), 640, 480};
+  BareSurface surface{std::vector<std::uint16_t>(static_cast<std::size_t>(kColumns) * kRows), kColumns, kRows};
   double best = 0;
   for (int window = 0; window < kWindows; ++window) {
     const long long start = MonotonicNs();

@@ -1,9 +1,9 @@
 // Two pieces of work timed in turns, a slice each, over and over. On a
-// shared machine one core's speed can change by half or double within a
-// second and stay so for seconds (another guest on the sibling thread of the
-// same physical core, a change of clock): two benchmarks run one after the
-// other then each see another machine, and their ratio says more about the
-// machine than about the code. Slices a millisecond apart see the same one.
+// shared virtual machine one core's speed can change by up to 1.8 times
+// from one second to the next, with whatever the host runs beside it: two
+// benchmarks run one after the other then each see another machine, and
+// their ratio says more about the machine than about the code. Slices a
+// millisecond apart see the same one.
 #pragma once
 
 #include <benchmark/benchmark.h>
