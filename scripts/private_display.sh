@@ -8,7 +8,7 @@
 #   track PID                      remember PID (a process this shell started
 #                                  with &) for stop_tracked
 #   stop_tracked                   SIGTERM to each tracked process still
-#                                  running, then reap it
+#                                  running (SIGKILL 5 s later), then reap it
 #   running_child PID              true while PID is a child of this shell that
 #                                  has not ended
 # Waiting
@@ -57,12 +57,25 @@ running_child() {  # PID
   [ "$parent" = "$$" ] && [ "$state" != Z ]
 }
 
+# A process still running 5 s after the SIGTERM gets SIGKILL, with a line
+# naming it: the end of a test must not hang on one that does not listen
+# (seen once in thirteen runs of one row under load, after every check had
+# passed).
 stop_tracked() {
-  local pid
+  local pid name deadline
   for pid in ${pids[@]+"${pids[@]}"}; do
     if running_child "$pid"; then kill "$pid" 2>/dev/null || true; fi
   done
-  for pid in ${pids[@]+"${pids[@]}"}; do wait "$pid" 2>/dev/null || true; done
+  deadline=$(($(now_ms) + 5000))
+  for pid in ${pids[@]+"${pids[@]}"}; do
+    while running_child "$pid" && [ "$(now_ms)" -lt "$deadline" ]; do sleep 0.05; done
+    if running_child "$pid"; then
+      name=$(cat "/proc/$pid/comm" 2>/dev/null || echo '?')
+      echo "note: $name (pid $pid) still ran 5 s after SIGTERM; SIGKILL" >&2
+      kill -KILL "$pid" 2>/dev/null || true
+    fi
+    wait "$pid" 2>/dev/null || true
+  done
   pids=()
 }
 
