@@ -8,7 +8,7 @@
 #        wayland-weston (desktop_wayland.sh)
 #   CHECK:
 #     picture   the window takes the whole screen; stars on black after 2 s
-#               and more a second later; both lines of figures, white on a
+#               and more 1 to 5 s later; both lines of figures, white on a
 #               black box, at the top left; a click ends it, status 0, < 2 s
 #     loss      each way the full screen is lost here (focus moved away,
 #               minimised, the full screen taken away by the desktop): the
@@ -132,14 +132,16 @@ launch() {
 }
 
 # Runs ACTION... and expects the program to end with status 0 within two
-# seconds, having written nothing on stderr. Where the desktop cannot make
-# the action (status 2: cage has no pointer to click with and no close
-# command), SIGTERM ends the program in its place, with the same checks.
+# seconds of the action's return (finding the window and starting the tool
+# are not the program's time), having written nothing on stderr. Where the
+# desktop cannot make the action (status 2: cage has no pointer to click
+# with and no close command), SIGTERM ends the program in its place, with the
+# same checks.
 expect_end() {  # WHAT ACTION...
   local what=$1 start action_status=0
   shift
-  start=$(now_ms)
   "$@" || action_status=$?
+  start=$(now_ms)
   if [ "$action_status" -eq 2 ]; then
     echo "note: $row: $what: this desktop cannot do it; SIGTERM ends the program instead"
     kill -TERM "$app_pid"
@@ -168,14 +170,21 @@ check_picture() {
   fi
   sleep 2
   running || fail "$row: sparkvale ended by itself"
-  local first second lit1 lit2
+  local first second lit1 lit2 deadline
   first=$(shot)
-  sleep 1
-  second=$(shot)
   lit1=$(count_lit "$stars_area" "$first")
-  lit2=$(count_lit "$stars_area" "$second")
   [ "$lit1" -gt 0 ] || { keep_work=1; fail "$row: no stars after 2 s (see $first)"; }
-  [ "$lit2" -gt "$lit1" ] || { keep_work=1; fail "$row: stars do not accumulate: $lit1 lit pixels, then $lit2 (see $second)"; }
+  # More stars a second later; under load a compositor may show no new
+  # frame for a second or so (cage did once), so up to 5 s.
+  sleep 1
+  deadline=$(($(now_ms) + 4000))
+  while :; do
+    second=$(shot)
+    lit2=$(count_lit "$stars_area" "$second")
+    [ "$lit2" -gt "$lit1" ] || [ "$(now_ms)" -ge "$deadline" ] && break
+    sleep 0.2
+  done
+  [ "$lit2" -gt "$lit1" ] || { keep_work=1; fail "$row: stars do not accumulate: $lit1 lit pixels, then $lit2 5 s later (see $second)"; }
   # Stars on black: most of the field is still black after three seconds.
   [ "$lit2" -lt $((stars_area_pixels / 2)) ] || { keep_work=1; fail "$row: the field is not black: $lit2 lit pixels (see $second)"; }
   figures_shown "$second" || { keep_work=1; fail "$row: the two lines of figures are not shown (see $second)"; }
@@ -183,7 +192,7 @@ check_picture() {
     [ "$(pixel 0 $((screen_height / 2)) "$second")" = 000000 ] || fail "$row: no black bar left of the picture"
   fi
   echo "ok: $row: window ${geometry:-of untold geometry}; stars on black after 2 s ($lit1 lit pixels)" \
-    "and more 1 s later ($lit2); both lines of figures, white on black"
+    "and more later ($lit2); both lines of figures, white on black"
   expect_end "a click" click_picture
 }
 

@@ -35,15 +35,16 @@ launch() {
   sleep 1.5  # past the fill-rate measurement, into the frames
 }
 
-# Runs ACTION... and expects status 1 within 2 s, with one line on stderr
-# that matches PATTERN.
+# Runs ACTION... and expects status 1 within 2 s of its return (the tool's
+# own start-up is not the program's), with one line on stderr that matches
+# PATTERN.
 expect_fatal_line() {  # PATTERN ACTION...
   local pattern=$1 start took
   shift
-  start=$(($(date +%s%N) / 1000000))
   "$@" >"$work/action.log" 2>&1 || fail "$case_name: the action failed: $(cat "$work/action.log")"
+  start=$(now_ms)
   desktop_wait_exit 5 || fail "$case_name: still running 5 s later"
-  took=$(($(date +%s%N) / 1000000 - start))
+  took=$(($(now_ms) - start))
   [ "$exit_status" -eq 1 ] || fail "$case_name: exit status $exit_status, not 1: $(cat "$work/app-errors.log")"
   [ "$took" -le 2000 ] || fail "$case_name: ended only after $took ms"
   [ "$(wc -l <"$work/app-errors.log")" -eq 1 ] && grep -q -- "$pattern" "$work/app-errors.log" ||
