@@ -174,8 +174,8 @@ check_picture() {
   first=$(shot)
   lit1=$(count_lit "$stars_area" "$first")
   [ "$lit1" -gt 0 ] || { keep_work=1; fail "$row: no stars after 2 s (see $first)"; }
-  # More stars a second later; under load a compositor may show no new
-  # frame for a second or so (cage did once), so up to 5 s.
+  # More stars a second later, or within 5 s: under load a cage row once
+  # showed the same frame for over a second.
   sleep 1
   deadline=$(($(now_ms) + 4000))
   while :; do
