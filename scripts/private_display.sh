@@ -13,6 +13,9 @@
 #                                  has not ended
 # Waiting
 #   now_ms                         prints the time in milliseconds
+#   end_limit_ms                   how long the program may take to end once
+#                                  told: 2000 ms, times SPARKVALE_TEST_TIME_SCALE
+#                                  (the sanitizer build's tests set 3)
 #   wait_until SECONDS COMMAND...  runs COMMAND every 50 ms until it succeeds;
 #                                  returns 1 if it never does within SECONDS
 #   wait_for_line FILE TEXT SECONDS   until FILE has a line that is exactly TEXT
@@ -20,6 +23,7 @@
 #                                  until the child PID has ended, SECONDS counted
 #                                  from START_MS (default now); sets exit_status
 #                                  and exit_ms; returns 1 if it is still running
+#   wait_for_end PID [START_MS]    the same, for end_limit_ms
 # The screen
 #   start_x_server WIDTHxHEIGHT[xDEPTH] LOG
 #                                  Xvfb on a display number it picks itself
@@ -80,6 +84,7 @@ stop_tracked() {
 }
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
+end_limit_ms() { echo $((2000 * ${SPARKVALE_TEST_TIME_SCALE:-1})); }
 
 wait_until() {  # SECONDS COMMAND...
   local deadline_ms=$(($(now_ms) + $1 * 1000))
@@ -105,6 +110,8 @@ wait_for_exit() {  # PID SECONDS [START_MS]
   # shellcheck disable=SC2034
   wait "$1" || exit_status=$?
 }
+
+wait_for_end() { wait_for_exit "$1" $(($(end_limit_ms) / 1000)) "${2:-}"; }  # PID [START_MS]
 
 start_x_server() {  # WIDTHxHEIGHT[xDEPTH] LOG
   local size=$1 log=$2 number_file pid

@@ -151,7 +151,7 @@ expect_end() {  # WHAT ACTION...
   desktop_wait_exit 5 || fail "$row: $what: still running 5 s later"
   local took=$(($(now_ms) - start))
   [ "$exit_status" -eq 0 ] || fail "$row: $what: exit status $exit_status: $(head -c 600 "$work/app-errors.log")"
-  [ "$took" -le 2000 ] || fail "$row: $what: ended only after $took ms"
+  [ "$took" -le "$(end_limit_ms)" ] || fail "$row: $what: ended only after $took ms"
   [ ! -s "$work/app-errors.log" ] || fail "$row: $what: errors on stderr: $(head -c 600 "$work/app-errors.log")"
   echo "ok: $row: $what ended it with status 0 after $took ms"
 }

@@ -38,14 +38,14 @@ expect_full_screen() {
 }
 
 # Runs COMMAND... and expects the program to end with status 0 within two
-# seconds of the command's start.
+# seconds of the command's start (end_limit_ms).
 expect_exit_zero_within_two_seconds() {  # WHAT COMMAND...
   local what=$1
   shift
   local start_ms
   start_ms=$(now_ms)
   "$@" || fail "$what: the command failed"
-  wait_for_exit "$app_pid" 2 "$start_ms" || fail "$what: still running 2 s later"
+  wait_for_end "$app_pid" "$start_ms" || fail "$what: still running $(end_limit_ms) ms later"
   [ "$exit_status" -eq 0 ] || fail "$what: exit status $exit_status"
   echo "ok: $what ended the program with status 0 after ${exit_ms} ms"
 }

@@ -97,7 +97,7 @@ took=$((SECONDS - started))
 exposes=$(grep -c '^Expose event' "$work/xev.txt") || true
 
 xdotool mousemove --sync 300 200 click 1
-wait_for_exit "$app_pid" 2 || fail "still running 2 s after the click"
+wait_for_end "$app_pid" || fail "still running $(end_limit_ms) ms after the click"
 
 echo "ran ${took} s; losses $losses ($minimised by minimising, $((losses - minimised)) by moving the focus);" \
   "seen restarting black: $seen; exposes: $exposes"

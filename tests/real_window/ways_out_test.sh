@@ -114,7 +114,7 @@ else
   esac
   start_ms=$(now_ms)
   "${act[@]}" || fail "$way: the command failed"
-  wait_for_exit "$app_pid" 2 "$start_ms" || fail "$way: still running 2 s later"
+  wait_for_end "$app_pid" "$start_ms" || fail "$way: still running $(end_limit_ms) ms later"
   expected=0
   [ "$way" != sigkill ] || expected=137
   [ "$exit_status" -eq "$expected" ] || fail "$way: exit status $exit_status, not $expected"

@@ -46,7 +46,7 @@ expect_fatal_line() {  # PATTERN ACTION...
   desktop_wait_exit 5 || fail "$case_name: still running 5 s later"
   took=$(($(now_ms) - start))
   [ "$exit_status" -eq 1 ] || fail "$case_name: exit status $exit_status, not 1: $(cat "$work/app-errors.log")"
-  [ "$took" -le 2000 ] || fail "$case_name: ended only after $took ms"
+  [ "$took" -le "$(end_limit_ms)" ] || fail "$case_name: ended only after $took ms"
   [ "$(wc -l <"$work/app-errors.log")" -eq 1 ] && grep -q -- "$pattern" "$work/app-errors.log" ||
     fail "$case_name: expected one line like '$pattern', got: $(cat "$work/app-errors.log")"
   echo "ok: $case_name: status 1 after $took ms; stderr: $(cat "$work/app-errors.log")"
