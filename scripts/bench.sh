@@ -231,7 +231,8 @@ beside() {  # PREFIX: one ratio per start-up
 }
 unpinned_beside_spread=$(beside unpinned | spread)
 pinned_beside_spread=$(beside pinned | spread)
-# The pairs timed in turns (bench/in_turns.h).
+# The pairs timed in turns (bench/in_turns.h); a pass writes 640 x 480 pixels.
+pass_pixels=307200
 iface_turns_ns=$(gb BM_InTurns_InterfaceAndBareStore program_ns)
 bare_turns_ns=$(gb BM_InTurns_InterfaceAndBareStore reference_ns)
 iface_turns_ratio=$(gb BM_InTurns_InterfaceAndBareStore time_ratio)
@@ -270,10 +271,10 @@ row "the same, unpinned, each over the bare store beside it" "$unpinned_beside_s
 row "the same, pinned, each over the bare store beside it" "$pinned_beside_spread %" "-" "$pinned_beside_spread" - ""
 row "shown figure vs bench/'s interface row: difference %" "$(calc 2 "$shown") MP/s" "$(calc 2 "$iface / 1e6") MP/s" \
   "$(awk -v a="$shown" -v b="$iface" 'BEGIN { d = (a / (b / 1e6) - 1) * 100; printf "%.1f", d < 0 ? -d : d }')" "<=" 10
-row "SetLockedPixel via interface vs bare store, in turns" "$(calc 1 "307200e3 / $iface_turns_ns") MP/s" \
-  "$(calc 1 "307200e3 / $bare_turns_ns") MP/s" "$(calc 2 "1 / $iface_turns_ratio")" ">=" 0.8
-row "SetLockedPixel via interface vs SDL_FillRect, in turns" "$(calc 1 "307200e3 / $iface_turns_ns") MP/s" \
-  "$(calc 1 "307200e3 / $fill_turns_ns") MP/s" "$(calc 2 "1 / $iface_fill_turns_ratio")" ">=" 5
+row "SetLockedPixel via interface vs bare store, in turns" "$(calc 1 "$pass_pixels * 1e3 / $iface_turns_ns") MP/s" \
+  "$(calc 1 "$pass_pixels * 1e3 / $bare_turns_ns") MP/s" "$(calc 2 "1 / $iface_turns_ratio")" ">=" 0.8
+row "SetLockedPixel via interface vs SDL_FillRect, in turns" "$(calc 1 "$pass_pixels * 1e3 / $iface_turns_ns") MP/s" \
+  "$(calc 1 "$pass_pixels * 1e3 / $fill_turns_ns") MP/s" "$(calc 2 "1 / $iface_fill_turns_ratio")" ">=" 5
 row "frame composed (no present) vs memcpy" "$(calc 1 "$compose / 1e3") us" "$(calc 1 "$memcpy_ns / 1e3") us" \
   "$(calc 2 "$compose / $memcpy_ns")" "<=" 3
 row "conversion of a frame vs memcpy of it, in turns" "$(calc 1 "$convert_turns_ns / 1e3") us" \

@@ -160,6 +160,12 @@ click_picture() {  # a click on the star field, away from the middle
   desktop_click $((picture_x + picture_width / 3)) $((picture_y + picture_height * 2 / 3))
 }
 
+more_stars_than() {  # LIT: a new screenshot in `second`, its lit pixels in `lit2`
+  second=$(shot)
+  lit2=$(count_lit "$stars_area" "$second")
+  [ "$lit2" -gt "$1" ]
+}
+
 check_picture() {
   launch
   local geometry
@@ -170,20 +176,14 @@ check_picture() {
   fi
   sleep 2
   running || fail "$row: sparkvale ended by itself"
-  local first second lit1 lit2 deadline
+  local first lit1 second lit2  # second and lit2 are set by more_stars_than
   first=$(shot)
   lit1=$(count_lit "$stars_area" "$first")
   [ "$lit1" -gt 0 ] || { keep_work=1; fail "$row: no stars after 2 s (see $first)"; }
   # More stars a second later, or within 5 s: under load a cage row once
   # showed the same frame for over a second.
   sleep 1
-  deadline=$(($(now_ms) + 4000))
-  while :; do
-    second=$(shot)
-    lit2=$(count_lit "$stars_area" "$second")
-    [ "$lit2" -gt "$lit1" ] || [ "$(now_ms)" -ge "$deadline" ] && break
-    sleep 0.2
-  done
+  wait_until 4 more_stars_than "$lit1" || true
   [ "$lit2" -gt "$lit1" ] || { keep_work=1; fail "$row: stars do not accumulate: $lit1 lit pixels, then $lit2 5 s later (see $second)"; }
   # Stars on black: most of the field is still black after three seconds.
   [ "$lit2" -lt $((stars_area_pixels / 2)) ] || { keep_work=1; fail "$row: the field is not black: $lit2 lit pixels (see $second)"; }

@@ -23,14 +23,13 @@ xvfb_session_library_only=1 . "$here/xvfb_session.sh"
 [ -x "$program" ] || fail "no program at '$program'"
 desktop_start x11-openbox
 
+shown_or_ended() { ! kill -0 "$app_pid" 2>/dev/null || find_shown_window '^Sparkvale$'; }
+
 # Starts the program and waits until its window is shown and has drawn.
 launch() {
   desktop_launch "$work/app.log" "$work/app-errors.log" "$program"
-  for _ in $(seq 200); do
-    x11_find_window && break
-    kill -0 "$app_pid" 2>/dev/null || fail "sparkvale ended at start-up: $(cat "$work/app-errors.log")"
-    sleep 0.05
-  done
+  wait_until 10 shown_or_ended || true
+  kill -0 "$app_pid" 2>/dev/null || fail "sparkvale ended at start-up: $(cat "$work/app-errors.log")"
   x11_find_window || fail "no window named Sparkvale"
   sleep 1.5  # past the fill-rate measurement, into the frames
 }
