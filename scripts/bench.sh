@@ -28,7 +28,7 @@
 #                             the bare program's present loop
 # and prints medians with their ratios, with the machine's load (uptime).
 # Not run by the tests.
-# Usage: scripts/bench.sh [REPETITIONS]          one run (default 5)
+# Usage: scripts/bench.sh [REPETITIONS]          one run (default 5, at least 2)
 #        scripts/bench.sh --runs N [REPETITIONS] N runs one after another,
 #                             then each row's minimum, median and maximum
 #        scripts/bench.sh --summary FOLDER       that summary again, from
@@ -73,6 +73,12 @@ if [ "${1:-}" = "--summary" ]; then
 fi
 
 reps=${1:-5}
+# The rows read the benchmark library's medians, which it reports only over
+# two or more repetitions: with one, they would come out empty.
+if ! [[ $reps =~ ^[0-9]+$ ]] || [ "$reps" -lt 2 ]; then
+  echo "bench.sh: REPETITIONS must be a whole number, 2 or more (got '$reps')" >&2
+  exit 2
+fi
 build=build-bench
 frames=300
 memory_seconds=2
