@@ -1,6 +1,7 @@
 #include "app/measure_mode.h"
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <ostream>
 #include <sstream>
@@ -37,8 +38,12 @@ Summary Summarise(const std::vector<MeasuredRun>& runs) {
   const std::size_t middle = figures.size() / 2;
   Single median = figures[middle];
   if (figures.size() % 2 == 0) {
-    // The mean of the two middle figures, to two decimals like them.
-    median = text::ToSingle(text::FormatTwoDecimals((double{figures[middle - 1]} + double{figures[middle]}) / 2.0));
+    // The mean of the two middle figures, to two decimals like them, a
+    // half-hundredth rounded up: counted in hundredths, so that 3.07 and
+    // 6.14 give 4.61 and not what the nearest binary values would (4.60).
+    const long long sum =
+        std::llround(double{figures[middle - 1]} * 100.0) + std::llround(double{figures[middle]} * 100.0);
+    median = text::ToSingle(text::FormatTwoDecimals(static_cast<double>((sum + 1) / 2) / 100.0));
   }
   return {figures.front(), median, figures.back()};
 }
