@@ -15,15 +15,14 @@ volatile std::sig_atomic_t gStopSignal = 0;
 extern "C" void NoteStop(int signal) { gStopSignal = signal; }
 
 // Ctrl+C or a SIGTERM (timeout(1), a batch system) ends the series after the
-// run under way, with what was measured printed. A signal inherited as
-// ignored stays ignored, as for any command run in the background; one
-// inherited as blocked is let through, or it could never end the series.
+// run under way, with what was measured printed. Taken even when inherited
+// as ignored or blocked, as the program itself takes them: a shell without
+// job control starts a background command with SIGINT ignored, and a script
+// that started the series so must still be able to stop it with kill -INT.
 void StopOnSignals() {
   sigset_t stops;
   sigemptyset(&stops);
   for (int signal : {SIGINT, SIGTERM}) {
-    struct sigaction current {};
-    if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
     struct sigaction note {};
     note.sa_handler = NoteStop;
     sigemptyset(&note.sa_mask);
