@@ -30,6 +30,7 @@ test_packages=(
   x11-apps                   # small X programs for looking at a test screen
   clang-format               # the format check that scripts/test.sh runs first
   libpng-dev                 # the tests read the icon images back with it
+  jq                         # --measure's JSON read back by tests/real_window/no_window_test.sh and bench.sh
   dpkg-dev file desktop-file-utils  # the Debian package: cpack's dependency list, the package test
   # The Wayland rows of the desktop matrix: compositors, screenshots, a virtual keyboard, XWayland,
   # libdecor's plugin for SDL, sway's tree read with jq, libwayland for the click helper and probe tests
