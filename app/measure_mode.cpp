@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <exception>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -116,12 +117,12 @@ int RunMeasure(const MeasureOptions& options, MeasureRig& rig, std::ostream& out
     SurfaceLock lock(rig.surface, kFillRateArea);
     try {
       measured.run = MeasureFillRate(rig.surface, rig.dx, lock);
-    } catch (const Error& error) {
+    } catch (const std::exception& error) {
       // Nothing is shown and nothing held but the lock: give it back and say
       // why, as the program's own fatal line does.
       try {
         lock.UnlockIfHeld();
-      } catch (const Error&) {
+      } catch (const std::exception&) {
       }
       errors << "sparkvale: fatal error: " << error.what() << '\n';
       return 1;
