@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "app/form1.h"
+#include "pixels/fill_pass.h"
 #include "pixels/surface_lock.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
@@ -13,8 +14,6 @@ namespace sparkvale {
 using namespace numbers;
 
 namespace {
-constexpr Integer kColumns = 640;
-constexpr Integer kRows = 480;
 
 // One pass over the surface takes well under a millisecond on a fast
 // machine, below the tick count's resolution. Passes repeat until this much
@@ -48,12 +47,7 @@ Single MeasureOneWindow(DirectDrawSurface7& surface, CreatedOnFirstUse<DirectX7>
   const Long start = dx->TickCount();
   Long pixels = 0;
   for (int pass = 1;; ++pass) {
-    for (Integer x = 0; x < kColumns; ++x) {
-      for (Integer y = 0; y < kRows; ++y) {
-        surface.SetLockedPixel(x, y, 0);
-        pixels = AddLong(pixels, 1);
-      }
-    }
+    pixels = FillPass(pixels, [&surface](Integer x, Integer y, Long value) { surface.SetLockedPixel(x, y, value); });
     if (MillisecondsSince(start, dx->TickCount()) >= kMinimumElapsedMs) break;
     // Past the bound the figure comes from whatever time did pass; a clock
     // that did not move at all fails at the division below.

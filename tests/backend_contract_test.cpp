@@ -17,6 +17,7 @@
 #include "platform/sdl/surface.h"
 #include "platform/sim/sim_runtime.h"
 #include "platform/sim/sim_surface.h"
+#include "support/caught_failure.h"
 #include "support/display_setup.h"
 
 namespace sparkvale {
@@ -126,11 +127,11 @@ struct Rig {
 };
 
 void ExpectFailure(Long code, const std::function<void()>& call, const std::string& what) {
-  try {
-    call();
+  const CaughtFailure failure = FailureOf(call);
+  if (failure.code == result::kOk) {
     ADD_FAILURE() << what << ": no failure reported, expected " << ResultName(code);
-  } catch (const Error& error) {
-    EXPECT_EQ(error.code(), code) << what << ": " << error.what();
+  } else {
+    EXPECT_EQ(failure.code, code) << what << ": " << failure.text;
   }
 }
 

@@ -21,21 +21,21 @@
 #include <string>
 #include <vector>
 
-#include "form_fixture.h"
 #include "support/benchmark_windows.h"
 #include "support/display_setup.h"
+#include "support/fatal_report.h"
+#include "support/form_fixture.h"
+#include "support/known_calls.h"
 
 namespace sparkvale {
 namespace {
 
 using testing::ElementsAre;
-using testing::HasSubstr;
 using testing::IsEmpty;
-using testing::StartsWith;
 
 constexpr int kSurfacePixels = 640 * 480;
 constexpr int kStarPixels = 13;
-constexpr int kPlotterPixels = 4 * kStarPixels;
+constexpr int kPlotterPixels = kStarPixelsPerFrame;
 
 // The scripted run. Pumps 1 to 4 belong to the first two frames (one after
 // the wait, one in the main loop); the full screen goes at the fourth and
@@ -285,14 +285,9 @@ bool SameCall(const sim::CallRecord& failed, const sim::CallRecord& clean) {
 
 // The frame-level calls after index `from`, by operation.
 std::vector<std::string> FrameCallsAfter(const sim::CallLog& records, std::size_t from) {
-  static const std::vector<std::string> kFrameOps = {
-      "TestCooperativeLevel", "PumpMessages", "RestoreAllSurfaces", "CreateSurface", "BltFast", "DrawText", "Flip"};
-  std::vector<std::string> ops;
-  for (std::size_t i = from + 1; i < records.size(); ++i) {
-    const std::string& op = records[i].operation;
-    if (std::find(kFrameOps.begin(), kFrameOps.end(), op) != kFrameOps.end()) ops.push_back(op);
-  }
-  return ops;
+  return OperationsOf(Only(
+      Slice(records, from + 1, records.size()),
+      {"TestCooperativeLevel", "PumpMessages", "RestoreAllSurfaces", "CreateSurface", "BltFast", "DrawText", "Flip"}));
 }
 
 bool AnyEvent(const sim::CallLog& records, const char* name) {
@@ -301,9 +296,7 @@ bool AnyEvent(const sim::CallLog& records, const char* name) {
 
 // The operations of the calls in `span`, in order.
 std::vector<std::string> OperationsIn(const sim::CallLog& records, Span span) {
-  std::vector<std::string> ops;
-  for (std::size_t i = span.begin; i < span.end; ++i) ops.insert(ops.end(), records[i].Calls(), records[i].operation);
-  return ops;
+  return OperationsOf(Slice(records, span.begin, span.end));
 }
 
 bool HasRow(Place place, const std::string& operation, int k) {
@@ -390,14 +383,11 @@ TEST_P(EveryFaultPoint, EndsAsTheTableSaysWithTheScreenGivenBackAndNothingLocked
     EXPECT_TRUE(sim.DisplayGivenBack());
   }
 
-  const std::vector<std::string> giveBack = {"RestoreDisplayMode()", "SetCooperativeLevel(4660, 8)"};
+  const std::vector<std::string>& giveBack = kGiveBack;
   switch (expected) {
     case Outcome::Fatal: {
       EXPECT_EQ(status, 1);
-      const std::string report = errors.str();
-      EXPECT_THAT(report, StartsWith("sparkvale: fatal error: "));
-      EXPECT_THAT(report, HasSubstr(point.operation));
-      EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
+      EXPECT_THAT(errors.str(), IsOneFatalLine(point.operation));
       // Nothing runs after the failure but giving the display back.
       if (form.DDraw) {
         EXPECT_EQ(after, giveBack);

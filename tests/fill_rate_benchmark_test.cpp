@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "form_fixture.h"
 #include "support/benchmark_windows.h"
+#include "support/fatal_report.h"
+#include "support/form_fixture.h"
+#include "support/known_calls.h"
 
 namespace sparkvale {
 namespace {
@@ -20,22 +22,12 @@ namespace {
 using testing::Each;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
-using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::StartsWith;
 
 constexpr long long kPass = 640 * 480;  // writes in one pass over the surface
 const std::string kLock = "offscreen3.Lock([0 0 640 480], 1, 0)";
 const std::string kUnlock = "offscreen3.Unlock([0 0 640 480])";
-
-// The lines of the recorded calls of `operation`.
-std::vector<std::string> LinesOfCalls(const sim::SimRuntime& sim, const std::string& operation) {
-  sim::CallLog found;
-  for (const sim::CallRecord& record : sim.Records()) {
-    if (record.operation == operation) found.push_back(record);
-  }
-  return LinesOf(found);
-}
 
 // The ticks of one window (start, after each pass, after the unlock), moved
 // by `offset` milliseconds modulo 2^32 as the system's tick count runs.
@@ -173,7 +165,7 @@ TEST_F(PassBound, WithTheClockMovingGivesTheFigureOfTheTimeThatPassed) {
 
   // 307,200,000 writes in 50 ms: 6,144,000 pixels per millisecond.
   EXPECT_EQ(form.MaxThroughput, 6144.0f);
-  EXPECT_EQ(sim.CountOf("SetLockedPixel"), 1002 * kPass + sim.CountOf("Flip") * 52);
+  EXPECT_EQ(sim.CountOf("SetLockedPixel"), 1002 * kPass + sim.CountOf("Flip") * kStarPixelsPerFrame);
   EXPECT_GE(sim.CountOf("Flip"), 1);
   EXPECT_TRUE(sim.DisplayGivenBack());
 }
@@ -197,8 +189,9 @@ TEST_P(WriteOrderCase, FillsColumnByColumnWithValueZero) {
 
   EXPECT_EQ(RunToEnd(), 0) << errors.str();
 
-  EXPECT_THAT(LinesOfCalls(sim, "SetLockedPixel"), ElementsAre("offscreen3.SetLockedPixel(" + std::to_string(w.x) +
-                                                               ", " + std::to_string(w.y) + ", 0) -> fails"));
+  EXPECT_THAT(
+      LinesOf(Only(sim.Records(), {"SetLockedPixel"})),
+      ElementsAre("offscreen3.SetLockedPixel(" + std::to_string(w.x) + ", " + std::to_string(w.y) + ", 0) -> fails"));
   EXPECT_EQ(sim.CountOf("SetLockedPixel"), w.nth);
 }
 
@@ -227,8 +220,7 @@ TEST_P(BenchmarkFailure, EndsTheProgramWithTheDisplayGivenBackBeforeAnyFrame) {
 
   if (f.fatalIn) {
     EXPECT_EQ(status, 1);
-    EXPECT_THAT(errors.str(), StartsWith("sparkvale: fatal error: "));
-    EXPECT_THAT(errors.str(), HasSubstr(f.fatalIn));
+    EXPECT_THAT(errors.str(), IsOneFatalLine(f.fatalIn));
   } else {
     EXPECT_EQ(status, 0);
     EXPECT_THAT(errors.str(), IsEmpty());
@@ -236,7 +228,7 @@ TEST_P(BenchmarkFailure, EndsTheProgramWithTheDisplayGivenBackBeforeAnyFrame) {
     EXPECT_FALSE(AsSim(*form.WorkSurface).Pixels().IsLocked());
   }
   EXPECT_EQ(sim.CountOf("Unlock"), f.unlocks);
-  const auto unlocks = LinesOfCalls(sim, "Unlock");
+  const auto unlocks = LinesOf(Only(sim.Records(), {"Unlock"}));
   EXPECT_THAT(unlocks, Each(StartsWith(kUnlock)));
   if (f.writes) {
     EXPECT_EQ(sim.CountOf("SetLockedPixel"), *f.writes);
@@ -247,7 +239,7 @@ TEST_P(BenchmarkFailure, EndsTheProgramWithTheDisplayGivenBackBeforeAnyFrame) {
   EXPECT_EQ(sim.CountOf("PumpMessages"), 0);
   EXPECT_EQ(sim.CountOf("BltFast"), 0);
   EXPECT_EQ(sim.CountOf("Flip"), 0);
-  EXPECT_THAT(Last(sim.Lines(), 2), ElementsAre("RestoreDisplayMode()", "SetCooperativeLevel(4660, 8)"));
+  EXPECT_THAT(Last(sim.Lines(), 2), ElementsAreArray(kGiveBack));
   EXPECT_TRUE(sim.DisplayGivenBack());
 }
 

@@ -13,10 +13,11 @@
 
 #include "app/form1.h"
 #include "app/run_program.h"
-#include "form_fixture.h"
 #include "platform/sdl/clock.h"
 #include "platform/sdl/sdl_runtime.h"
 #include "support/benchmark_windows.h"
+#include "support/form_fixture.h"
+#include "support/known_calls.h"
 
 namespace sparkvale {
 namespace {
@@ -46,11 +47,11 @@ TEST_P(SimulatedTickOrigin, FirstFramePublishes52AndTheNextFigureIsAWholeSeconds
 INSTANTIATE_TEST_SUITE_P(Frames, SimulatedTickOrigin,
                          testing::Values(
                              // The first frame reads kOrigin + 400 and closes the window.
-                             FirstFrames{2, 52},
+                             FirstFrames{2, kStarPixelsPerFrame},
                              // Frames 2 to 10 read 100 to 900 ms after the window opened.
-                             FirstFrames{20, 52},
+                             FirstFrames{20, kStarPixelsPerFrame},
                              // Frame 11, 1000 ms on, closes it with the ten frames since.
-                             FirstFrames{22, 520}));
+                             FirstFrames{22, 10 * kStarPixelsPerFrame}));
 
 // The real backend, with a hook after each message pump that watches the
 // rate window and clicks once the second window has closed.
@@ -109,12 +110,12 @@ TEST(RealTickOrigin, IsTheSystemsSoTheFirstFramePublishes52AndTheNextAWholeSecon
 
   ASSERT_EQ(RunForm(form, runtime, errors), 0) << errors.str();
 
-  EXPECT_EQ(firstFigure, 52);
+  EXPECT_EQ(firstFigure, kStarPixelsPerFrame);
   ASSERT_GE(secondFigure, 0) << "no second window closed within 10 s";
   EXPECT_GE(static_cast<std::uint32_t>(secondWindowClosedAt) - static_cast<std::uint32_t>(firstWindowClosedAt), 1000u);
-  // The frames of the whole window, the closing one's 52 included.
-  EXPECT_EQ(secondFigure, countBeforeClosing + 52);
-  EXPECT_GT(secondFigure, 52);
+  // The frames of the whole window, the closing one's stars included.
+  EXPECT_EQ(secondFigure, countBeforeClosing + kStarPixelsPerFrame);
+  EXPECT_GT(secondFigure, kStarPixelsPerFrame);
 }
 
 }  // namespace

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "form_fixture.h"
 #include "platform/errors.h"
 #include "support/benchmark_windows.h"
+#include "support/form_fixture.h"
+#include "support/known_calls.h"
 
 namespace sparkvale {
 namespace {
@@ -111,7 +112,7 @@ TEST_F(RunningProgram, RecoveryRebuildsTheWorkSurfaceAtTheStartUpSizeAndMeasures
   EXPECT_EQ(work.Pixels().Width(), 640);
   EXPECT_EQ(work.Pixels().Height(), 480);
   // Black but for the second frame's four stars of 13 pixels.
-  EXPECT_LE(NonZeroPixels(work), 4 * 13);
+  EXPECT_LE(NonZeroPixels(work), kStarPixelsPerFrame);
 }
 
 // Parameter: whether an earlier call made a surface (a recovery) or not

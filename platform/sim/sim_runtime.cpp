@@ -89,12 +89,7 @@ void SimRuntime::OnPump(int nth, std::vector<Event> events) {
   queue.insert(queue.end(), events.begin(), events.end());
 }
 
-std::vector<std::string> SimRuntime::Lines() const {
-  std::vector<std::string> lines;
-  lines.reserve(records_.size());
-  for (const CallRecord& record : records_) lines.push_back(record.Text());
-  return lines;
-}
+std::vector<std::string> SimRuntime::Lines() const { return LinesOf(records_); }
 
 int SimRuntime::CountOf(const std::string& operation) const {
   if (operation == "SetLockedPixel") return static_cast<int>(pixelWrites_);
