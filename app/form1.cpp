@@ -46,9 +46,9 @@ void Form1::Init() {
   TextFont->SetSize(kOverlayFontPoints);
   TextFont->SetName(kOverlayFontName);
   BackBuffer->SetFont(TextFont.Get());
-  BackBuffer->SetForeColor(RGB(255, 255, 255));
+  BackBuffer->SetForeColor(ComposeColour(255, 255, 255));
   BackBuffer->SetFontTransparency(Boolean::False);
-  BackBuffer->SetFontBackColor(RGB(0, 0, 0));
+  BackBuffer->SetFontBackColor(ComposeColour(0, 0, 0));
 
   Initialised = Boolean::True;
   Running = Boolean::True;

@@ -74,8 +74,8 @@ void Form1::ThroughputTest() {
     Single best = 0.0f;
     for (int window = 0; window < kWindows; ++window) best = std::max(best, MeasureOneWindow(surface, Dx, lock));
     MaxThroughput = text::ToSingle(text::FormatTwoDecimals(best));
-  } catch (const Error&) {
-    lock.UnlockIfHeld();
+  } catch (const Error& error) {
+    lock.UnlockHandling(error);
     EndIt();
   }
 }

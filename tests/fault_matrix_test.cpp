@@ -69,6 +69,7 @@ const char* PlaceName(Place place) {
 enum class Outcome {
   Fatal,           // one line on stderr, status 1
   BenchmarkEnds,   // the benchmark's handler: orderly end, status 0, no further frame
+  UnlockRefused,   // the benchmark's handler unlocks a surface no longer locked: fatal
   PlotterHandles,  // the star plotter's handler: the frame goes on
   FrameEndsEarly,  // a lost surface after the wait: the next frame recovers
 };
@@ -84,11 +85,14 @@ struct FaultPoint {
 
 constexpr Outcome F = Outcome::Fatal;
 constexpr Outcome B = Outcome::BenchmarkEnds;
+constexpr Outcome U = Outcome::UnlockRefused;
 constexpr Outcome P = Outcome::PlotterHandles;
 constexpr Outcome E = Outcome::FrameEndsEarly;
 
 // The benchmark's calls, the same seven in each of its windows; a failure
-// of any of them goes to the benchmark's handler.
+// of any of them goes to the benchmark's handler, which always unlocks: a
+// failure of the lock, or after the window's unlock, leaves no lock to give
+// back, and the display refuses that unlock.
 void AddBenchmarkWindows(std::vector<FaultPoint>& points, Place place) {
   for (int window = 0; window < kBenchmarkWindows; ++window) {
     const std::string name = window == 0                       ? "benchmark's"
@@ -96,13 +100,13 @@ void AddBenchmarkWindows(std::vector<FaultPoint>& points, Place place) {
                                                                : "benchmark's second window's";
     const int ticks = 3 * window;
     const int pixels = window * kSurfacePixels;
-    points.push_back({place, "Lock", window + 1, name + " lock", B, B});
+    points.push_back({place, "Lock", window + 1, name + " lock", U, U});
     points.push_back({place, "TickCount", ticks + 1, name + " start tick", B, B});
     points.push_back({place, "SetLockedPixel", pixels + 1, name + " first pixel", B, B});
     points.push_back({place, "SetLockedPixel", pixels + kSurfacePixels, name + " last pixel", B, B});
     points.push_back({place, "TickCount", ticks + 2, name + " tick after the pass", B, B});
     points.push_back({place, "Unlock", window + 1, name + " unlock", B, B});
-    points.push_back({place, "TickCount", ticks + 3, name + " elapsed tick", B, B});
+    points.push_back({place, "TickCount", ticks + 3, name + " elapsed tick", U, U});
   }
 }
 
@@ -394,6 +398,17 @@ TEST_P(EveryFaultPoint, EndsAsTheTableSaysWithTheScreenGivenBackAndNothingLocked
       } else {
         EXPECT_THAT(after, IsEmpty());
       }
+      break;
+    }
+    case Outcome::UnlockRefused: {
+      EXPECT_EQ(status, 1);
+      EXPECT_THAT(errors.str(), IsOneFatalLine("in Unlock"));
+      EXPECT_THAT(errors.str(), testing::HasSubstr(std::string("while handling ")));
+      EXPECT_THAT(errors.str(), testing::HasSubstr(std::string(" in ") + point.operation));
+      // The handler's unlock, refused, then only giving the display back.
+      ASSERT_FALSE(afterRecords.empty());
+      EXPECT_EQ(afterRecords.front().operation, "Unlock");
+      EXPECT_EQ(std::vector<std::string>(after.begin() + 1, after.end()), giveBack);
       break;
     }
     case Outcome::BenchmarkEnds: {

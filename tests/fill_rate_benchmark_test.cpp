@@ -22,6 +22,7 @@ namespace {
 using testing::Each;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
+using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::StartsWith;
 
@@ -206,6 +207,7 @@ struct Failure {
   int unlocks;                           // Unlock calls, the failing ones included
   std::optional<long long> writes = {};  // SetLockedPixel calls, where it matters
   const char* fatalIn = nullptr;         // the operation the fatal report names, if fatal
+  const char* cause = nullptr;           // and the error the handler was handling then
 };
 
 void PrintTo(const Failure& row, std::ostream* out) { *out << row.name; }
@@ -224,8 +226,14 @@ TEST_P(BenchmarkFailure, EndsTheProgramWithTheDisplayGivenBackBeforeAnyFrame) {
   } else {
     EXPECT_EQ(status, 0);
     EXPECT_THAT(errors.str(), IsEmpty());
-    ASSERT_TRUE(form.WorkSurface);
+  }
+  // Unlocked, unless the display failed every unlock.
+  ASSERT_TRUE(form.WorkSurface);
+  if (!f.fatalIn || f.cause) {
     EXPECT_FALSE(AsSim(*form.WorkSurface).Pixels().IsLocked());
+  }
+  if (f.cause) {
+    EXPECT_THAT(errors.str(), HasSubstr(std::string("while handling ") + f.cause));
   }
   EXPECT_EQ(sim.CountOf("Unlock"), f.unlocks);
   const auto unlocks = LinesOf(Only(sim.Records(), {"Unlock"}));
@@ -246,38 +254,41 @@ TEST_P(BenchmarkFailure, EndsTheProgramWithTheDisplayGivenBackBeforeAnyFrame) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BenchmarkFailure,
     testing::Values(
-        // No lock was taken, so there is none to give back.
-        Failure{"Lock", [](sim::SimRuntime& s) { s.FailCall("Lock", 1); }, 0, 0},
+        // The handler always unlocks. Where no lock is held (the lock failed,
+        // or the window had unlocked already) the display refuses that
+        // unlock, and the refusal is fatal, naming the error it came from.
+        Failure{"Lock", [](sim::SimRuntime& s) { s.FailCall("Lock", 1); }, 1, 0, "Unlock", "display failure in Lock"},
         Failure{"SetLockedPixel", [](sim::SimRuntime& s) { s.FailCall("SetLockedPixel", 1000); }, 1, 1000},
         // The failed unlock left the lock held: the handler unlocks again.
         Failure{"Unlock", [](sim::SimRuntime& s) { s.FailCall("Unlock", 1); }, 2, kPass},
         Failure{"StartTick", [](sim::SimRuntime& s) { s.FailCall("TickCount", 1); }, 1, 0},
         Failure{"TickAfterAPass", [](sim::SimRuntime& s) { s.FailCall("TickCount", 2); }, 1, kPass},
-        // Already unlocked: the handler does not unlock a second time.
-        Failure{"TickAfterTheUnlock", [](sim::SimRuntime& s) { s.FailCall("TickCount", 3); }, 1, kPass},
+        Failure{"TickAfterTheUnlock", [](sim::SimRuntime& s) { s.FailCall("TickCount", 3); }, 2, kPass, "Unlock",
+                "display failure in TickCount"},
         // A clock that never advances: bounded at 1000 passes.
         Failure{"ClockNeverAdvances",
                 [](sim::SimRuntime& s) {
                   s.ScriptTicks({0});
                   s.SetTickStep(0);
                 },
-                1, 1000 * kPass},
+                2, 1000 * kPass, "Unlock", "division by zero"},
         // The second window: its lock, and its last tick reading.
-        Failure{"LockOfTheSecondWindow", [](sim::SimRuntime& s) { s.FailCall("Lock", 2); }, 1, kPass},
-        Failure{"TickAfterTheSecondWindowsUnlock", [](sim::SimRuntime& s) { s.FailCall("TickCount", 6); }, 2,
-                2 * kPass},
+        Failure{"LockOfTheSecondWindow", [](sim::SimRuntime& s) { s.FailCall("Lock", 2); }, 2, kPass, "Unlock",
+                "display failure in Lock"},
+        Failure{"TickAfterTheSecondWindowsUnlock", [](sim::SimRuntime& s) { s.FailCall("TickCount", 6); }, 3, 2 * kPass,
+                "Unlock", "display failure in TickCount"},
         // A clock that went back to the start tick: division by zero, in the
         // first window or in the last.
         Failure{"ZeroElapsed",
                 [](sim::SimRuntime& s) {
                   s.ScriptTicks({0, 100, 0});
                 },
-                1, kPass},
+                2, kPass, "Unlock", "division by zero"},
         Failure{"ZeroElapsedInTheLastWindow",
                 [](sim::SimRuntime& s) {
                   s.ScriptTicks({0, 100, 100, 100, 200, 200, 200, 300, 200});
                 },
-                3, 3 * kPass},
+                4, 3 * kPass, "Unlock", "division by zero"},
         // A failure of the handler's own unlock is not handled again.
         Failure{"HandlersUnlockFails",
                 [](sim::SimRuntime& s) {

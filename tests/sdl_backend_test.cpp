@@ -207,7 +207,7 @@ TEST_F(SdlBackendTest, UnchangedTextIsNotRenderedAgain) {
   EXPECT_EQ(renders(), first);
   EXPECT_TRUE(std::equal(frame.begin(), frame.end(), pixels.Pixels().begin())) << "a cached line draws the same";
 
-  back->SetFontBackColor(RGB(0, 0, 255));
+  back->SetFontBackColor(ComposeColour(0, 0, 255));
   back->DrawText(10, 10, "Current: 1", Boolean::False);
   EXPECT_EQ(renders(), first) << "new colours, same glyphs";
   EXPECT_EQ(pixels.At(10, 10), 0x001F);
@@ -218,7 +218,7 @@ TEST_F(SdlBackendTest, UnchangedTextIsNotRenderedAgain) {
 TEST_F(SdlBackendTest, TextIsClippedAtTheSurfaceEdges) {
   TakeFullScreen();
   auto plain = MakePlain(7, 5);
-  plain->SetFontBackColor(RGB(255, 0, 0));
+  plain->SetFontBackColor(ComposeColour(255, 0, 0));
   for (const RECT& at : {RECT{-3, -4}, RECT{4, 2}, RECT{7, 5}, RECT{-5000, 0}, RECT{2147483000, 2147483000}}) {
     EXPECT_EQ(FailureOf([&] { plain->DrawText(at.Left, at.Top, "Wide text", Boolean::False); }).code, result::kOk);
   }

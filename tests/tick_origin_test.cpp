@@ -66,7 +66,7 @@ class WatchedRuntime final : public Runtime {
     inner_.PumpMessages();
     afterPump_();
   }
-  std::shared_ptr<IFont> NewStdFont() override { return inner_.NewStdFont(); }
+  std::shared_ptr<StdFont> NewStdFont() override { return inner_.NewStdFont(); }
   double SystemTimer() override { return inner_.SystemTimer(); }
   std::shared_ptr<DirectX7> NewDirectX7() override { return inner_.NewDirectX7(); }
 

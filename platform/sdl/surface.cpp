@@ -10,7 +10,7 @@ namespace sparkvale::sdl {
 SdlSurface::SdlSurface(std::shared_ptr<DisplayState> state, Role role, Long width, Long height)
     : state_(std::move(state)), role_(role), pixels_(width, height), createdAt_(state_->exclusive.CurrentGeneration()) {
   style_.fore = ToolkitColour(0);
-  style_.back = ToolkitColour(RGB(255, 255, 255));
+  style_.back = ToolkitColour(ComposeColour(255, 255, 255));
 }
 
 std::shared_ptr<SdlSurface> SdlSurface::MakeFlipChain(const std::shared_ptr<DisplayState>& state, Long width,

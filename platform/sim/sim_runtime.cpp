@@ -185,7 +185,7 @@ void SimRuntime::Load(FormEvents& form) {
 
 void SimRuntime::Show() { Enter(CallOf("Show")); }
 
-std::shared_ptr<IFont> SimRuntime::NewStdFont() {
+std::shared_ptr<StdFont> SimRuntime::NewStdFont() {
   Enter(CallOf("NewStdFont"));
   return std::make_shared<SimFont>(*this);
 }

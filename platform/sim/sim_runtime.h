@@ -100,7 +100,7 @@ class SimRuntime : public Runtime {
   void Show() override;
   Long WindowHandle() override { return kWindowHandle; }
   void PumpMessages() override;
-  std::shared_ptr<IFont> NewStdFont() override;
+  std::shared_ptr<StdFont> NewStdFont() override;
   double SystemTimer() override { return timer_; }
   std::shared_ptr<DirectX7> NewDirectX7() override;
 
