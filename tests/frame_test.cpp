@@ -181,8 +181,9 @@ INSTANTIATE_TEST_SUITE_P(Pumps, ClickWhileWaiting, testing::Values(3, 5));
 
 struct Nesting {
   const char* name;
-  Events events;  // the click comes at the main loop's pump after the outer frame
-  int frames;     // frames drawn in all, the nested one included
+  Events events;   // the click comes at the main loop's pump after the outer frame
+  int frames;      // frames drawn in all, the nested one included
+  int recoveries;  // restores with a rebuilt work surface (and a benchmark run)
 };
 
 void PrintTo(const Nesting& row, std::ostream* out) { *out << row.name; }
@@ -210,6 +211,10 @@ TEST_P(NestedPaint, EveryFrameDrawsOnlyOnRecoveredSurfaces) {
   }
   EXPECT_EQ(sim.CountOf("Flip"), GetParam().frames);
   EXPECT_EQ(sim.CountOf("BltFast"), GetParam().frames);
+  // The chain and the first work surface, then one work surface a recovery;
+  // the recovery a nested frame runs is the interrupted frame's too.
+  EXPECT_EQ(sim.CountOf("CreateSurface"), 2 + GetParam().recoveries);
+  EXPECT_EQ(sim.CountOf("Lock"), kBenchmarkWindows * (1 + GetParam().recoveries) + GetParam().frames);
   EXPECT_EQ(form.ModeLost, Boolean::False);
   EXPECT_THAT(errors.str(), IsEmpty());
 }
@@ -224,21 +229,26 @@ INSTANTIATE_TEST_SUITE_P(
         Nesting{
             "DuringTheWaitWhileStillLost",
             {{2, {Event::LoseFullScreen}}, {3, {Event::Paint}}, {5, {Event::RegainFullScreen}}, {8, {Event::Click}}},
-            3},
+            3,
+            1},
         Nesting{"DuringTheWaitAsTheModeReturns",
                 {{2, {Event::LoseFullScreen}}, {3, {Event::RegainFullScreen, Event::Paint}}, {6, {Event::Click}}},
-                3},
+                3,
+                1},
         Nesting{"DuringALaterPassAsTheModeReturns",
                 {{2, {Event::LoseFullScreen}}, {4, {Event::RegainFullScreen, Event::Paint}}, {7, {Event::Click}}},
-                3},
+                3,
+                1},
         Nesting{
             "AfterTheWaitBeforeTheRecovery",
             {{2, {Event::LoseFullScreen}}, {3, {Event::RegainFullScreen}}, {4, {Event::Paint}}, {6, {Event::Click}}},
-            3},
-        Nesting{"AfterTheWaitWithTheModeHeld", {{1, {Event::Paint}}, {3, {Event::Click}}}, 2},
+            3,
+            1},
+        Nesting{"AfterTheWaitWithTheModeHeld", {{1, {Event::Paint}}, {3, {Event::Click}}}, 2, 0},
         Nesting{"AfterTheWaitAsTheModeGoes",
                 {{1, {Event::LoseFullScreen, Event::Paint}}, {2, {Event::RegainFullScreen}}, {4, {Event::Click}}},
-                2}),
+                2,
+                1}),
     [](const testing::TestParamInfo<Nesting>& row) { return std::string(row.param.name); });
 
 struct FailurePoint {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <sstream>
@@ -82,6 +83,10 @@ TEST_F(StartUp, MakesTheSetUpCallsInOrderThenEntersTheLoop) {
   EXPECT_TRUE(runningAtFirstPump);
   EXPECT_EQ(form.Initialised, Boolean::True);  // the 16-bit true, -1
   EXPECT_EQ(form.Running, Boolean::True);
+  static_assert(sizeof(Boolean) == 2, "a Boolean is 16 bits");
+  EXPECT_EQ(static_cast<std::int16_t>(form.Initialised), -1);
+  EXPECT_EQ(static_cast<std::int16_t>(form.Running), -1);
+  EXPECT_EQ(static_cast<std::int16_t>(form.ModeLost), 0);
   // The simulated primary surface reports 5-6-5.
   EXPECT_EQ(form.RedDiv, 8);
   EXPECT_EQ(form.RedMul, 2048);
