@@ -2,13 +2,11 @@
 // event handlers.
 #include "app/form1.h"
 
+#include "app/display_mode.h"
+
 namespace sparkvale {
 
 namespace {
-constexpr Long kFullScreenExclusive = DDSCL_FULLSCREEN + DDSCL_EXCLUSIVE + DDSCL_ALLOWMODEX;  // 81
-constexpr Long kModeWidth = 640;
-constexpr Long kModeHeight = 480;
-constexpr Long kModeBitsPerPixel = 16;
 constexpr Integer kOverlayFontPoints = 12;
 constexpr const char* kOverlayFontName = "Verdana";
 }  // namespace

@@ -8,8 +8,9 @@
 
 namespace sparkvale::bench {
 
-using sparkvale::kColumns;
-using sparkvale::kRows;
+// The pass covers the display mode.
+constexpr Integer kColumns = kModeWidth;
+constexpr Integer kRows = kModeHeight;
 
 // One pass from a count of 0; `Rows` shortens it for the slow references.
 template <Integer Rows = kRows, typename Write>

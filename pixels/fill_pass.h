@@ -4,18 +4,16 @@
 // other writes in place of the interface's, so the two cannot drift apart.
 #pragma once
 
+#include "app/display_mode.h"
 #include "platform/numbers.h"
 #include "platform/types.h"
 
 namespace sparkvale {
 
-constexpr Integer kColumns = 640;
-constexpr Integer kRows = 480;
-
 // Calls write(x, y, 0) for every pixel and returns `pixels` plus the writes.
-template <Integer Rows = kRows, typename Write>
+template <Integer Rows = kModeHeight, typename Write>
 Long FillPass(Long pixels, const Write& write) {
-  for (Integer x = 0; x < kColumns; ++x) {
+  for (Integer x = 0; x < kModeWidth; ++x) {
     for (Integer y = 0; y < Rows; ++y) {
       write(x, y, 0);
       pixels = numbers::AddLong(pixels, 1);

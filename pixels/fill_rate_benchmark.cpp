@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "app/display_mode.h"
 #include "app/form1.h"
 #include "pixels/fill_pass.h"
 #include "pixels/surface_lock.h"
@@ -64,8 +65,7 @@ Single MeasureOneWindow(DirectDrawSurface7& surface, CreatedOnFirstUse<DirectX7>
 }  // namespace
 
 void Form1::ThroughputTest() {
-  const RECT area{0, 0, kColumns, kRows};
-  SurfaceLock lock(*WorkSurface, area);
+  SurfaceLock lock(*WorkSurface, kWholeMode);
   try {
     // Read once: through the member, every call would first have to load the
     // shared pointer again, since the compiler cannot know that a pixel

@@ -66,7 +66,8 @@ TEST_F(WorkSurfaces, RecoveryReleasesTheOldSurfaceFirstAndStartsAgainFromBlack) 
   form.InitSurfaces();
   ASSERT_EQ(form.MaxThroughput, 0.31f);
   // Stars accumulated on the old surface.
-  dynamic_cast<sim::SimSurface&>(*form.WorkSurface).MutablePixels().Fill(0x1234);
+  const auto pixels = dynamic_cast<sim::SimSurface&>(*form.WorkSurface).MutablePixels().MutablePixels();
+  std::fill(pixels.begin(), pixels.end(), 0x1234);
   sim.ScriptTicks(BenchmarkTicks(5000, 1536));
 
   const auto calls = CallsDuring([&] { form.InitSurfaces(); });

@@ -77,7 +77,7 @@ void SdlSurface::DrawText(Long x, Long y, const std::string& text, Boolean useCu
   state_->text.Draw(pixels_, x, y, text, *font_, style_, "DrawText");
 }
 
-void SdlSurface::Flip(DirectDrawSurface7* /*override*/, Long /*flags*/) {
+void SdlSurface::Flip(DirectDrawSurface7* /*replacement*/, Long /*flags*/) {
   if (role_ != Role::Primary) RaiseDisplayFailure("Flip", result::kInvalidArgument, "only the primary surface flips");
   RefuseIfUnusable("Flip");
   backBuffer_->RefuseIfUnusable("Flip");
