@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "icon/window_icon.h"
 #include "platform/errors.h"
 #include "platform/sdl/font_lookup.h"
 #include "platform/sdl/sdl_runtime.h"
 #include "platform/sdl/sdl_session.h"
 #include "platform/sdl/surface.h"
-#include "platform/sdl/window_icon.h"
 #include "support/caught_failure.h"
 #include "support/display_setup.h"
 
