@@ -1,6 +1,7 @@
 // The first frames with the tick count where the system's is when a program
 // starts: far above 1000, so that the first frame closes the first rate
-// window at once and publishes 52, and the next figure counts a whole second.
+// window at once and publishes the pixels of its own stars, and the next
+// figure counts a whole second.
 // On the simulated backend with scripted ticks, and on the real backend with
 // the real clock.
 #include <gmock/gmock.h>
