@@ -114,7 +114,7 @@ int RunMeasure(const MeasureOptions& options, MeasureRig& rig, std::ostream& out
   while (static_cast<int>(runs.size()) < options.runs) {
     MeasuredRun measured;
     measured.cpuAtStart = rig.currentCpu();
-    SurfaceLock lock(rig.surface, kFillRateArea);
+    SurfaceLock lock(rig.surface, kWholeMode);
     try {
       measured.run = MeasureFillRate(rig.surface, rig.dx, lock);
     } catch (const std::exception& error) {

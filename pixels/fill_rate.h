@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "app/display_mode.h"
 #include "pixels/surface_lock.h"
 #include "platform/created_on_first_use.h"
 #include "platform/display.h"
@@ -18,9 +19,6 @@ namespace sparkvale {
 
 // The figure is the best of this many windows.
 constexpr int kFillRateWindows = 3;
-
-// The area every window locks and fills: the whole 640 x 480 surface.
-constexpr RECT kFillRateArea{0, 0, 640, 480};
 
 struct FillRateWindow {
   int passes = 0;                  // passes over the whole area
@@ -33,9 +31,9 @@ struct FillRateRun {
 };
 
 // Runs the windows one after another on `surface` through `lock` (on
-// kFillRateArea), reading the tick count from `dx`. An error (Error) leaves
+// kWholeMode), reading the tick count from `dx`. An error (Error) leaves
 // the call with the lock possibly still held: the caller's handler gives it
-// back (SurfaceLock::UnlockIfHeld).
+// back.
 FillRateRun MeasureFillRate(DirectDrawSurface7& surface, CreatedOnFirstUse<DirectX7>& dx, SurfaceLock& lock);
 
 }  // namespace sparkvale

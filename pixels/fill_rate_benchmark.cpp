@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "app/display_mode.h"
 #include "app/form1.h"
+#include "pixels/fill_pass.h"
 #include "pixels/fill_rate.h"
 #include "pixels/surface_lock.h"
 #include "platform/numbers.h"
@@ -14,8 +16,6 @@ namespace sparkvale {
 using namespace numbers;
 
 namespace {
-constexpr Integer kColumns = static_cast<Integer>(kFillRateArea.Right);
-constexpr Integer kRows = static_cast<Integer>(kFillRateArea.Bottom);
 
 // One pass over the surface takes well under a millisecond on a fast
 // machine, below the tick count's resolution. Passes repeat until this much
@@ -52,12 +52,7 @@ Single MeasureOneWindow(DirectDrawSurface7& surface, CreatedOnFirstUse<DirectX7>
   Long pixels = 0;
   int pass = 1;
   for (;; ++pass) {
-    for (Integer x = 0; x < kColumns; ++x) {
-      for (Integer y = 0; y < kRows; ++y) {
-        surface.SetLockedPixel(x, y, 0);
-        pixels = AddLong(pixels, 1);
-      }
-    }
+    pixels = FillPass(pixels, [&surface](Integer x, Integer y, Long value) { surface.SetLockedPixel(x, y, value); });
     if (MillisecondsSince(start, dx->TickCount()) >= kMinimumElapsedMs) break;
     // Past the bound the figure comes from whatever time did pass; a clock
     // that did not move at all fails at the division below.
@@ -83,15 +78,15 @@ FillRateRun MeasureFillRate(DirectDrawSurface7& surface, CreatedOnFirstUse<Direc
 }
 
 void Form1::ThroughputTest() {
-  SurfaceLock lock(*WorkSurface, kFillRateArea);
+  SurfaceLock lock(*WorkSurface, kWholeMode);
   try {
     // Read once: through the member, every call would first have to load the
     // shared pointer again, since the compiler cannot know that a pixel
     // write leaves WorkSurface alone. Still one call per pixel.
     DirectDrawSurface7& surface = *WorkSurface;
     MaxThroughput = MeasureFillRate(surface, Dx, lock).figure;
-  } catch (const Error&) {
-    lock.UnlockIfHeld();
+  } catch (const Error& error) {
+    lock.UnlockHandling(error);
     EndIt();
   }
 }

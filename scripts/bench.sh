@@ -88,7 +88,7 @@ if ! [[ $reps =~ ^[0-9]+$ ]] || [ "$reps" -lt 2 ]; then
   echo "bench.sh: REPETITIONS must be a whole number, 2 or more (got '$reps')" >&2
   exit 2
 fi
-build=build-bench
+build="build-bench"
 frames=300
 memory_seconds=2
 startups=10

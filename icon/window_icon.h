@@ -1,13 +1,14 @@
 // The window icon, drawn in code: a four-pointed spark on a transparent
 // ground, in two sizes (32 x 32 and 16 x 16) from one 16-colour palette.
-// Does not touch SDL; window.cpp turns the images into SDL surfaces.
+// Does not touch SDL: the SDL backend turns the images into the window's
+// icon (platform/sdl/window.cpp), and packaging/ into the installed images.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
-namespace sparkvale::sdl {
+namespace sparkvale {
 
 struct IconColour {
   std::uint8_t red, green, blue;
@@ -25,4 +26,4 @@ struct IconImage {
 // `size` must be 16 or 32.
 IconImage DrawIcon(int size);
 
-}  // namespace sparkvale::sdl
+}  // namespace sparkvale
