@@ -24,8 +24,11 @@ std::optional<Handle> HandleOf(SDL_Window* window) {
   return Handle{info.info.x11.display, info.info.x11.window};
 }
 
-// The screen (SDL's display) under the middle of `area`, or the first one.
-SDL_Rect ScreenUnder(const SDL_Rect& area) {
+// The monitor `area` is on, as the server has the monitors now; SDL's
+// display under its middle where the server cannot be asked.
+SDL_Rect ScreenUnder(const Handle& handle, const SDL_Rect& area) {
+  const std::vector<SDL_Rect> monitors = Monitors(handle.display);
+  if (!monitors.empty()) return MonitorUnder(area, monitors);
   const SDL_Point middle{area.x + area.w / 2, area.y + area.h / 2};
   SDL_Rect bounds{};
   for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
@@ -111,15 +114,38 @@ std::optional<SDL_Rect> Geometry(SDL_Window* window) {
   return SDL_Rect{x, y, attributes.width, attributes.height};
 }
 
-bool Covers(const SDL_Rect& window, const SDL_Rect& screen) {
-  return window.x <= screen.x && window.y <= screen.y && window.x + window.w >= screen.x + screen.w &&
-         window.y + window.h >= screen.y + screen.h;
+bool CoversItsScreen(SDL_Window* window) {
+  const auto handle = HandleOf(window);
+  const auto place = Geometry(window);
+  if (!handle || !place) return true;
+  return Covers(*place, ScreenUnder(*handle, *place));
 }
 
-bool CoversItsScreen(SDL_Window* window) {
-  const auto place = Geometry(window);
-  if (!place) return true;
-  return Covers(*place, ScreenUnder(*place));
+void FollowScreenChanges(SDL_Window* window) {
+  const auto handle = HandleOf(window);
+  if (!handle) return;
+  WatchScreenChanges(handle->display);
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+// SDL cannot be asked: it takes its window for full screen still, and a
+// second request for what it thinks it has does nothing. The window
+// manager is asked as SDL asks it, by a message to the root window.
+void AskForFullScreenAgain(SDL_Window* window) {
+  const auto handle = HandleOf(window);
+  if (!handle || !HasModernWindowManager(*handle)) return;
+  constexpr long kAdd = 1;  // _NET_WM_STATE_ADD
+  XEvent request{};
+  request.xclient.type = ClientMessage;
+  request.xclient.window = handle->window;
+  request.xclient.message_type = XInternAtom(handle->display, "_NET_WM_STATE", False);
+  request.xclient.format = 32;
+  request.xclient.data.l[0] = kAdd;
+  request.xclient.data.l[1] = static_cast<long>(XInternAtom(handle->display, "_NET_WM_STATE_FULLSCREEN", False));
+  request.xclient.data.l[3] = 1;  // from an application
+  XSendEvent(handle->display, DefaultRootWindow(handle->display), False,
+             SubstructureNotifyMask | SubstructureRedirectMask, &request);
+  XFlush(handle->display);
 }
 
 bool EnsureCovering(SDL_Window* window, Uint32 waitMs) {
@@ -129,7 +155,7 @@ bool EnsureCovering(SDL_Window* window, Uint32 waitMs) {
   // will move or size the window: no point in waiting.
   if (AwaitCovering(window, HasModernWindowManager(*handle) ? waitMs : 0)) return false;
   const auto place = Geometry(window);
-  const SDL_Rect screen = ScreenUnder(place ? *place : SDL_Rect{0, 0, 1, 1});
+  const SDL_Rect screen = ScreenUnder(*handle, place ? *place : SDL_Rect{0, 0, 1, 1});
   MoveResize(*handle, screen);
   if (AwaitCovering(window, waitMs)) return true;
   // An older window manager puts its frame where the window was asked to
