@@ -24,8 +24,8 @@ const RandR& RandROf(Display* display) {
   if (known.display != display) {
     known = RandR{display};
     int errorBase = 0, major = 0, minor = 0;
-    known.present = XRRQueryExtension(display, &known.eventBase, &errorBase) != 0 &&
-                    XRRQueryVersion(display, &major, &minor) != 0;
+    known.present =
+        XRRQueryExtension(display, &known.eventBase, &errorBase) != 0 && XRRQueryVersion(display, &major, &minor) != 0;
     known.monitors = known.present && (major > 1 || (major == 1 && minor >= 5));
   }
   return known;
