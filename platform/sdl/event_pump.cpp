@@ -50,7 +50,10 @@ void EventPump::Dispatch(const SDL_Event& event, FormEvents* form) {
       if (x11::IsDestroyedNotice(event, state_.window)) x11::NoteWindowDestroyed();
       // A new mode or new monitors: the window may no longer cover the
       // monitor it is on, or cover it again, before the window manager moves it.
-      if (x11::IsScreenChangeNotice(event) && !state_.headless) CheckPlace();
+      if (x11::IsScreenChangeNotice(event) && !state_.headless) {
+        x11::RefitAfterScreenChange(state_.window, kRefitWaitMs);
+        CheckPlace();
+      }
       break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:

@@ -24,6 +24,10 @@ namespace sparkvale::sdl {
 class EventPump {
  public:
   static constexpr Uint32 kInactiveWaitMs = 5;
+  // How long a window that the program covers its monitor with may take to
+  // land on the monitor after the screen changed (a window manager that
+  // knows no full-screen requests frames it first).
+  static constexpr Uint32 kRefitWaitMs = 500;
 
   explicit EventPump(DisplayState& state) : state_(state) {}
 

@@ -86,11 +86,18 @@ std::vector<SDL_Rect> Monitors(Display* display) {
 }
 
 void WatchScreenChanges(Display* display) {
-  if (!RandROf(display).present) return;
-  // The mask replaces this connection's earlier one on the root window, so
-  // SDL's own (outputs that come and go) is part of it.
-  XRRSelectInput(display, DefaultRootWindow(display),
-                 RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+  const ::Window root = DefaultRootWindow(display);
+  // Monitors declared or deleted (`xrandr --setmonitor`) send no RandR
+  // notice, only the root window's ConfigureNotify. Each mask replaces this
+  // connection's earlier one on the root window, so what SDL asked for
+  // (outputs that come and go, properties) stays part of it.
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, root, &attributes) != 0) {
+    XSelectInput(display, root, attributes.your_event_mask | StructureNotifyMask);
+  }
+  if (RandROf(display).present) {
+    XRRSelectInput(display, root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+  }
   XFlush(display);
 }
 
@@ -99,9 +106,14 @@ bool IsScreenChangeNotice(const SDL_Event& event) {
     return false;
   }
   XEvent notice = event.syswm.msg->msg.x11.event;
-  const RandR& randr = RandROf(notice.xany.display);
-  if (!randr.present) return false;
-  if (notice.type != randr.eventBase + RRScreenChangeNotify && notice.type != randr.eventBase + RRNotify) return false;
+  if (notice.type == ConfigureNotify) {
+    if (notice.xconfigure.window != DefaultRootWindow(notice.xany.display)) return false;
+  } else {
+    const RandR& randr = RandROf(notice.xany.display);
+    if (!randr.present) return false;
+    if (notice.type != randr.eventBase + RRScreenChangeNotify && notice.type != randr.eventBase + RRNotify)
+      return false;
+  }
   XRRUpdateConfiguration(&notice);
   return true;
 }

@@ -6,7 +6,8 @@
 // Does: the monitors the server has now (RandR 1.5 monitors: one for each
 //       active output, or as declared; the whole screen where RandR cannot
 //       say), which of them a window lies on, whether a rectangle covers
-//       another, and RandR's notices that the screen changed.
+//       another, and the notices that the screen changed (RandR's, and the
+//       root window's ConfigureNotify, the only one for declared monitors).
 // Does not: decide what a change means for the full screen (the message
 //       pump and exclusive_mode.h do).
 #pragma once
@@ -31,11 +32,11 @@ SDL_Rect MonitorUnder(const SDL_Rect& window, const std::vector<SDL_Rect>& monit
 // server cannot be asked.
 std::vector<SDL_Rect> Monitors(_XDisplay* display);
 
-// Has the server send RandR's notices of screen, mode and output changes
-// (SDL's own notices of outputs are kept).
+// Has the server send the notices of screen, mode, output and monitor
+// changes (what SDL asked for on the root window is kept).
 void WatchScreenChanges(_XDisplay* display);
-// The event (SDL_SYSWMEVENT) is RandR's notice that the screen, a mode or an
-// output changed. Brings Xlib's idea of the screen's size up to date.
+// The event (SDL_SYSWMEVENT) is a notice that the screen, a mode, an output
+// or the monitors changed. Brings Xlib's idea of the screen's size up to date.
 bool IsScreenChangeNotice(const SDL_Event& event);
 
 }  // namespace sparkvale::sdl::x11

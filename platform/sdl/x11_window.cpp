@@ -148,6 +148,28 @@ void AskForFullScreenAgain(SDL_Window* window) {
   XFlush(handle->display);
 }
 
+namespace {
+
+// The window that the program moved over its monitor itself (None: none),
+// which only the program will move again when the screen changes.
+::Window coveredByProgram = None;
+
+void CoverMonitor(SDL_Window* window, const Handle& handle, const SDL_Rect& monitor, Uint32 waitMs) {
+  MoveResize(handle, monitor);
+  coveredByProgram = handle.window;
+  if (AwaitCovering(window, waitMs)) return;
+  // An older window manager puts its frame where the window was asked to
+  // be, and the window inside it, below the title bar: ask again, as far
+  // off as the window landed.
+  const auto landed = Geometry(window);
+  if (landed && landed->w >= monitor.w && landed->h >= monitor.h) {
+    MoveResize(handle, SDL_Rect{2 * monitor.x - landed->x, 2 * monitor.y - landed->y, monitor.w, monitor.h});
+    AwaitCovering(window, waitMs);
+  }
+}
+
+}  // namespace
+
 bool EnsureCovering(SDL_Window* window, Uint32 waitMs) {
   const auto handle = HandleOf(window);
   if (!handle) return false;
@@ -155,23 +177,24 @@ bool EnsureCovering(SDL_Window* window, Uint32 waitMs) {
   // will move or size the window: no point in waiting.
   if (AwaitCovering(window, HasModernWindowManager(*handle) ? waitMs : 0)) return false;
   const auto place = Geometry(window);
-  const SDL_Rect screen = ScreenUnder(*handle, place ? *place : SDL_Rect{0, 0, 1, 1});
-  MoveResize(*handle, screen);
-  if (AwaitCovering(window, waitMs)) return true;
-  // An older window manager puts its frame where the window was asked to
-  // be, and the window inside it, below the title bar: ask again, as far
-  // off as the window landed.
-  const auto landed = Geometry(window);
-  if (landed && landed->w >= screen.w && landed->h >= screen.h) {
-    MoveResize(*handle, SDL_Rect{2 * screen.x - landed->x, 2 * screen.y - landed->y, screen.w, screen.h});
-    AwaitCovering(window, waitMs);
-  }
+  CoverMonitor(window, *handle, ScreenUnder(*handle, place ? *place : SDL_Rect{0, 0, 1, 1}), waitMs);
   return true;
 }
 
 void PlaceWindow(SDL_Window* window, const SDL_Rect& windowed) {
   const auto handle = HandleOf(window);
-  if (handle) MoveResize(*handle, windowed);
+  if (!handle) return;
+  MoveResize(*handle, windowed);
+  coveredByProgram = None;
+}
+
+void RefitAfterScreenChange(SDL_Window* window, Uint32 waitMs) {
+  const auto handle = HandleOf(window);
+  if (!handle || handle->window != coveredByProgram) return;
+  const auto place = Geometry(window);
+  if (!place) return;
+  const SDL_Rect monitor = ScreenUnder(*handle, *place);
+  if (!SDL_RectEquals(&*place, &monitor)) CoverMonitor(window, *handle, monitor, waitMs);
 }
 
 std::vector<unsigned long> IconProperty(const std::vector<IconImage>& images) {

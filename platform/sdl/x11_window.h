@@ -33,7 +33,7 @@ std::optional<SDL_Rect> Geometry(SDL_Window* window);
 // The window covers the monitor it is on, as the server has the monitors
 // now (true where that cannot be told).
 bool CoversItsScreen(SDL_Window* window);
-// Has SDL hand the message pump RandR's notices that the screen changed.
+// Has SDL hand the message pump the notices that the screen changed.
 void FollowScreenChanges(SDL_Window* window);
 // Asks the window manager for the full screen again (after it took it away
 // and the window was given back to the user); where no window manager
@@ -47,6 +47,10 @@ void AskForFullScreenAgain(SDL_Window* window);
 bool EnsureCovering(SDL_Window* window, Uint32 waitMs);
 // Puts the window back at `windowed` (after EnsureCovering moved it).
 void PlaceWindow(SDL_Window* window, const SDL_Rect& windowed);
+// After the screen changed: a window that EnsureCovering moved over its
+// monitor is moved and sized over the monitor it is on now (nobody else
+// will), waiting up to `waitMs` for it to land there.
+void RefitAfterScreenChange(SDL_Window* window, Uint32 waitMs);
 
 // _NET_WM_ICON's data for these images, in order: width, height, then the
 // pixels row by row as 0xAARRGGBB, for each image. Transparent is 0.
