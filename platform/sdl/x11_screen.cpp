@@ -12,17 +12,17 @@ namespace sparkvale::sdl::x11 {
 namespace {
 
 // What the server's RandR offers, asked once for each connection.
-struct RandR {
+struct MonitorSupport {
   Display* display = nullptr;
   bool present = false;
   int eventBase = 0;
   bool monitors = false;  // RandR 1.5 or later
 };
 
-const RandR& RandROf(Display* display) {
-  static RandR known;
+const MonitorSupport& SupportOf(Display* display) {
+  static MonitorSupport known;
   if (known.display != display) {
-    known = RandR{display};
+    known = MonitorSupport{display};
     int errorBase = 0, major = 0, minor = 0;
     known.present =
         XRRQueryExtension(display, &known.eventBase, &errorBase) != 0 && XRRQueryVersion(display, &major, &minor) != 0;
@@ -61,7 +61,7 @@ SDL_Rect MonitorUnder(const SDL_Rect& window, const std::vector<SDL_Rect>& monit
 std::vector<SDL_Rect> Monitors(Display* display) {
   std::vector<SDL_Rect> monitors;
   const ::Window root = DefaultRootWindow(display);
-  if (RandROf(display).monitors) {
+  if (SupportOf(display).monitors) {
     int count = 0;
     XRRMonitorInfo* info = XRRGetMonitors(display, root, True, &count);
     for (int i = 0; info != nullptr && i < count; ++i) {
@@ -95,7 +95,7 @@ void WatchScreenChanges(Display* display) {
   if (XGetWindowAttributes(display, root, &attributes) != 0) {
     XSelectInput(display, root, attributes.your_event_mask | StructureNotifyMask);
   }
-  if (RandROf(display).present) {
+  if (SupportOf(display).present) {
     XRRSelectInput(display, root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
   }
   XFlush(display);
@@ -109,9 +109,9 @@ bool IsScreenChangeNotice(const SDL_Event& event) {
   if (notice.type == ConfigureNotify) {
     if (notice.xconfigure.window != DefaultRootWindow(notice.xany.display)) return false;
   } else {
-    const RandR& randr = RandROf(notice.xany.display);
-    if (!randr.present) return false;
-    if (notice.type != randr.eventBase + RRScreenChangeNotify && notice.type != randr.eventBase + RRNotify)
+    const MonitorSupport& support = SupportOf(notice.xany.display);
+    if (!support.present) return false;
+    if (notice.type != support.eventBase + RRScreenChangeNotify && notice.type != support.eventBase + RRNotify)
       return false;
   }
   XRRUpdateConfiguration(&notice);
