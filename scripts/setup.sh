@@ -15,6 +15,7 @@ run_packages=(
   g++ cmake make pkg-config
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
   libx11-dev  # the program's own X11 calls (icons, X errors, the window's real place)
+  libxrandr-dev  # the screen's monitors and mode changes as the X server has them now
 )
 
 # A private X screen with a window manager, the clicks and the screenshot.
@@ -38,6 +39,9 @@ test_packages=(
   sway cage weston grim wtype xwayland libdecor-0-plugin-1-cairo jq libwayland-dev
   # The X11 rows of the desktop matrix: window managers, a session bus, wmctrl
   xfwm4 fluxbox awesome twm icewm metacity jwm i3-wm herbstluftwm matchbox-window-manager dbus wmctrl
+  # A real Xorg whose mode changes and which has several monitors (the dummy video driver, xrandr),
+  # and SDL's own test programs (testdraw2) as the reference beside the program
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils libsdl2-tests
 )
 
 usage="usage: scripts/setup.sh SET...   (SET: run, virtual-screen or test)"
