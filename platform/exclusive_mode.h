@@ -35,6 +35,8 @@ class ExclusiveMode {
   // has it (where it cannot be told, it is taken to).
   void OnCoverage(bool coversScreen);
 
+  // The program asked for the full screen (and has not asked to leave it).
+  bool FullScreenAsked() const { return fullScreen_; }
   // The full screen is held: asked for, focused, neither minimised nor
   // hidden, and covering the screen.
   bool Held() const { return fullScreen_ && WindowActive() && coversScreen_; }

@@ -1,7 +1,7 @@
 // The SDL backend's choices for Wayland that need no compositor of their own:
 // which video driver to start, what the look at a compositor tells (against
-// a small compositor made here with the Wayland server library), and the
-// focus that the full-screen state starts from.
+// a small compositor made here with the Wayland server library), and what
+// the compositor's configures of the toplevel make of the full screen.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <wayland-server.h>
@@ -12,11 +12,12 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/exclusive_mode.h"
 #include "platform/sdl/sdl_session.h"
 #include "platform/sdl/wayland_compositor.h"
-#include "platform/sdl/wayland_focus.h"
+#include "platform/sdl/wayland_window.h"
 
 namespace sparkvale::sdl {
 namespace {
@@ -190,34 +191,107 @@ TEST_F(CompositorProbe, FindsNobodyWhereNoneListensAndSaysNothingOfItsOwn) {
   }
 }
 
-// The full-screen state as the runtime leaves it after the wait that
-// follows the first frame, then the compositor's later word.
-TEST(WaylandFocus, AWindowNeverActivatedStillHoldsTheFullScreenAndLosesItOnDeactivation) {
-  struct Row {
-    const char* what;
-    bool reported;
-    bool wayland;
-    bool held;
+// One configure of the toplevel, as the compositor sends it.
+struct Configure {
+  bool activated;
+  bool fullScreen;
+};
+
+struct ToplevelCase {
+  const char* what;
+  bool fullScreenWanted;
+  std::vector<Configure> configures;  // after the program took the full screen
+  bool held;
+  bool lost;  // the surfaces drawn before the configures are lost
+  bool answerConfigure;
+  bool askFullScreenAgain;
+};
+
+// Feeds the configures, one Apply each, to a mode that holds the full screen
+// as the runtime leaves it once the window is shown; the actions are those
+// of the last configure.
+TEST(ToplevelRules, TheCompositorsStatesDecideLossCommitsAndTheNewRequest) {
+  constexpr Configure kActiveFull{true, true};
+  constexpr Configure kInactiveFull{false, true};
+  constexpr Configure kActiveWindowed{true, false};
+  constexpr Configure kInactiveWindowed{false, false};
+  const ToplevelCase cases[] = {
+      {"activated and full screen", true, {kActiveFull}, true, false, false, false},
+      {"full screen, never activated (a compositor that does not)", true, {kInactiveFull}, true, false, false, false},
+      {"another window activated", true, {kActiveFull, kInactiveFull}, false, true, true, false},
+      {"the compositor's toggle, the window still active",
+       true,
+       {kActiveFull, kActiveWindowed},
+       false,
+       true,
+       true,
+       false},
+      {"toggled off and on again", true, {kActiveFull, kActiveWindowed, kActiveFull}, true, true, false, false},
+      {"toggled off, focus away and back",
+       true,
+       {kActiveFull, kActiveWindowed, kInactiveWindowed, kActiveWindowed},
+       false,
+       true,
+       true,
+       true},
+      {"focus away and back, still full screen",
+       true,
+       {kActiveFull, kInactiveFull, kActiveFull},
+       true,
+       true,
+       false,
+       false},
+      {"a normal window asked for, focus away and back",
+       false,
+       {kActiveWindowed, kInactiveWindowed, kActiveWindowed},
+       false,
+       false,
+       true,
+       false},
   };
-  for (const Row& row :
-       {Row{"X11, focused", true, false, true}, Row{"X11, no focus yet", false, false, false},
-        Row{"Wayland, activated", true, true, true}, Row{"Wayland, no word of activation", false, true, true}}) {
+  for (const ToplevelCase& row : cases) {
     SCOPED_TRACE(row.what);
     ExclusiveMode mode;
-    mode.SetFullScreen(true);
-    mode.SetWindowState(FocusAfterWait(row.reported, row.wayland), false, false);
-    EXPECT_EQ(mode.Held(), row.held);
-    if (!row.held) continue;
-    // A window that counts as active without word loses the full screen like
-    // any other once the compositor deactivates it, and holds it again once
-    // it is activated.
+    mode.SetWindowState(true, false, false);
+    mode.SetFullScreen(row.fullScreenWanted);
     const ExclusiveMode::Generation drawn = mode.CurrentGeneration();
-    mode.OnFocusLost();
-    EXPECT_FALSE(mode.Held());
-    EXPECT_TRUE(mode.IsLost(drawn));
-    mode.OnFocusGained();
-    EXPECT_TRUE(mode.Held());
+    wayland::ToplevelRules rules;
+    wayland::ToplevelState state;
+    wayland::ToplevelRules::Actions actions;
+    for (const Configure& configure : row.configures) {
+      state.activated = configure.activated;
+      state.everActivated = state.everActivated || configure.activated;
+      state.fullScreen = configure.fullScreen;
+      ++state.configures;
+      actions = rules.Apply(state, row.fullScreenWanted, mode);
+    }
+    EXPECT_EQ(mode.Held(), row.held);
+    EXPECT_EQ(mode.IsLost(drawn), row.lost);
+    EXPECT_EQ(actions.answerConfigure, row.answerConfigure);
+    EXPECT_EQ(actions.askFullScreenAgain, row.askFullScreenAgain);
   }
+}
+
+// The pump asks after every batch of events; only a new configure is news.
+TEST(ToplevelRules, NoNewConfigureNoActionsAndNoLoss) {
+  ExclusiveMode mode;
+  mode.SetWindowState(true, false, false);
+  mode.SetFullScreen(true);
+  wayland::ToplevelRules rules;
+  wayland::ToplevelState state;
+  state.configures = 1;
+  state.activated = state.everActivated = true;
+  state.fullScreen = false;
+  EXPECT_TRUE(rules.Apply(state, true, mode).answerConfigure);
+  const ExclusiveMode::Generation after = mode.CurrentGeneration();
+  const auto again = rules.Apply(state, true, mode);
+  EXPECT_FALSE(again.answerConfigure);
+  EXPECT_FALSE(again.askFullScreenAgain);
+  EXPECT_EQ(mode.CurrentGeneration(), after);
+  // Before any configure is seen, nothing is owed to the compositor.
+  wayland::ToplevelRules fresh;
+  ExclusiveMode waiting;
+  EXPECT_FALSE(fresh.Apply(wayland::ToplevelState{}, true, waiting).answerConfigure);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "platform/runtime.h"
 #include "platform/sdl/display_state.h"
+#include "platform/sdl/wayland_window.h"
 
 namespace sparkvale::sdl {
 
@@ -32,12 +33,15 @@ class EventPump {
 
  private:
   void OnWindowEvent(const SDL_WindowEvent& event, FormEvents* form);
+  // On Wayland: what the compositor's configures since the last call change.
+  void FollowCompositor();
   static bool ChangesPlaceOrState(Uint8 windowEvent);
   // Whether the window lies over its whole screen, as the platform can tell.
   static bool CoversItsScreen(SDL_Window* window);
 
   DisplayState& state_;
   Uint32 buttonsPressed_ = 0;  // buttons pressed on the window, as SDL_BUTTON masks
+  wayland::ToplevelRules toplevel_;
 };
 
 }  // namespace sparkvale::sdl

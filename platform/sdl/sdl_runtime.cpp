@@ -2,8 +2,7 @@
 #include "platform/sdl/sdl_runtime.h"
 
 #include "platform/errors.h"
-#include "platform/sdl/wayland_compositor.h"
-#include "platform/sdl/wayland_focus.h"
+#include "platform/sdl/wayland_window.h"
 
 namespace sparkvale::sdl {
 
@@ -22,7 +21,12 @@ void SdlRuntime::Load(FormEvents& form) {
     window_.emplace();
     state_->window = window_->Get();
     state_->windowId = window_->Id();
-    state_->presenter.CreateRenderer(window_->Get(), "creating the window");
+    // On Wayland the renderer waits for the full screen (SetFullScreen): its
+    // first use fixes the size of the first buffer, and a buffer drawn at
+    // the windowed size after the full-screen configure leaves the window
+    // small or off-centre (mutter keeps where it put that buffer, KWin
+    // answers with a configure at its size).
+    if (!session_.Wayland()) state_->presenter.CreateRenderer(window_->Get(), "creating the window");
   }
   form_ = &form;
   form.OnLoad();
@@ -45,7 +49,7 @@ void SdlRuntime::PumpMessages() {
 // A compositor that has gone cannot come back to this connection: the run
 // ends as at any display failure, before SDL is asked for events again.
 void SdlRuntime::RefuseIfCompositorGone() {
-  if (session_.Wayland() && window_ && WaylandConnectionFailed(window_->Get())) {
+  if (session_.Wayland() && window_ && wayland::ConnectionFailed(window_->Get())) {
     RaiseDisplayFailure("the message pump", result::kDeviceFailure, "the Wayland compositor closed the connection");
   }
 }
@@ -57,6 +61,10 @@ std::shared_ptr<DirectX7> SdlRuntime::NewDirectX7() {
 void SdlRuntime::SetFullScreen(bool on, const char* operation) {
   if (!window_) return;
   window_->SetFullScreen(on, operation);
+  if (on && session_.Wayland()) {
+    wayland::AwaitFullScreenConfigure(window_->Get(), Window::kWidth, Window::kHeight, Window::kCoverWaitMs);
+    state_->presenter.CreateRenderer(window_->Get(), operation);
+  }
   if (on && !state_->headless) {
     ShowBlackFrame();
     AwaitFocus();
@@ -91,7 +99,10 @@ void SdlRuntime::AwaitFocus() {
     SDL_PumpEvents();
     flags = SDL_GetWindowFlags(window_->Get());
   }
-  const bool focused = FocusAfterWait((flags & SDL_WINDOW_INPUT_FOCUS) != 0, session_.Wayland());
+  const bool reported = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
+  // On Wayland the compositor's word (or, without one, the rule that a
+  // window never activated counts as active) decides; see wayland_window.h.
+  const bool focused = session_.Wayland() ? wayland::Active(window_->Get(), true) : reported;
   state_->exclusive.SetWindowState(focused, (flags & SDL_WINDOW_MINIMIZED) != 0, (flags & SDL_WINDOW_HIDDEN) != 0);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "platform/sdl/wayland_window.h"
 #include "platform/sdl/window_icon.h"
 #include "platform/sdl/x11_errors.h"
 #include "platform/sdl/x11_window.h"
@@ -42,6 +43,7 @@ Window::Window() {
 
 Window::~Window() {
   x11::PrepareToDestroyLostWindow(window_);
+  wayland::StopFollowing(window_);
   SDL_DestroyWindow(window_);
 }
 
@@ -52,6 +54,8 @@ void Window::Show() {
   x11::SetIcons(window_, {DrawIcon(32), DrawIcon(16)});
   x11::WatchForDestruction(window_);
   SDL_ShowWindow(window_);
+  // SDL has mapped the toplevel: from here its configures are followed.
+  wayland::FollowToplevel(window_);
   SDL_RaiseWindow(window_);
   // Without a window manager nobody else gives the window the keyboard.
   x11::RequestFocusIfViewable(window_);
