@@ -116,6 +116,12 @@ bool SwapListener(wl_proxy* toplevel) {
 
 bool IsWayland(SDL_Window* window) { return HandleOf(window).has_value(); }
 
+void PrepareWindow(SDL_Window* window) {
+  // Borderless, it has no edges to drag; the picture keeps its proportions
+  // at any size.
+  if (IsWayland(window)) SDL_SetWindowResizable(window, SDL_TRUE);
+}
+
 bool FollowToplevel(SDL_Window* window) {
   const auto handle = HandleOf(window);
   if (!handle || handle->toplevel == nullptr) return false;
@@ -159,13 +165,16 @@ void AwaitFullScreenConfigure(SDL_Window* window, int windowedWidth, int windowe
     int height = 0;
     SDL_GetWindowSize(window, &width, &height);
     const auto now = Toplevel(window);
-    // The configure often comes within SDL's own request already. SDL takes
-    // the configured size in the same dispatch that brings it; a compositor
-    // that leaves the size to the client (0 x 0) gets the one SDL chose.
+    // The configure often comes within SDL's own request already (the
+    // toplevel is followed from after its first configure, so any counted
+    // one answers the request). SDL takes the configured size in the same
+    // dispatch that brings it; a compositor that leaves the size to the
+    // client (0 x 0) gets the one SDL chose. One that answers with a
+    // configure that is not full screen shows the window full screen only
+    // once it has a first buffer (sway): nothing to wait for.
+    const bool sized = now && (now->width == 0 || now->height == 0 || (width == now->width && height == now->height));
     const bool handled =
-        now ? now->configures > 0 && now->fullScreen &&
-                  (now->width == 0 || now->height == 0 || (width == now->width && height == now->height))
-            : width != windowedWidth || height != windowedHeight;
+        now ? now->configures > 0 && (!now->fullScreen || sized) : width != windowedWidth || height != windowedHeight;
     if (handled || SDL_GetTicks64() >= deadline) return;
     SDL_Delay(1);
   }

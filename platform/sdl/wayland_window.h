@@ -66,6 +66,11 @@ class ToplevelRules {
 // The window is a Wayland one.
 bool IsWayland(SDL_Window* window);
 
+// Once the window is made. mutter offers its full-screen toggle (Super+F,
+// say) only to a window whose size can change: a window of one fixed size
+// that the toggle took out of the full screen could never go back by it.
+void PrepareWindow(SDL_Window* window);
+
 // Starts following the toplevel's configures, once SDL has mapped the window.
 // Returns false where it cannot (then SDL's focus and flags are all there is).
 bool FollowToplevel(SDL_Window* window);

@@ -39,6 +39,7 @@ Window::Window() {
   icon16_ = MakeIconSurface(16);
   if (icon32_) SDL_SetWindowIcon(window_, icon32_.get());
   x11::InstallErrorHandlers();
+  wayland::PrepareWindow(window_);
 }
 
 Window::~Window() {
