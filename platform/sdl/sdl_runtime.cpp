@@ -32,8 +32,23 @@ void SdlRuntime::Load(FormEvents& form) {
   form.OnLoad();
 }
 
+// On X11 the window is mapped once the program has said whether it is to be
+// full screen, which it does next (SetCooperativeLevel), or by the next
+// message pump: a window mapped at the size it keeps is not resized after
+// its first map (see x11::PrepareFullScreenMap). A Wayland toplevel is
+// mapped at once: it shows nothing before its first buffer.
 void SdlRuntime::Show() {
   if (!window_) return;
+  if (!state_->headless && !session_.Wayland()) {
+    showPending_ = true;
+    return;
+  }
+  ShowNow(false, "Show");
+}
+
+void SdlRuntime::ShowNow(bool fullScreen, const char* operation) {
+  showPending_ = false;
+  if (fullScreen) window_->PrepareFullScreenShow(operation);
   window_->Show();
   const Uint32 flags = SDL_GetWindowFlags(window_->Get());
   // The headless drivers never report focus; their window is the only one.
@@ -42,6 +57,7 @@ void SdlRuntime::Show() {
 }
 
 void SdlRuntime::PumpMessages() {
+  if (showPending_) ShowNow(false, "the message pump");
   RefuseIfCompositorGone();
   pump_.PumpMessages(form_);
 }
@@ -60,6 +76,7 @@ std::shared_ptr<DirectX7> SdlRuntime::NewDirectX7() {
 
 void SdlRuntime::SetFullScreen(bool on, const char* operation) {
   if (!window_) return;
+  if (showPending_) ShowNow(on, operation);
   window_->SetFullScreen(on, operation);
   if (on && session_.Wayland()) {
     wayland::AwaitFullScreenConfigure(window_->Get(), Window::kWidth, Window::kHeight, Window::kCoverWaitMs);

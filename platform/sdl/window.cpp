@@ -62,13 +62,23 @@ void Window::Show() {
   x11::RequestFocusIfViewable(window_);
 }
 
+void Window::PrepareFullScreenShow(const char* operation) {
+  // While the window is hidden SDL only notes the request; it makes it
+  // again once the window is shown, where it then changes nothing.
+  if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+    RaiseDisplayFailure(operation, result::kDeviceFailure, std::string("full screen refused: ") + SDL_GetError());
+  }
+  // Laid over the screen by the program: put back when the full screen ends.
+  if (x11::PrepareFullScreenMap(window_)) coveredHere_ = true;
+}
+
 void Window::SetFullScreen(bool on, const char* operation) {
   if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     RaiseDisplayFailure(operation, result::kDeviceFailure,
                         std::string(on ? "full screen refused: " : "leaving full screen refused: ") + SDL_GetError());
   }
   if (on) {
-    coveredHere_ = x11::EnsureCovering(window_, kCoverWaitMs);
+    coveredHere_ = x11::EnsureCovering(window_, kCoverWaitMs) || coveredHere_;
     SDL_RaiseWindow(window_);
     x11::RequestFocusIfViewable(window_);
   } else if (coveredHere_) {
