@@ -151,14 +151,13 @@ void PlaceWindow(SDL_Window* window, const SDL_Rect& windowed) {
 // mutter under XWayland stops a window's commits (_XWAYLAND_ALLOW_COMMITS
 // 0) whenever it resizes a mapped window, until it next paints the window;
 // a window resized before it has shown anything is never painted, and so
-// never shows. A window mapped at the size it keeps is not resized.
+// never shows. A window mapped at the size that the full screen gives it is
+// not resized by the request that follows. (Marking it full screen before
+// the map as well would do on mutter, but awesome then places it below its
+// bar as a normal window and keeps it there.)
 bool PrepareFullScreenMap(SDL_Window* window) {
   const auto handle = HandleOf(window);
   if (!handle) return false;
-  const Atom state = XInternAtom(handle->display, "_NET_WM_STATE", False);
-  const Atom fullScreen = XInternAtom(handle->display, "_NET_WM_STATE_FULLSCREEN", False);
-  XChangeProperty(handle->display, handle->window, state, XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(&fullScreen), 1);
   SDL_Rect place{};
   SDL_GetWindowPosition(window, &place.x, &place.y);
   SDL_GetWindowSize(window, &place.w, &place.h);

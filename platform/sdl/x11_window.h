@@ -41,10 +41,9 @@ bool EnsureCovering(SDL_Window* window, Uint32 waitMs);
 // Puts the window back at `windowed` (after EnsureCovering moved it).
 void PlaceWindow(SDL_Window* window, const SDL_Rect& windowed);
 
-// Before the first map of a window that is to be full screen: marks it
-// full screen (_NET_WM_STATE) and lays it over the screen it would be on,
-// so that the window manager maps it as it is to stay. Returns whether it
-// did (the window is an X11 one).
+// Before the first map of a window that is to be full screen: lays it over
+// the screen it would be on, so that the full-screen request after the map
+// does not resize it. Returns whether it did (the window is an X11 one).
 bool PrepareFullScreenMap(SDL_Window* window);
 
 // _NET_WM_ICON's data for these images, in order: width, height, then the
