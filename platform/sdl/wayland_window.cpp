@@ -122,27 +122,39 @@ void PrepareWindow(SDL_Window* window) {
   if (IsWayland(window)) SDL_SetWindowResizable(window, SDL_TRUE);
 }
 
-bool FollowToplevel(SDL_Window* window) {
-  const auto handle = HandleOf(window);
-  if (!handle || handle->toplevel == nullptr) return false;
-  if (followed.toplevel == handle->toplevel) return true;
-  if (followed.toplevel != nullptr || !SwapListener(handle->toplevel)) return false;
-  followed.toplevel = handle->toplevel;
+bool FollowToplevelProxy(wl_proxy* toplevel) {
+  if (toplevel == nullptr) return false;
+  if (followed.toplevel == toplevel) return true;
+  if (followed.toplevel != nullptr || !SwapListener(toplevel)) return false;
+  followed.toplevel = toplevel;
   followed.state = ToplevelState{};
   return true;
 }
 
-void StopFollowing(SDL_Window* window) {
-  const auto handle = HandleOf(window);
-  if (!handle || handle->toplevel == nullptr || handle->toplevel != followed.toplevel) return;
+void StopFollowingProxy(wl_proxy* toplevel) {
+  if (toplevel == nullptr || toplevel != followed.toplevel) return;
   reinterpret_cast<const void**>(followed.toplevel)[1] = followed.original;
   followed = Followed{};
 }
 
+std::optional<ToplevelState> FollowedState(wl_proxy* toplevel) {
+  if (toplevel == nullptr || toplevel != followed.toplevel) return std::nullopt;
+  return followed.state;
+}
+
+bool FollowToplevel(SDL_Window* window) {
+  const auto handle = HandleOf(window);
+  return handle && FollowToplevelProxy(handle->toplevel);
+}
+
+void StopFollowing(SDL_Window* window) {
+  const auto handle = HandleOf(window);
+  if (handle) StopFollowingProxy(handle->toplevel);
+}
+
 std::optional<ToplevelState> Toplevel(SDL_Window* window) {
   const auto handle = HandleOf(window);
-  if (!handle || handle->toplevel == nullptr || handle->toplevel != followed.toplevel) return std::nullopt;
-  return followed.state;
+  return handle ? FollowedState(handle->toplevel) : std::nullopt;
 }
 
 bool CoversItsScreen(SDL_Window* window) {

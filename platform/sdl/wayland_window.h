@@ -28,6 +28,8 @@
 
 #include "platform/exclusive_mode.h"
 
+struct wl_proxy;
+
 namespace sparkvale::sdl::wayland {
 
 // What the compositor last said of the toplevel, from its configures.
@@ -78,6 +80,12 @@ bool FollowToplevel(SDL_Window* window);
 void StopFollowing(SDL_Window* window);
 // The toplevel's state, or nothing while it is not followed.
 std::optional<ToplevelState> Toplevel(SDL_Window* window);
+
+// The same for the toplevel's proxy itself, which tests reach through a
+// compositor of their own.
+bool FollowToplevelProxy(wl_proxy* toplevel);
+void StopFollowingProxy(wl_proxy* toplevel);
+std::optional<ToplevelState> FollowedState(wl_proxy* toplevel);
 
 // Whether the window is full screen, as the compositor says (SDL's flag where
 // the toplevel is not followed).
