@@ -109,8 +109,14 @@ void SdlRuntime::ShowBlackFrame() {
 void SdlRuntime::AwaitFocus() {
   constexpr Uint64 kFocusWaitMs = 500;
   const Uint64 deadline = SDL_GetTicks64() + kFocusWaitMs;
+  // A Wayland compositor's activation comes in a configure, whether or not
+  // the seat has a keyboard to give the window.
+  const auto activated = [this] {
+    const auto toplevel = wayland::Toplevel(window_->Get());
+    return toplevel && toplevel->activated;
+  };
   Uint32 flags = SDL_GetWindowFlags(window_->Get());
-  while ((flags & SDL_WINDOW_INPUT_FOCUS) == 0 && SDL_GetTicks64() < deadline) {
+  while ((flags & SDL_WINDOW_INPUT_FOCUS) == 0 && !activated() && SDL_GetTicks64() < deadline) {
     SDL_Delay(1);
     RefuseIfCompositorGone();
     SDL_PumpEvents();
