@@ -37,6 +37,10 @@ test_packages=(
   # The Wayland rows of the desktop matrix: compositors, screenshots, a virtual keyboard, XWayland,
   # libdecor's plugin for SDL, sway's tree read with jq, libwayland for the click helper and probe tests
   sway cage weston grim wtype xwayland libdecor-0-plugin-1-cairo jq libwayland-dev
+  # GNOME's and KDE's compositors, headless (mutter, gnome-shell, kwin-wayland), their D-Bus and settings tools
+  # (gdbus, gsettings: KWin's scripts, mutter's key bindings), SDL's testdraw2 as the reference of
+  # what a desktop allows (libsdl2-tests), and wayland-info to look at a compositor
+  mutter gnome-shell kwin-wayland libglib2.0-bin libsdl2-tests wayland-utils
   # The X11 rows of the desktop matrix: window managers, a session bus, wmctrl
   xfwm4 fluxbox awesome twm icewm metacity jwm i3-wm herbstluftwm matchbox-window-manager dbus wmctrl
   # A real Xorg whose mode changes and which has several monitors (the dummy video driver, xrandr),

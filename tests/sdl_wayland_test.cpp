@@ -1,22 +1,25 @@
 // The SDL backend's choices for Wayland that need no compositor of their own:
 // which video driver to start, what the look at a compositor tells (against
-// a small compositor made here with the Wayland server library), and the
-// focus that the full-screen state starts from.
+// a small compositor made here with the Wayland server library), and what
+// the compositor's configures of the toplevel make of the full screen.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <wayland-client.h>
 #include <wayland-server.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/sdl/exclusive_mode.h"
 #include "platform/sdl/sdl_session.h"
 #include "platform/sdl/wayland_compositor.h"
-#include "platform/sdl/wayland_focus.h"
+#include "platform/sdl/wayland_window.h"
 
 namespace sparkvale::sdl {
 namespace {
@@ -190,34 +193,269 @@ TEST_F(CompositorProbe, FindsNobodyWhereNoneListensAndSaysNothingOfItsOwn) {
   }
 }
 
-// The full-screen state as the runtime leaves it after the wait that
-// follows the first frame, then the compositor's later word.
-TEST(WaylandFocus, AWindowNeverActivatedStillHoldsTheFullScreenAndLosesItOnDeactivation) {
-  struct Row {
-    const char* what;
-    bool reported;
-    bool wayland;
-    bool held;
+// The toplevel's configures are read by swapping the listener that SDL (or
+// libdecor) set on the proxy. A compositor made here offers a global of the
+// toplevel's interface, as far as its configure goes: on bind and on each
+// "again" request it sends a configure, full screen and activated first,
+// then activated alone.
+struct wl_message const kToplevelRequests[] = {{"again", "", nullptr}};
+struct wl_message const kToplevelEvents[] = {{"configure", "iia", nullptr}, {"close", "", nullptr}};
+const wl_interface kToplevelInterface = {"xdg_toplevel", 1, 1, kToplevelRequests, 2, kToplevelEvents};
+
+void SendConfigure(wl_resource* toplevel, int32_t width, int32_t height, std::vector<uint32_t> states) {
+  wl_array array;
+  wl_array_init(&array);
+  void* data = wl_array_add(&array, states.size() * sizeof(uint32_t));
+  std::memcpy(data, states.data(), states.size() * sizeof(uint32_t));
+  wl_resource_post_event(toplevel, 0, width, height, &array);
+  wl_array_release(&array);
+}
+
+class ToplevelCompositor {
+ public:
+  explicit ToplevelCompositor(const std::string& socket) : display_(wl_display_create()) {
+    wl_global_create(display_, &wl_output_interface, 1, nullptr, [](wl_client*, void*, uint32_t, uint32_t) {});
+    wl_global_create(display_, &kToplevelInterface, 1, nullptr, [](wl_client* client, void*, uint32_t, uint32_t id) {
+      static void (*const again[])(
+          wl_client*, wl_resource*) = {[](wl_client*, wl_resource* resource) { SendConfigure(resource, 0, 0, {4}); }};
+      wl_resource* resource = wl_resource_create(client, &kToplevelInterface, 1, id);
+      wl_resource_set_implementation(resource, again, nullptr, nullptr);
+      SendConfigure(resource, 1280, 1024, {2, 4});
+    });
+    added_ = wl_display_add_socket(display_, socket.c_str()) == 0;
+    server_ = std::thread([this] {
+      wl_event_loop* loop = wl_display_get_event_loop(display_);
+      while (!stop_) {
+        wl_event_loop_dispatch(loop, 20);
+        wl_display_flush_clients(display_);
+      }
+    });
+  }
+  ~ToplevelCompositor() {
+    stop_ = true;
+    server_.join();
+    wl_display_destroy_clients(display_);
+    wl_display_destroy(display_);
+  }
+  ToplevelCompositor(const ToplevelCompositor&) = delete;
+  ToplevelCompositor& operator=(const ToplevelCompositor&) = delete;
+  bool Listening() const { return added_; }
+
+ private:
+  wl_display* display_;
+  bool added_ = false;
+  std::atomic<bool> stop_ = false;
+  std::thread server_;
+};
+
+// What the listener the toolkit set has been handed.
+struct Handed {
+  int configures = 0;
+  int width = -1;
+  std::size_t states = 0;
+};
+
+// The client's side: the two globals bound, the toolkit's listener on the
+// toplevel.
+class ToplevelClient {
+ public:
+  ToplevelClient() : display_(wl_display_connect(nullptr)) {
+    if (display_ == nullptr) return;
+    wl_registry* registry = wl_display_get_registry(display_);
+    wl_registry_add_listener(registry, &kRegistryListener, this);
+    wl_display_roundtrip(display_);
+    wl_registry_destroy(registry);
+    if (toplevel_ != nullptr) wl_proxy_add_listener(toplevel_, const_cast<Implementation*>(kToolkitListener), &handed_);
+  }
+  ~ToplevelClient() {
+    if (toplevel_ != nullptr) wl_proxy_destroy(toplevel_);
+    if (output_ != nullptr) wl_proxy_destroy(output_);
+    if (display_ != nullptr) wl_display_disconnect(display_);
+  }
+  ToplevelClient(const ToplevelClient&) = delete;
+  ToplevelClient& operator=(const ToplevelClient&) = delete;
+
+  wl_proxy* Toplevel() const { return toplevel_; }
+  wl_proxy* Output() const { return output_; }
+  const Handed& Toolkit() const { return handed_; }
+  void Roundtrip() { wl_display_roundtrip(display_); }
+  void AskAgain() {
+    wl_proxy_marshal(toplevel_, 0);
+    Roundtrip();
+  }
+
+ private:
+  static void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
+    auto* self = static_cast<ToplevelClient*>(data);
+    if (std::strcmp(interface, "xdg_toplevel") == 0) {
+      self->toplevel_ = static_cast<wl_proxy*>(wl_registry_bind(registry, name, &kToplevelInterface, 1));
+    } else if (std::strcmp(interface, "wl_output") == 0) {
+      self->output_ = static_cast<wl_proxy*>(wl_registry_bind(registry, name, &wl_output_interface, 1));
+    }
+  }
+  static void OnGlobalRemoved(void*, wl_registry*, uint32_t) {}
+  static constexpr wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemoved};
+
+  static void OnConfigure(void* data, wl_proxy*, int32_t width, int32_t, wl_array* states) {
+    auto* handed = static_cast<Handed*>(data);
+    ++handed->configures;
+    handed->width = width;
+    handed->states = states->size / sizeof(uint32_t);
+  }
+  static void OnClose(void*, wl_proxy*) {}
+  using Implementation = void (*)();
+  static inline const Implementation kToolkitListener[] = {reinterpret_cast<Implementation>(OnConfigure),
+                                                           reinterpret_cast<Implementation>(OnClose)};
+
+  wl_display* display_;
+  wl_proxy* toplevel_ = nullptr;
+  wl_proxy* output_ = nullptr;
+  Handed handed_;
+};
+
+TEST_F(CompositorProbe, TheToplevelsConfiguresAreReadAndHandedOnUnchanged) {
+  const ScopedVariable runtime("XDG_RUNTIME_DIR", runtime_.c_str());
+  const ScopedVariable name("WAYLAND_DISPLAY", "toplevel");
+  const ToplevelCompositor compositor("toplevel");
+  ASSERT_TRUE(compositor.Listening());
+  ToplevelClient client;
+  ASSERT_NE(client.Toplevel(), nullptr);
+  ASSERT_NE(client.Output(), nullptr);
+
+  // Only a toplevel is followed.
+  EXPECT_FALSE(wayland::FollowToplevelProxy(client.Output()));
+  ASSERT_TRUE(wayland::FollowToplevelProxy(client.Toplevel()));
+  client.Roundtrip();
+  auto state = wayland::FollowedState(client.Toplevel());
+  ASSERT_TRUE(state.has_value());
+  EXPECT_EQ(state->configures, 1u);
+  EXPECT_TRUE(state->fullScreen);
+  EXPECT_TRUE(state->activated);
+  EXPECT_EQ(state->width, 1280);
+  EXPECT_EQ(state->height, 1024);
+  EXPECT_EQ(client.Toolkit().configures, 1);
+  EXPECT_EQ(client.Toolkit().width, 1280);
+  EXPECT_EQ(client.Toolkit().states, 2u);
+
+  // Each configure sets the states anew: one that leaves the full screen out
+  // has taken it away.
+  client.AskAgain();
+  state = wayland::FollowedState(client.Toplevel());
+  ASSERT_TRUE(state.has_value());
+  EXPECT_EQ(state->configures, 2u);
+  EXPECT_FALSE(state->fullScreen);
+  EXPECT_TRUE(state->activated);
+  EXPECT_EQ(client.Toolkit().configures, 2);
+  EXPECT_EQ(client.Toolkit().width, 0);
+
+  // Stopped, the toolkit's listener is the proxy's own again.
+  wayland::StopFollowingProxy(client.Toplevel());
+  EXPECT_FALSE(wayland::FollowedState(client.Toplevel()).has_value());
+  client.AskAgain();
+  EXPECT_EQ(client.Toolkit().configures, 3);
+}
+
+// One configure of the toplevel, as the compositor sends it.
+struct Configure {
+  bool activated;
+  bool fullScreen;
+};
+
+struct ToplevelCase {
+  const char* what;
+  bool fullScreenWanted;
+  std::vector<Configure> configures;  // after the program took the full screen
+  bool held;
+  bool lost;  // the surfaces drawn before the configures are lost
+  bool answerConfigure;
+  bool askFullScreenAgain;
+};
+
+// Feeds the configures, one Apply each, to a mode that holds the full screen
+// as the runtime leaves it once the window is shown; the actions are those
+// of the last configure.
+TEST(ToplevelRules, TheCompositorsStatesDecideLossCommitsAndTheNewRequest) {
+  constexpr Configure kActiveFull{true, true};
+  constexpr Configure kInactiveFull{false, true};
+  constexpr Configure kActiveWindowed{true, false};
+  constexpr Configure kInactiveWindowed{false, false};
+  const ToplevelCase cases[] = {
+      {"activated and full screen", true, {kActiveFull}, true, false, false, false},
+      {"full screen, never activated (a compositor that does not)", true, {kInactiveFull}, true, false, false, false},
+      {"another window activated", true, {kActiveFull, kInactiveFull}, false, true, true, false},
+      {"the compositor's toggle, the window still active",
+       true,
+       {kActiveFull, kActiveWindowed},
+       false,
+       true,
+       true,
+       false},
+      {"toggled off and on again", true, {kActiveFull, kActiveWindowed, kActiveFull}, true, true, false, false},
+      {"toggled off, focus away and back",
+       true,
+       {kActiveFull, kActiveWindowed, kInactiveWindowed, kActiveWindowed},
+       false,
+       true,
+       true,
+       true},
+      {"focus away and back, still full screen",
+       true,
+       {kActiveFull, kInactiveFull, kActiveFull},
+       true,
+       true,
+       false,
+       false},
+      {"a normal window asked for, focus away and back",
+       false,
+       {kActiveWindowed, kInactiveWindowed, kActiveWindowed},
+       false,
+       false,
+       true,
+       false},
   };
-  for (const Row& row :
-       {Row{"X11, focused", true, false, true}, Row{"X11, no focus yet", false, false, false},
-        Row{"Wayland, activated", true, true, true}, Row{"Wayland, no word of activation", false, true, true}}) {
+  for (const ToplevelCase& row : cases) {
     SCOPED_TRACE(row.what);
     ExclusiveMode mode;
-    mode.SetFullScreen(true);
-    mode.SetWindowState(FocusAfterWait(row.reported, row.wayland), false, false);
-    EXPECT_EQ(mode.Held(), row.held);
-    if (!row.held) continue;
-    // A window that counts as active without word loses the full screen like
-    // any other once the compositor deactivates it, and holds it again once
-    // it is activated.
+    mode.SetWindowState(true, false, false);
+    mode.SetFullScreen(row.fullScreenWanted);
     const ExclusiveMode::Generation drawn = mode.CurrentGeneration();
-    mode.OnFocusLost();
-    EXPECT_FALSE(mode.Held());
-    EXPECT_TRUE(mode.IsLost(drawn));
-    mode.OnFocusGained();
-    EXPECT_TRUE(mode.Held());
+    wayland::ToplevelRules rules;
+    wayland::ToplevelState state;
+    wayland::ToplevelRules::Actions actions;
+    for (const Configure& configure : row.configures) {
+      state.activated = configure.activated;
+      state.everActivated = state.everActivated || configure.activated;
+      state.fullScreen = configure.fullScreen;
+      ++state.configures;
+      actions = rules.Apply(state, row.fullScreenWanted, mode);
+    }
+    EXPECT_EQ(mode.Held(), row.held);
+    EXPECT_EQ(mode.IsLost(drawn), row.lost);
+    EXPECT_EQ(actions.answerConfigure, row.answerConfigure);
+    EXPECT_EQ(actions.askFullScreenAgain, row.askFullScreenAgain);
   }
+}
+
+// The pump asks after every batch of events; only a new configure is news.
+TEST(ToplevelRules, NoNewConfigureNoActionsAndNoLoss) {
+  ExclusiveMode mode;
+  mode.SetWindowState(true, false, false);
+  mode.SetFullScreen(true);
+  wayland::ToplevelRules rules;
+  wayland::ToplevelState state;
+  state.configures = 1;
+  state.activated = state.everActivated = true;
+  state.fullScreen = false;
+  EXPECT_TRUE(rules.Apply(state, true, mode).answerConfigure);
+  const ExclusiveMode::Generation after = mode.CurrentGeneration();
+  const auto again = rules.Apply(state, true, mode);
+  EXPECT_FALSE(again.answerConfigure);
+  EXPECT_FALSE(again.askFullScreenAgain);
+  EXPECT_EQ(mode.CurrentGeneration(), after);
+  // Before any configure is seen, nothing is owed to the compositor.
+  wayland::ToplevelRules fresh;
+  ExclusiveMode waiting;
+  EXPECT_FALSE(fresh.Apply(wayland::ToplevelState{}, true, waiting).answerConfigure);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "platform/sdl/wayland_window.h"
 #include "platform/sdl/x11_errors.h"
 #include "platform/sdl/x11_window.h"
 
@@ -15,6 +16,7 @@ void EventPump::PumpMessages(FormEvents* form) {
     Dispatch(event, form);
   }
   while (SDL_PollEvent(&event) == 1) Dispatch(event, form);
+  FollowCompositor();
   // A window destroyed by another program cannot come back: the run ends
   // as at any display failure, with one line saying so.
   const std::string gone = x11::WindowGoneReason();
@@ -65,15 +67,29 @@ void EventPump::Dispatch(const SDL_Event& event, FormEvents* form) {
   }
 }
 
+// A Wayland compositor says in each configure whether the toplevel is
+// activated and full screen; SDL's focus, which also follows the keyboard,
+// is not used where those configures are followed.
+void EventPump::FollowCompositor() {
+  const auto toplevel = wayland::Toplevel(state_.window);
+  if (!toplevel) return;
+  const auto actions = toplevel_.Apply(*toplevel, state_.exclusive.FullScreenAsked(), state_.exclusive);
+  // A compositor holds a state change (a toggle of the full screen, a
+  // resize) until the client commits a buffer for it.
+  if (actions.answerConfigure) wayland::AnswerConfigure(state_.window);
+  if (actions.askFullScreenAgain) wayland::AskFullScreen(state_.window);
+}
+
 void EventPump::OnWindowEvent(const SDL_WindowEvent& event, FormEvents* form) {
   ExclusiveMode& mode = state_.exclusive;
   const bool wasActive = mode.WindowActive();
+  const bool compositorSays = wayland::Toplevel(state_.window).has_value();
   switch (event.event) {
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-      mode.OnFocusGained();
+      if (!compositorSays) mode.OnFocusGained();
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
-      mode.OnFocusLost();
+      if (!compositorSays) mode.OnFocusLost();
       break;
     case SDL_WINDOWEVENT_MINIMIZED:
       mode.OnMinimised();
@@ -117,11 +133,10 @@ void EventPump::CheckPlace() {
 
 // An X server tells where the window really is. A Wayland compositor tells
 // nobody where a window lies, but it does say whether the window is full
-// screen, and SDL keeps that in the window's flags: a compositor that takes
-// the full screen away (sway's toggle) clears it there.
+// screen.
 bool EventPump::CoversItsScreen(SDL_Window* window) {
   if (x11::IsX11(window)) return x11::CoversItsScreen(window);
-  return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+  return wayland::CoversItsScreen(window);
 }
 
 bool EventPump::ChangesPlaceOrState(Uint8 windowEvent) {

@@ -18,6 +18,7 @@
 
 #include "platform/runtime.h"
 #include "platform/sdl/display_state.h"
+#include "platform/sdl/wayland_window.h"
 
 namespace sparkvale::sdl {
 
@@ -38,6 +39,8 @@ class EventPump {
 
  private:
   void OnWindowEvent(const SDL_WindowEvent& event, FormEvents* form);
+  // On Wayland: what the compositor's configures since the last call change.
+  void FollowCompositor();
   static bool ChangesPlaceOrState(Uint8 windowEvent);
   // Tells the exclusive mode the window's size and whether it covers its
   // screen, as the display server has them now.
@@ -47,6 +50,7 @@ class EventPump {
 
   DisplayState& state_;
   Uint32 buttonsPressed_ = 0;  // buttons pressed on the window, as SDL_BUTTON masks
+  wayland::ToplevelRules toplevel_;
 };
 
 }  // namespace sparkvale::sdl

@@ -41,6 +41,8 @@ class ExclusiveMode {
   // size, and the fill rate measured again.
   void OnWindowSize(int width, int height);
 
+  // The program asked for the full screen (and has not asked to leave it).
+  bool FullScreenAsked() const { return fullScreen_; }
   // The full screen is held: asked for, focused, neither minimised nor
   // hidden, and covering the screen.
   bool Held() const { return fullScreen_ && WindowActive() && coversScreen_; }

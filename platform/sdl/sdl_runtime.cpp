@@ -2,8 +2,7 @@
 #include "platform/sdl/sdl_runtime.h"
 
 #include "platform/errors.h"
-#include "platform/sdl/wayland_compositor.h"
-#include "platform/sdl/wayland_focus.h"
+#include "platform/sdl/wayland_window.h"
 
 namespace sparkvale::sdl {
 
@@ -22,14 +21,34 @@ void SdlRuntime::Load(FormEvents& form) {
     window_.emplace();
     state_->window = window_->Get();
     state_->windowId = window_->Id();
-    state_->presenter.CreateRenderer(window_->Get(), "creating the window");
+    // On Wayland the renderer waits for the full screen (SetFullScreen): its
+    // first use fixes the size of the first buffer, and a buffer drawn at
+    // the windowed size after the full-screen configure leaves the window
+    // small or off-centre (mutter keeps where it put that buffer, KWin
+    // answers with a configure at its size).
+    if (!session_.Wayland()) state_->presenter.CreateRenderer(window_->Get(), "creating the window");
   }
   form_ = &form;
   form.OnLoad();
 }
 
+// On X11 the window is mapped once the program has said whether it is to be
+// full screen, which it does next (SetCooperativeLevel), or by the next
+// message pump: a window mapped at the size it keeps is not resized after
+// its first map (see x11::PrepareFullScreenMap). A Wayland toplevel is
+// mapped at once: it shows nothing before its first buffer.
 void SdlRuntime::Show() {
   if (!window_) return;
+  if (!state_->headless && !session_.Wayland()) {
+    showPending_ = true;
+    return;
+  }
+  ShowNow(false, "Show");
+}
+
+void SdlRuntime::ShowNow(bool fullScreen, const char* operation) {
+  showPending_ = false;
+  if (fullScreen) window_->PrepareFullScreenShow(operation);
   window_->Show();
   const Uint32 flags = SDL_GetWindowFlags(window_->Get());
   // The headless drivers never report focus; their window is the only one.
@@ -38,6 +57,7 @@ void SdlRuntime::Show() {
 }
 
 void SdlRuntime::PumpMessages() {
+  if (showPending_) ShowNow(false, "the message pump");
   RefuseIfCompositorGone();
   pump_.PumpMessages(form_);
 }
@@ -45,7 +65,7 @@ void SdlRuntime::PumpMessages() {
 // A compositor that has gone cannot come back to this connection: the run
 // ends as at any display failure, before SDL is asked for events again.
 void SdlRuntime::RefuseIfCompositorGone() {
-  if (session_.Wayland() && window_ && WaylandConnectionFailed(window_->Get())) {
+  if (session_.Wayland() && window_ && wayland::ConnectionFailed(window_->Get())) {
     RaiseDisplayFailure("the message pump", result::kDeviceFailure, "the Wayland compositor closed the connection");
   }
 }
@@ -56,7 +76,12 @@ std::shared_ptr<DirectX7> SdlRuntime::NewDirectX7() {
 
 void SdlRuntime::SetFullScreen(bool on, const char* operation) {
   if (!window_) return;
+  if (showPending_) ShowNow(on, operation);
   window_->SetFullScreen(on, operation);
+  if (on && session_.Wayland()) {
+    wayland::AwaitFullScreenConfigure(window_->Get(), Window::kWidth, Window::kHeight, Window::kCoverWaitMs);
+    state_->presenter.CreateRenderer(window_->Get(), operation);
+  }
   if (on && !state_->headless) {
     ShowBlackFrame();
     AwaitFocus();
@@ -84,14 +109,23 @@ void SdlRuntime::ShowBlackFrame() {
 void SdlRuntime::AwaitFocus() {
   constexpr Uint64 kFocusWaitMs = 500;
   const Uint64 deadline = SDL_GetTicks64() + kFocusWaitMs;
+  // A Wayland compositor's activation comes in a configure, whether or not
+  // the seat has a keyboard to give the window.
+  const auto activated = [this] {
+    const auto toplevel = wayland::Toplevel(window_->Get());
+    return toplevel && toplevel->activated;
+  };
   Uint32 flags = SDL_GetWindowFlags(window_->Get());
-  while ((flags & SDL_WINDOW_INPUT_FOCUS) == 0 && SDL_GetTicks64() < deadline) {
+  while ((flags & SDL_WINDOW_INPUT_FOCUS) == 0 && !activated() && SDL_GetTicks64() < deadline) {
     SDL_Delay(1);
     RefuseIfCompositorGone();
     SDL_PumpEvents();
     flags = SDL_GetWindowFlags(window_->Get());
   }
-  const bool focused = FocusAfterWait((flags & SDL_WINDOW_INPUT_FOCUS) != 0, session_.Wayland());
+  const bool reported = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
+  // On Wayland the compositor's word (or, without one, the rule that a
+  // window never activated counts as active) decides; see wayland_window.h.
+  const bool focused = session_.Wayland() ? wayland::Active(window_->Get(), true) : reported;
   state_->exclusive.SetWindowState(focused, (flags & SDL_WINDOW_MINIMIZED) != 0, (flags & SDL_WINDOW_HIDDEN) != 0);
 }
 

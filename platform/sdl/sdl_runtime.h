@@ -38,6 +38,7 @@ class SdlRuntime final : public Runtime, private WindowControl {
 
  private:
   void SetFullScreen(bool on, const char* operation) override;
+  void ShowNow(bool fullScreen, const char* operation);
   void RefuseIfCompositorGone();
   void ShowBlackFrame();
   void AwaitFocus();
@@ -47,6 +48,7 @@ class SdlRuntime final : public Runtime, private WindowControl {
   std::optional<Window> window_;
   EventPump pump_;
   FormEvents* form_ = nullptr;
+  bool showPending_ = false;  // Show was called; the X11 window is mapped once its state is known
 };
 
 }  // namespace sparkvale::sdl

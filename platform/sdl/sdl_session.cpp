@@ -102,10 +102,12 @@ SdlSession::SdlSession() {
   if (!choice.driver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, choice.driver.c_str());
 
   // On Wayland the compositor's word for "this window is the active one" is
-  // the toplevel's activated state. SDL 2.26 reports it as the focus only
-  // when it drives the window through libdecor; otherwise the focus follows
-  // the keyboard alone, which a seat without one never gives. A borderless
-  // full-screen window shows no decorations either way.
+  // the toplevel's activated state, which the backend reads from the
+  // toplevel's configures (wayland_window.h). Where it cannot, SDL 2.26's
+  // focus is all there is, and it reports the activated state only when it
+  // drives the window through libdecor; otherwise it follows the keyboard
+  // alone, which a seat without one never gives. A borderless full-screen
+  // window shows no decorations either way.
   SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_PREFER_LIBDECOR, "1");
   // Alt-tab away from a desktop-sized full-screen window leaves it where it
   // is instead of minimising it; the program treats the focus loss itself.

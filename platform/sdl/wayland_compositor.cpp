@@ -2,7 +2,6 @@
 // wayland_compositor.h.
 #include "platform/sdl/wayland_compositor.h"
 
-#include <SDL_syswm.h>
 #include <wayland-client.h>
 
 #include <cstdlib>
@@ -39,13 +38,6 @@ WaylandCompositor ProbeWaylandCompositor() {
   wl_display_disconnect(display);
   if (!answered) return WaylandCompositor::kUnreachable;
   return seat ? WaylandCompositor::kWithSeat : WaylandCompositor::kWithoutSeat;
-}
-
-bool WaylandConnectionFailed(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return false;
-  return info.info.wl.display != nullptr && wl_display_get_error(info.info.wl.display) != 0;
 }
 
 bool SdlWaylandNeedsSeat(int major, int minor) { return major == 2 && minor < 30; }

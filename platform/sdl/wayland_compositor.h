@@ -6,8 +6,6 @@
 // Does not: bind anything, or keep the connection.
 #pragma once
 
-#include <SDL.h>
-
 namespace sparkvale::sdl {
 
 enum class WaylandCompositor {
@@ -18,12 +16,6 @@ enum class WaylandCompositor {
 
 // Uses WAYLAND_DISPLAY and XDG_RUNTIME_DIR as SDL would.
 WaylandCompositor ProbeWaylandCompositor();
-
-// Whether the connection SDL holds to the window's compositor has failed
-// (the compositor ended, or closed it). libdecor's drawing plugin, which
-// SDL calls first whenever it takes events, then loops for ever at full
-// CPU, deaf to SIGTERM: so this is asked before each time SDL is.
-bool WaylandConnectionFailed(SDL_Window* window);
 
 // Whether this SDL (the library loaded, not the headers built against) needs
 // a seat to start its Wayland driver.

@@ -6,6 +6,7 @@
 
 #include "icon/window_icon.h"
 #include "platform/errors.h"
+#include "platform/sdl/wayland_window.h"
 #include "platform/sdl/x11_errors.h"
 #include "platform/sdl/x11_window.h"
 
@@ -38,10 +39,12 @@ Window::Window() {
   icon16_ = MakeIconSurface(16);
   if (icon32_) SDL_SetWindowIcon(window_, icon32_.get());
   x11::InstallErrorHandlers();
+  wayland::PrepareWindow(window_);
 }
 
 Window::~Window() {
   x11::PrepareToDestroyLostWindow(window_);
+  wayland::StopFollowing(window_);
   SDL_DestroyWindow(window_);
 }
 
@@ -53,9 +56,21 @@ void Window::Show() {
   x11::WatchForDestruction(window_);
   x11::FollowScreenChanges(window_);
   SDL_ShowWindow(window_);
+  // SDL has mapped the toplevel: from here its configures are followed.
+  wayland::FollowToplevel(window_);
   SDL_RaiseWindow(window_);
   // Without a window manager nobody else gives the window the keyboard.
   x11::RequestFocusIfViewable(window_);
+}
+
+void Window::PrepareFullScreenShow(const char* operation) {
+  // While the window is hidden SDL only notes the request; it makes it
+  // again once the window is shown, where it then changes nothing.
+  if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+    RaiseDisplayFailure(operation, result::kDeviceFailure, std::string("full screen refused: ") + SDL_GetError());
+  }
+  // Laid over the screen by the program: put back when the full screen ends.
+  if (x11::PrepareFullScreenMap(window_)) coveredHere_ = true;
 }
 
 void Window::SetFullScreen(bool on, const char* operation) {
@@ -64,7 +79,7 @@ void Window::SetFullScreen(bool on, const char* operation) {
                         std::string(on ? "full screen refused: " : "leaving full screen refused: ") + SDL_GetError());
   }
   if (on) {
-    coveredHere_ = x11::EnsureCovering(window_, kCoverWaitMs);
+    coveredHere_ = x11::EnsureCovering(window_, kCoverWaitMs) || coveredHere_;
     SDL_RaiseWindow(window_);
     x11::RequestFocusIfViewable(window_);
   } else if (coveredHere_) {

@@ -43,6 +43,10 @@ class Window {
   Long Id() const { return static_cast<Long>(SDL_GetWindowID(window_)); }
 
   void Show();
+  // Before Show, for a window that is to be full screen from its first map;
+  // SetFullScreen(true, ...) follows Show. Reports a device failure (as
+  // `operation`) if SDL refuses.
+  void PrepareFullScreenShow(const char* operation);
   // Reports a device failure (as `operation`) if SDL refuses.
   void SetFullScreen(bool on, const char* operation);
 

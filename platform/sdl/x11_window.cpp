@@ -197,6 +197,23 @@ void RefitAfterScreenChange(SDL_Window* window, Uint32 waitMs) {
   if (!SDL_RectEquals(&*place, &monitor)) CoverMonitor(window, *handle, monitor, waitMs);
 }
 
+// mutter under XWayland stops a window's commits (_XWAYLAND_ALLOW_COMMITS
+// 0) whenever it resizes a mapped window, until it next paints the window;
+// a window resized before it has shown anything is never painted, and so
+// never shows. A window mapped at the size that the full screen gives it is
+// not resized by the request that follows. (Marking it full screen before
+// the map as well would do on mutter, but awesome then places it below its
+// bar as a normal window and keeps it there.)
+bool PrepareFullScreenMap(SDL_Window* window) {
+  const auto handle = HandleOf(window);
+  if (!handle) return false;
+  SDL_Rect place{};
+  SDL_GetWindowPosition(window, &place.x, &place.y);
+  SDL_GetWindowSize(window, &place.w, &place.h);
+  MoveResize(*handle, ScreenUnder(*handle, place));
+  return true;
+}
+
 std::vector<unsigned long> IconProperty(const std::vector<IconImage>& images) {
   std::vector<unsigned long> data;
   for (const IconImage& image : images) {

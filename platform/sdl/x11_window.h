@@ -52,6 +52,11 @@ void PlaceWindow(SDL_Window* window, const SDL_Rect& windowed);
 // will), waiting up to `waitMs` for it to land there.
 void RefitAfterScreenChange(SDL_Window* window, Uint32 waitMs);
 
+// Before the first map of a window that is to be full screen: lays it over
+// the screen it would be on, so that the full-screen request after the map
+// does not resize it. Returns whether it did (the window is an X11 one).
+bool PrepareFullScreenMap(SDL_Window* window);
+
 // _NET_WM_ICON's data for these images, in order: width, height, then the
 // pixels row by row as 0xAARRGGBB, for each image. Transparent is 0.
 std::vector<unsigned long> IconProperty(const std::vector<IconImage>& images);
