@@ -1,0 +1,330 @@
+#!/usr/bin/env python3
+"""Sparkvale on one desktop of the matrix: a private display server (and
+window manager or compositor) that the test starts and stops itself, and
+the outcomes every desktop must show.
+
+Usage: desktop_matrix.py ROW CHECK PROGRAM [TOOLS]
+  ROW: x11-<window manager> or x11-none (desktops/x11.py), xwayland-sway,
+       wayland-sway, wayland-sway-noinput (desktops/sway.py), wayland-cage
+       (desktops/cage.py), wayland-weston (desktops/weston.py)
+  CHECK:
+    picture   the window takes the whole screen; stars on black after 2 s and
+              more 1 to 5 s later; both lines of figures, white on a black
+              box, at the top left; a click ends it, status 0, < 2 s
+    loss      each way the full screen is lost here (focus moved away,
+              minimised, the full screen taken away by the desktop): the
+              picture pauses, the CPU use stays low, and coming back restarts
+              the picture from black; then a click ends it
+    ways_out  a close request, SIGINT and SIGTERM each end it, status 0, < 2 s
+    all       the three in turn
+  PROGRAM: the built sparkvale; TOOLS: the folder of the small helpers.
+A desktop that cannot do one of the actions (no window manager cannot
+minimise) says so in a "note:" line; everything it can do is checked. A
+desktop where the program cannot run at all sets `refuses` to what the
+program's one line must say: there every check is that the program ends at
+once, by itself, with a non-zero status and that line."""
+
+import os
+import pathlib
+import signal
+import sys
+import time
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "desktops"))
+
+import machinery  # noqa: E402
+from machinery import Cannot, Failure, Skip, TICKS_PER_SECOND, end_limit_ms, kept, now_ms, wait_until  # noqa: E402
+
+DESKTOP_FILES = ("x11", "sway", "cage", "weston")
+
+
+def make_desktop(row, session, tools):
+    for name in DESKTOP_FILES:
+        desktop = __import__(name).make(row, session, tools)
+        if desktop is not None:
+            return desktop
+    print(f"unknown row {row}", file=sys.stderr)
+    sys.exit(2)
+
+
+class Picture:
+    """Where the 640 x 480 picture lies on the screen: scaled to fill it
+    with its aspect kept, centred, black bars on the two other sides."""
+
+    def __init__(self, width, height):
+        self.screen = (width, height)
+        if width * 480 >= height * 640:
+            self.height, self.width = height, height * 640 // 480
+        else:
+            self.width, self.height = width, width * 480 // 640
+        self.x = (width - self.width) // 2
+        self.y = (height - self.height) // 2
+        # The figures are drawn at (10, 10) and (10, 30), 16 pixels high.
+        self.first_line = self.area(8, 8, 420, 20)
+        self.second_line = self.area(8, 28, 420, 20)
+        self.figures = self.area(0, 0, 430, 50)
+        self.stars = self.area(0, 60, 640, 420)
+        # While the full screen is lost, the desktop may show its own moving
+        # parts (a task bar's clock) at the bottom; the picture's top half
+        # shows whether the program drew.
+        self.upper = self.area(0, 0, 640, 240)
+        self.stars_pixels = self.width * 420 // 640 * (self.height * 420 // 480)
+
+    def area(self, x, y, width, height):
+        """An area in picture pixels, as (x, y, width, height) on the screen."""
+        return (self.x + x * self.width // 640, self.y + y * self.height // 480, width * self.width // 640,
+                height * self.height // 480)
+
+    def figures_shown(self, image):
+        """Both lines of figures, white on black."""
+        return (image.white(self.first_line) > 50 and image.white(self.second_line) > 50
+                and image.black(self.figures) > 1000)
+
+
+TOGGLE_LOSS = "full screen taken away by the desktop"
+
+
+class Matrix:
+    def __init__(self, desktop, program):
+        self.desktop = desktop
+        self.row = desktop.row
+        self.program = program
+        self.app = None
+        self.shots = 0
+
+    def fail(self, text, *keep):
+        """Fails, keeping the scratch folder where screenshots show why."""
+        if keep:
+            self.desktop.session.keep_work = True
+        raise Failure(f"{self.row}: {text}")
+
+    def shot(self):
+        image = self.desktop.screenshot()
+        if image is None:
+            self.fail("no screenshot")
+        return image
+
+    def saved(self, image):
+        """Writes a screenshot to the scratch folder; its path."""
+        self.shots += 1
+        return image.save(self.desktop.session.work / f"shot{self.shots}.ppm")
+
+    def launch(self):
+        """Starts the program and waits until it has drawn a frame with its
+        figures; that screenshot."""
+        self.app = self.desktop.launch(self.program)
+        deadline = now_ms() + 20000
+        image = None
+        while now_ms() < deadline:
+            if not self.app.running():
+                status = self.app.wait_exit(1)
+                self.fail(f"sparkvale ended by itself, status {status}: {self.app.errors()}")
+            image = self.shot()
+            if self.picture.figures_shown(image):
+                return image
+            time.sleep(0.2)
+        self.fail(f"no frame with both lines of figures within 20 s (see {self.saved(image)}; "
+                  f"window {self.desktop.window_geometry() or 'of untold geometry'})", True)
+
+    def expect_end(self, what, action):
+        """Runs action and expects the program to end with status 0 within
+        end_limit_ms of the action's return (finding the window and starting
+        the tool are not the program's time), having written nothing on
+        stderr. Where the desktop cannot make the action (cage has no pointer
+        to click with and no close command), SIGTERM ends the program in its
+        place, with the same checks."""
+        try:
+            action()
+            start = now_ms()
+        except Cannot as reason:
+            start = now_ms()
+            print(f"note: {self.row}: {what}: this desktop cannot do it ({reason}); SIGTERM ends the program instead")
+            os.kill(self.app.pid, signal.SIGTERM)
+        status = self.app.wait_exit(5)
+        if status is None:
+            self.fail(f"{what}: still running 5 s later")
+        took = now_ms() - start
+        if status != 0:
+            self.fail(f"{what}: exit status {status}: {self.app.errors()}")
+        if took > end_limit_ms():
+            self.fail(f"{what}: ended only after {took} ms")
+        if self.app.errors():
+            self.fail(f"{what}: errors on stderr: {self.app.errors()}")
+        print(f"ok: {self.row}: {what} ended it with status 0 after {took} ms")
+
+    def click_picture(self):
+        """A click on the star field, away from the middle."""
+        picture = self.picture
+        self.desktop.click(picture.x + picture.width // 3, picture.y + picture.height * 2 // 3)
+
+    def covers_screen(self):
+        return self.desktop.window_geometry() == (self.desktop.width, self.desktop.height, 0, 0)
+
+    def check_picture(self):
+        self.launch()
+        geometry = self.desktop.window_geometry()
+        if geometry is not None:
+            geometry = "%dx%d+%d+%d" % geometry
+            if not self.covers_screen():
+                self.fail(f"the window is {geometry}, not the whole {self.desktop.width}x{self.desktop.height} screen")
+        time.sleep(2)
+        if not self.app.running():
+            self.fail("sparkvale ended by itself")
+        first = self.shot()
+        lit1 = first.lit(self.picture.stars)
+        if lit1 == 0:
+            self.fail(f"no stars after 2 s (see {self.saved(first)})", True)
+        # More stars a second later, or within 5 s: under load a cage row
+        # once showed the same frame for over a second.
+        time.sleep(1)
+        later = [self.shot()]
+
+        def more_stars():
+            later[0] = self.shot()
+            return later[0].lit(self.picture.stars) > lit1
+
+        wait_until(4, more_stars)
+        second = later[0]
+        lit2 = second.lit(self.picture.stars)
+        if lit2 <= lit1:
+            self.fail(f"stars do not accumulate: {lit1} lit pixels, then {lit2} 5 s later "
+                      f"(see {self.saved(second)})", True)
+        # Stars on black: most of the field is still black after three seconds.
+        if lit2 >= self.picture.stars_pixels // 2:
+            self.fail(f"the field is not black: {lit2} lit pixels (see {self.saved(second)})", True)
+        if not self.picture.figures_shown(second):
+            self.fail(f"the two lines of figures are not shown (see {self.saved(second)})", True)
+        if self.picture.x > 0 and second.pixel(0, self.desktop.height // 2) != "000000":
+            self.fail("no black bar left of the picture")
+        print(f"ok: {self.row}: window {geometry or 'of untold geometry'}; stars on black after 2 s "
+              f"({lit1} lit pixels) and more later ({lit2}); both lines of figures, white on black")
+        self.expect_end("a click", self.click_picture)
+
+    def check_one_loss(self, what, lose, restore):
+        """One way of losing the full screen. The picture must stand still
+        while lost, the CPU use stay low, and the picture start again from
+        black once it is back."""
+        time.sleep(2)  # enough stars that a restart shows
+        before = self.shot()
+        try:
+            lose()
+        except Cannot as reason:
+            print(f"note: {self.row}: {what}: this desktop cannot do it ({reason})")
+            return
+        time.sleep(0.5)
+        if not self.app.running():
+            self.fail(f"{what}: sparkvale ended")
+        if what == TOGGLE_LOSS and self.covers_screen():
+            # The window manager dropped the full-screen state but left the
+            # window over the whole screen: nothing of the picture was taken.
+            restore()
+            print(f"note: {self.row}: {what}: the window still covered the whole screen, so nothing was lost")
+            return
+        paused1 = self.shot()
+        ticks_before = self.app.cpu_ticks()
+        if ticks_before is None:
+            self.fail(f"{what}: no CPU figures for the program")
+        time.sleep(2)
+        ticks_after = self.app.cpu_ticks()
+        if ticks_after is None:
+            self.fail(f"{what}: sparkvale ended while the full screen was lost")
+        paused2 = self.shot()
+        ticks = ticks_after - ticks_before
+        # A tenth of one CPU at most: waiting must not spin.
+        if ticks > TICKS_PER_SECOND // 5:
+            self.fail(f"{what}: {ticks} CPU ticks in 2 s while the full screen was lost")
+        if paused1.digest(self.picture.upper) != paused2.digest(self.picture.upper):
+            self.fail(f"{what}: the screen kept changing while the full screen was lost (see {self.saved(paused1)}, "
+                      f"{self.saved(paused2)})", True)
+        restore()
+        # Stars only accumulate: a picture that went on keeps every star lit
+        # that was lit before the loss, one that started again from black
+        # keeps few.
+        deadline = now_ms() + 10000
+        image = None
+        while now_ms() < deadline:
+            if not self.app.running():
+                self.fail(f"{what}: sparkvale ended after coming back")
+            image = self.shot()
+            if self.picture.figures_shown(image):
+                lit, still = kept(self.picture.stars, before, image)
+                if still * 2 < lit:
+                    print(f"ok: {self.row}: {what}: paused, {ticks} CPU ticks in 2 s while lost; back, the picture "
+                          f"restarted (of {lit} star pixels lit before the loss, {still} still lit)")
+                    return
+            time.sleep(0.2)
+        self.fail(f"{what}: coming back did not restart the picture from black (see {self.saved(before)}, then "
+                  f"{self.saved(image)})", True)
+
+    def check_loss(self):
+        self.launch()
+        desktop = self.desktop
+        self.check_one_loss("focus moved away", desktop.focus_away, desktop.focus_back)
+        self.check_one_loss("minimised", desktop.minimise, desktop.restore)
+        self.check_one_loss(TOGGLE_LOSS, desktop.toggle_fullscreen, desktop.toggle_fullscreen)
+        self.expect_end("a click after the losses", self.click_picture)
+
+    def check_ways_out(self):
+        self.launch()
+        self.expect_end("a close request", self.desktop.close_request)
+        self.launch()
+        self.expect_end("SIGINT", lambda: os.kill(self.app.pid, signal.SIGINT))
+        self.launch()
+        self.expect_end("SIGTERM", lambda: os.kill(self.app.pid, signal.SIGTERM))
+
+    def check_refused(self, refuses):
+        app = self.desktop.launch(self.program)
+        status = app.wait_exit(20)
+        if status is None:
+            self.fail("still running 20 s after the start, where it cannot run")
+        if status == 0 or status >= 128:
+            self.fail(f"exit status {status}, not a failure of its own: {app.errors()}")
+        lines = app.err.read_text(errors="replace").splitlines()
+        if len(lines) != 1 or not lines[0].startswith("sparkvale: fatal error: ") or refuses not in lines[0]:
+            self.fail(f"expected one line saying '{refuses}', got: {app.errors()}")
+        print(f"ok: {self.row}: refused with status {status}: {lines[0]}")
+
+    def run(self, check):
+        self.desktop.start()
+        self.picture = Picture(self.desktop.width, self.desktop.height)
+        if self.desktop.refuses:
+            self.check_refused(self.desktop.refuses)
+            return
+        checks = {"picture": [self.check_picture], "loss": [self.check_loss], "ways_out": [self.check_ways_out]}
+        checks["all"] = checks["picture"] + checks["loss"] + checks["ways_out"]
+        for step in checks[check]:
+            step()
+
+
+def stop_on_signal(number, _frame):
+    raise SystemExit(128 + number)
+
+
+def main(argv):
+    if len(argv) not in (4, 5) or argv[2] not in ("picture", "loss", "ways_out", "all"):
+        print(__doc__.split("\n\n")[1], file=sys.stderr)
+        return 2
+    row, check, program = argv[1], argv[2], os.path.abspath(argv[3])
+    tools = argv[4] if len(argv) == 5 else None
+    signal.signal(signal.SIGTERM, stop_on_signal)
+    signal.signal(signal.SIGHUP, stop_on_signal)
+    session = machinery.Session()
+    try:
+        if not os.access(program, os.X_OK):
+            raise Failure(f"no program at '{program}'")
+        Matrix(make_desktop(row, session, tools), program).run(check)
+        return 0
+    except Skip as reason:
+        print(f"SKIP: {row}: {reason}")
+        return 77
+    except Failure as reason:
+        print(f"FAIL: {reason}")
+        print(session.tails())
+        return 1
+    finally:
+        sys.stdout.flush()
+        session.stop_all()
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
