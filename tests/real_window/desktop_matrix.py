@@ -203,23 +203,23 @@ class Matrix:
     def check_one_loss(self, what, lose, restore):
         """One way of losing the full screen. The picture must stand still
         while lost, the CPU use stay low, and the picture start again from
-        black once it is back."""
+        black once it is back. False where the desktop cannot do it."""
         time.sleep(2)  # enough stars that a restart shows
         before = self.shot()
         try:
             lose()
         except Cannot as reason:
             print(f"note: {self.row}: {what}: this desktop cannot do it ({reason})")
-            return
+            return False
         time.sleep(0.5)
         if not self.app.running():
             self.fail(f"{what}: sparkvale ended")
-        if what == TOGGLE_LOSS and self.covers_screen():
+        if what.startswith(TOGGLE_LOSS) and self.covers_screen():
             # The window manager dropped the full-screen state but left the
             # window over the whole screen: nothing of the picture was taken.
             restore()
             print(f"note: {self.row}: {what}: the window still covered the whole screen, so nothing was lost")
-            return
+            return True
         paused1 = self.shot()
         ticks_before = self.app.cpu_ticks()
         if ticks_before is None:
@@ -251,7 +251,7 @@ class Matrix:
                 if still * 2 < lit:
                     print(f"ok: {self.row}: {what}: paused, {ticks} CPU ticks in 2 s while lost; back, the picture "
                           f"restarted (of {lit} star pixels lit before the loss, {still} still lit)")
-                    return
+                    return True
             time.sleep(0.2)
         self.fail(f"{what}: coming back did not restart the picture from black (see {self.saved(before)}, then "
                   f"{self.saved(image)})", True)
@@ -261,7 +261,11 @@ class Matrix:
         desktop = self.desktop
         self.check_one_loss("focus moved away", desktop.focus_away, desktop.focus_back)
         self.check_one_loss("minimised", desktop.minimise, desktop.restore)
-        self.check_one_loss(TOGGLE_LOSS, desktop.toggle_fullscreen, desktop.toggle_fullscreen)
+        # The desktop's toggle twice in a row: the toggle back must leave the
+        # program as able to lose the full screen again as at the start.
+        for what in (TOGGLE_LOSS, TOGGLE_LOSS + ", again"):
+            if not self.check_one_loss(what, desktop.toggle_fullscreen, desktop.toggle_fullscreen):
+                break
         self.expect_end("a click after the losses", self.click_picture)
 
     def check_ways_out(self):
