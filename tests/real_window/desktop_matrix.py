@@ -16,6 +16,8 @@ Usage: desktop_matrix.py ROW CHECK PROGRAM [TOOLS]
               picture pauses, the CPU use stays low, and coming back restarts
               the picture from black; then a click ends it
     ways_out  a close request, SIGINT and SIGTERM each end it, status 0, < 2 s
+    buffers   (native Wayland) every buffer attached after the full-screen
+              configure is shown at the output's size; a click ends it
     all       the three in turn
   PROGRAM: the built sparkvale; TOOLS: the folder of the small helpers.
 A desktop that cannot do one of the actions (no window manager cannot
@@ -33,7 +35,8 @@ import time
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "desktops"))
 
 import machinery  # noqa: E402
-from machinery import Cannot, Failure, Skip, TICKS_PER_SECOND, end_limit_ms, kept, now_ms, wait_until  # noqa: E402
+from machinery import (BufferLog, Cannot, Failure, Skip, TICKS_PER_SECOND, end_limit_ms, kept, now_ms,  # noqa: E402
+                       wait_until)
 
 DESKTOP_FILES = ("x11", "sway", "cage", "weston")
 
@@ -110,8 +113,9 @@ class Matrix:
         return image.save(self.desktop.session.work / f"shot{self.shots}.ppm")
 
     def launch(self):
-        """Starts the program and waits until it has drawn a frame with its
-        figures; that screenshot."""
+        """Starts the program and waits until it has drawn a frame: one with
+        its figures on the screenshot (that screenshot), or where the
+        desktop has no screenshot, a buffer attached (None)."""
         self.app = self.desktop.launch(self.program)
         deadline = now_ms() + 20000
         image = None
@@ -119,12 +123,31 @@ class Matrix:
             if not self.app.running():
                 status = self.app.wait_exit(1)
                 self.fail(f"sparkvale ended by itself, status {status}: {self.app.errors()}")
-            image = self.shot()
-            if self.picture.figures_shown(image):
-                return image
+            if not self.screenshots:
+                if self.frames() > 0:
+                    return None
+            else:
+                image = self.shot()
+                if self.picture.figures_shown(image):
+                    return image
             time.sleep(0.2)
+        if not self.screenshots:
+            self.fail(f"no buffer attached to the window within 20 s (window "
+                      f"{self.desktop.window_geometry() or 'of untold geometry'})")
         self.fail(f"no frame with both lines of figures within 20 s (see {self.saved(image)}; "
                   f"window {self.desktop.window_geometry() or 'of untold geometry'})", True)
+
+    def frames(self):
+        """How many buffers the program has attached to its window (from its
+        WAYLAND_DEBUG trace), or where it runs on X11 without one, its CPU
+        ticks: drawing takes far more than waiting."""
+        if self.desktop.trace:
+            return BufferLog(self.app.stderr()).frames()
+        return self.app.cpu_ticks() or 0
+
+    def frames_and_configures(self):
+        log = BufferLog(self.app.stderr())
+        return log.frames(), log.configures()
 
     def expect_end(self, what, action):
         """Runs action and expects the program to end with status 0 within
@@ -167,6 +190,10 @@ class Matrix:
             geometry = "%dx%d+%d+%d" % geometry
             if not self.covers_screen():
                 self.fail(f"the window is {geometry}, not the whole {self.desktop.width}x{self.desktop.height} screen")
+        if not self.screenshots:
+            self.check_drawing(geometry)
+            self.expect_end("a click", self.click_picture)
+            return
         time.sleep(2)
         if not self.app.running():
             self.fail("sparkvale ended by itself")
@@ -200,12 +227,74 @@ class Matrix:
               f"({lit1} lit pixels) and more later ({lit2}); both lines of figures, white on black")
         self.expect_end("a click", self.click_picture)
 
+    def drawing(self, seconds):
+        """How many frames the program drew in the next seconds (CPU ticks
+        where it runs on X11 without a trace)."""
+        before = self.frames()
+        time.sleep(seconds)
+        return self.frames() - before
+
+    def check_drawing(self, geometry):
+        """The picture where the desktop offers no screenshot: the window is
+        shown (as the desktop tells), and the program goes on drawing."""
+        time.sleep(2)
+        if not self.app.running():
+            self.fail("sparkvale ended by itself")
+        shown = self.desktop.check_shown()
+        drawn = self.drawing(2)
+        unit = "buffers attached" if self.desktop.trace else "CPU ticks"
+        # At 60 frames a second, or drawing (a fifth of a CPU and more).
+        least = 20 if self.desktop.trace else TICKS_PER_SECOND * 2 // 5
+        if drawn < least:
+            self.fail(f"the picture does not run: {drawn} {unit} in 2 s")
+        print(f"note: {self.row}: no screenshot here: the stars and figures cannot be seen")
+        print(f"ok: {self.row}: window {geometry or 'of untold geometry'}{'; ' + shown if shown else ''}; "
+              f"{drawn} {unit} in 2 s")
+
+    def check_paused_unseen(self, what):
+        """While lost, where no screenshot shows the picture: the program
+        answers the compositor's configures but draws nothing else, and uses
+        little CPU; CPU ticks in 2 s."""
+        frames_before, configures_before = self.frames_and_configures() if self.desktop.trace else (0, 0)
+        ticks = self.ticks_in(what, 2)
+        if self.desktop.trace:
+            frames_after, configures_after = self.frames_and_configures()
+            drawn, asked = frames_after - frames_before, configures_after - configures_before
+            # Each configure may be answered by one commit at the size asked.
+            if drawn > asked:
+                self.fail(f"{what}: {drawn} buffers attached in 2 s while the full screen was lost "
+                          f"({asked} configures to answer)")
+        return ticks
+
+    def ticks_in(self, what, seconds):
+        ticks_before = self.app.cpu_ticks()
+        if ticks_before is None:
+            self.fail(f"{what}: no CPU figures for the program")
+        time.sleep(seconds)
+        ticks_after = self.app.cpu_ticks()
+        if ticks_after is None:
+            self.fail(f"{what}: sparkvale ended while the full screen was lost")
+        ticks = ticks_after - ticks_before
+        # A tenth of one CPU at most: waiting must not spin.
+        if ticks > TICKS_PER_SECOND * seconds // 10:
+            self.fail(f"{what}: {ticks} CPU ticks in {seconds} s while the full screen was lost")
+        return ticks
+
+    def check_back_unseen(self, what, ticks):
+        """Back, where no screenshot shows the picture: it runs again."""
+        least = 20 if self.desktop.trace else TICKS_PER_SECOND * 2 // 5
+        if not wait_until(10, lambda: self.drawing(2) >= least, 0):
+            self.fail(f"{what}: the picture did not run again after coming back")
+        print(f"ok: {self.row}: {what}: paused, {ticks} CPU ticks in 2 s while lost; back, the picture runs "
+              f"(no screenshot here shows whether it restarted from black)")
+        return True
+
     def check_one_loss(self, what, lose, restore):
         """One way of losing the full screen. The picture must stand still
         while lost, the CPU use stay low, and the picture start again from
         black once it is back. False where the desktop cannot do it."""
         time.sleep(2)  # enough stars that a restart shows
-        before = self.shot()
+        before = self.shot() if self.screenshots else None
         try:
             lose()
         except Cannot as reason:
@@ -220,19 +309,13 @@ class Matrix:
             restore()
             print(f"note: {self.row}: {what}: the window still covered the whole screen, so nothing was lost")
             return True
+        if not self.screenshots:
+            ticks = self.check_paused_unseen(what)
+            restore()
+            return self.check_back_unseen(what, ticks)
         paused1 = self.shot()
-        ticks_before = self.app.cpu_ticks()
-        if ticks_before is None:
-            self.fail(f"{what}: no CPU figures for the program")
-        time.sleep(2)
-        ticks_after = self.app.cpu_ticks()
-        if ticks_after is None:
-            self.fail(f"{what}: sparkvale ended while the full screen was lost")
+        ticks = self.ticks_in(what, 2)
         paused2 = self.shot()
-        ticks = ticks_after - ticks_before
-        # A tenth of one CPU at most: waiting must not spin.
-        if ticks > TICKS_PER_SECOND // 5:
-            self.fail(f"{what}: {ticks} CPU ticks in 2 s while the full screen was lost")
         if paused1.digest(self.picture.upper) != paused2.digest(self.picture.upper):
             self.fail(f"{what}: the screen kept changing while the full screen was lost (see {self.saved(paused1)}, "
                       f"{self.saved(paused2)})", True)
@@ -288,14 +371,47 @@ class Matrix:
             self.fail(f"expected one line saying '{refuses}', got: {app.errors()}")
         print(f"ok: {self.row}: refused with status {status}: {lines[0]}")
 
+    def check_buffers(self):
+        """Every buffer the program attaches after the configure that makes
+        it full screen is shown at the output's size: the compositor places
+        and sizes the window by them."""
+        self.desktop.trace = True
+        self.launch()
+        time.sleep(2)
+        if not self.app.running():
+            self.fail("sparkvale ended by itself")
+        size = (self.desktop.width, self.desktop.height)
+        log = BufferLog(self.app.stderr())
+        shown = log.shown_after_configure(*size)
+        if shown is None:
+            configures = sorted({event[1:] for event in log.events if event[0] == "configure"})
+            self.fail(f"no configure to the output's {size[0]}x{size[1]} came (configures: {configures})")
+        if len(shown) < 20:
+            self.fail(f"only {len(shown)} buffers attached in 2 s and more after the full-screen configure")
+        wrong = sorted({other for other in shown if other != size})
+        if wrong:
+            self.fail(f"{sum(1 for other in shown if other != size)} of the {len(shown)} buffers attached after the "
+                      f"full-screen configure are shown at {', '.join('%dx%d' % other for other in wrong)}, "
+                      f"not {size[0]}x{size[1]}")
+        print(f"ok: {self.row}: all {len(shown)} buffers attached after the full-screen configure are shown at "
+              f"{size[0]}x{size[1]}")
+        self.expect_end("a click", self.click_picture)
+
     def run(self, check):
         self.desktop.start()
+        self.screenshots = self.desktop.has_screenshot()
+        # Where no screenshot shows the picture, the program's Wayland trace
+        # shows what it draws.
+        self.desktop.trace = not self.screenshots and self.desktop.wayland
         self.picture = Picture(self.desktop.width, self.desktop.height)
         if self.desktop.refuses:
             self.check_refused(self.desktop.refuses)
             return
-        checks = {"picture": [self.check_picture], "loss": [self.check_loss], "ways_out": [self.check_ways_out]}
+        checks = {"picture": [self.check_picture], "loss": [self.check_loss], "ways_out": [self.check_ways_out],
+                  "buffers": [self.check_buffers]}
         checks["all"] = checks["picture"] + checks["loss"] + checks["ways_out"]
+        if self.desktop.wayland:
+            checks["all"] += checks["buffers"]
         for step in checks[check]:
             step()
 
@@ -305,7 +421,7 @@ def stop_on_signal(number, _frame):
 
 
 def main(argv):
-    if len(argv) not in (4, 5) or argv[2] not in ("picture", "loss", "ways_out", "all"):
+    if len(argv) not in (4, 5) or argv[2] not in ("picture", "loss", "ways_out", "buffers", "all"):
         print(__doc__.split("\n\n")[1], file=sys.stderr)
         return 2
     row, check, program = argv[1], argv[2], os.path.abspath(argv[3])

@@ -12,6 +12,7 @@ from machinery import (WLROOTS_HEADLESS, Cannot, Desktop, Failure, Runtime, laun
 class Cage(Desktop):
     width = 1280
     height = 720
+    wayland = True
 
     def start(self):
         need("cage", "grim", "weston-flower", "setpriv")
@@ -21,7 +22,7 @@ class Cage(Desktop):
 
     def launch(self, program):
         program = self.runtime.runnable(program)
-        script = launcher(self.runtime.folder, self.out, self.err, sanitizer_words(), [program])
+        script = launcher(self.runtime.folder, self.out, self.err, [*sanitizer_words(), *self.trace_words()], [program])
         self.runtime.give(script, self.out, self.err)
         for old in self.runtime.folder.glob("wayland-*"):
             old.unlink()

@@ -225,7 +225,11 @@ class App:
         raise NotImplementedError
 
     def errors(self, limit=600):
-        return self.err.read_text(errors="replace")[:limit] if self.err.exists() else ""
+        """What it wrote on stderr, apart from a WAYLAND_DEBUG trace."""
+        return without_wayland_debug(self.stderr())[:limit]
+
+    def stderr(self):
+        return self.err.read_text(errors="replace") if self.err.exists() else ""
 
     def cpu_ticks(self):
         return cpu_ticks(self.pid)
@@ -583,6 +587,11 @@ class Desktop:
     width = 0
     height = 0
     refuses = None
+    wayland = False  # the program runs on Wayland natively here
+
+    # Set by the checks before a launch: the program traces its Wayland
+    # requests (WAYLAND_DEBUG=1) on stderr, for BufferLog.
+    trace = False
 
     def __init__(self, row, session, tools):
         self.row = row
@@ -598,9 +607,21 @@ class Desktop:
         """Starts the program as a user of the desktop would; an App."""
         raise NotImplementedError
 
+    def trace_words(self):
+        """The VAR=VALUE words that make the program trace, where asked."""
+        return ["WAYLAND_DEBUG=1"] if self.trace else []
+
+    def has_screenshot(self):
+        return type(self).screenshot is not Desktop.screenshot
+
     def screenshot(self):
         """The whole screen as an Image."""
         raise Cannot("it offers no screenshot")
+
+    def check_shown(self):
+        """A desktop's own sign that the window is shown (where no
+        screenshot shows it); fails with the reason, else a note."""
+        return None
 
     def click(self, x, y):
         raise Cannot("it offers no way to click")
@@ -639,3 +660,64 @@ def wayland_screenshot(runtime, socket):
     """The whole output of a wlroots compositor, by grim."""
     return ppm_of(["grim", "-t", "ppm", "-"], env={"PATH": os.environ["PATH"], "XDG_RUNTIME_DIR": str(runtime.folder),
                                                  "WAYLAND_DISPLAY": socket})
+
+
+# --- What a Wayland client attached ---------------------------------------
+
+_DEBUG_LINE = re.compile(r"^\[\s*\d+\.\d+\]")
+
+
+def without_wayland_debug(text):
+    """The lines of a program's stderr that are not libwayland's
+    WAYLAND_DEBUG trace."""
+    return "\n".join(line for line in text.splitlines() if not _DEBUG_LINE.match(line))
+
+
+class BufferLog:
+    """What a program's WAYLAND_DEBUG=1 trace says about its window: the
+    toplevel's configures, and each buffer attached to the toplevel's surface
+    with the size it is shown at (the buffer's, or its viewport's
+    destination)."""
+
+    def __init__(self, text):
+        toplevel_surfaces = set()
+        buffers = {}  # buffer id -> (width, height)
+        viewports = {}  # viewport id -> surface id
+        destinations = {}  # surface id -> (width, height)
+        self.events = []  # ("configure", w, h) and ("attach", w, h)
+        for line in text.splitlines():
+            if not _DEBUG_LINE.match(line):
+                continue
+            if match := re.search(r"create_buffer\(new id wl_buffer@(\d+), -?\d+, (\d+), (\d+)", line):
+                buffers[match[1]] = (int(match[2]), int(match[3]))
+            elif match := re.search(r"create_immed\(new id wl_buffer@(\d+), (\d+), (\d+)", line):
+                buffers[match[1]] = (int(match[2]), int(match[3]))
+            elif match := re.search(r"get_xdg_surface\(new id xdg_surface@\d+, wl_surface@(\d+)\)", line):
+                toplevel_surfaces.add(match[1])
+            elif match := re.search(r"get_viewport\(new id wp_viewport@(\d+), wl_surface@(\d+)\)", line):
+                viewports[match[1]] = match[2]
+            elif match := re.search(r"wp_viewport@(\d+)\.set_destination\((-?\d+), (-?\d+)\)", line):
+                surface = viewports.get(match[1])
+                size = (int(match[2]), int(match[3]))
+                destinations[surface] = None if size == (-1, -1) else size
+            elif match := re.search(r"xdg_toplevel@\d+\.configure\((\d+), (\d+),", line):
+                if "->" not in line:
+                    self.events.append(("configure", int(match[1]), int(match[2])))
+            elif match := re.search(r"-> wl_surface@(\d+)\.attach\(wl_buffer@(\d+),", line):
+                if match[1] in toplevel_surfaces:
+                    size = destinations.get(match[1]) or buffers.get(match[2], (0, 0))
+                    self.events.append(("attach", *size))
+
+    def frames(self):
+        return sum(1 for event in self.events if event[0] == "attach")
+
+    def configures(self):
+        return sum(1 for event in self.events if event[0] == "configure")
+
+    def shown_after_configure(self, width, height):
+        """The sizes of the buffers attached after the first configure to
+        width x height; None if no such configure came."""
+        for index, event in enumerate(self.events):
+            if event == ("configure", width, height):
+                return [event[1:] for event in self.events[index + 1:] if event[0] == "attach"]
+        return None

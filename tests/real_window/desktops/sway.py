@@ -22,6 +22,7 @@ class Sway(Desktop):
     height = 600
 
     def start(self):
+        self.wayland = self.row != "xwayland-sway"
         need("sway", "swaymsg", "grim", "setpriv")
         if self.row == "wayland-sway":
             need("wtype")
@@ -86,7 +87,8 @@ class Sway(Desktop):
         # As from the user's launcher or terminal: started by sway, with
         # only the one display variable of its kind.
         unset = "DISPLAY" if self.row != "xwayland-sway" else "WAYLAND_DISPLAY"
-        script = launcher(self.runtime.folder, self.out, self.err, ["-u", unset, *sanitizer_words()], [program])
+        script = launcher(self.runtime.folder, self.out, self.err, ["-u", unset, *sanitizer_words(), *self.trace_words()],
+                          [program])
         self.runtime.give(script, self.out, self.err)
         self.swaymsg("exec", f"'{script}'")
         return launched_app(self.session, self.runtime.folder, self.err)
