@@ -38,7 +38,7 @@ import machinery  # noqa: E402
 from machinery import (BufferLog, Cannot, Failure, Skip, TICKS_PER_SECOND, end_limit_ms, kept, now_ms,  # noqa: E402
                        wait_until)
 
-DESKTOP_FILES = ("x11", "sway", "cage", "weston")
+DESKTOP_FILES = ("x11", "sway", "cage", "weston", "mutter", "kwin")
 
 
 def make_desktop(row, session, tools):
@@ -133,9 +133,9 @@ class Matrix:
             time.sleep(0.2)
         if not self.screenshots:
             self.fail(f"no buffer attached to the window within 20 s (window "
-                      f"{self.desktop.window_geometry() or 'of untold geometry'})")
+                      f"{self.geometry_text()})")
         self.fail(f"no frame with both lines of figures within 20 s (see {self.saved(image)}; "
-                  f"window {self.desktop.window_geometry() or 'of untold geometry'})", True)
+                  f"window {self.geometry_text()})", True)
 
     def frames(self):
         """How many buffers the program has attached to its window (from its
@@ -179,6 +179,10 @@ class Matrix:
         """A click on the star field, away from the middle."""
         picture = self.picture
         self.desktop.click(picture.x + picture.width // 3, picture.y + picture.height * 2 // 3)
+
+    def geometry_text(self):
+        geometry = self.desktop.window_geometry()
+        return "%dx%d+%d+%d" % geometry if geometry else "of untold geometry"
 
     def covers_screen(self):
         return self.desktop.window_geometry() == (self.desktop.width, self.desktop.height, 0, 0)
