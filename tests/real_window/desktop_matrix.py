@@ -18,6 +18,9 @@ Usage: desktop_matrix.py ROW CHECK PROGRAM [TOOLS]
     ways_out  a close request, SIGINT and SIGTERM each end it, status 0, < 2 s
     buffers   (native Wayland) every buffer attached after the full-screen
               configure is shown at the output's size; a click ends it
+    mode_change  (x11-xorg-randr) the screen's mode made smaller and back
+              while it runs: each time within a second the window covers the
+              new screen and draws at its size; a click ends it
     all       the three in turn
   PROGRAM: the built sparkvale; TOOLS: the folder of the small helpers.
 A desktop that cannot do one of the actions (no window manager cannot
@@ -38,7 +41,7 @@ import machinery  # noqa: E402
 from machinery import (BufferLog, Cannot, Failure, Skip, TICKS_PER_SECOND, end_limit_ms, kept, now_ms,  # noqa: E402
                        wait_until)
 
-DESKTOP_FILES = ("x11", "sway", "cage", "weston", "mutter", "kwin")
+DESKTOP_FILES = ("x11", "xorg", "sway", "cage", "weston", "mutter", "kwin")
 
 
 def make_desktop(row, session, tools):
@@ -54,14 +57,14 @@ class Picture:
     """Where the 640 x 480 picture lies on the screen: scaled to fill it
     with its aspect kept, centred, black bars on the two other sides."""
 
-    def __init__(self, width, height):
-        self.screen = (width, height)
+    def __init__(self, width, height, left=0, top=0):
+        self.screen = (width, height, left, top)  # the screen, or the monitor it covers
         if width * 480 >= height * 640:
             self.height, self.width = height, height * 640 // 480
         else:
             self.width, self.height = width, width * 480 // 640
-        self.x = (width - self.width) // 2
-        self.y = (height - self.height) // 2
+        self.x = left + (width - self.width) // 2
+        self.y = top + (height - self.height) // 2
         # The figures are drawn at (10, 10) and (10, 30), 16 pixels high.
         self.first_line = self.area(8, 8, 420, 20)
         self.second_line = self.area(8, 28, 420, 20)
@@ -127,6 +130,7 @@ class Matrix:
                 if self.frames() > 0:
                     return None
             else:
+                self.place_picture()
                 image = self.shot()
                 if self.picture.figures_shown(image):
                     return image
@@ -185,7 +189,22 @@ class Matrix:
         return "%dx%d+%d+%d" % geometry if geometry else "of untold geometry"
 
     def covers_screen(self):
-        return self.desktop.window_geometry() == (self.desktop.width, self.desktop.height, 0, 0)
+        """The window covers the screen, or the monitor it is on."""
+        return self.desktop.window_geometry() == self.picture.screen
+
+    def place_picture(self):
+        """On a screen of several monitors, the picture belongs on the one
+        the window is on (the one holding its centre)."""
+        monitors = self.desktop.monitors()
+        geometry = self.desktop.window_geometry() if monitors else None
+        if geometry is None:
+            return
+        width, height, x, y = geometry
+        for monitor in monitors:
+            mw, mh, mx, my = monitor
+            if mx <= x + width // 2 < mx + mw and my <= y + height // 2 < my + mh:
+                if monitor != self.picture.screen:
+                    self.picture = Picture(*monitor)
 
     def check_picture(self):
         self.launch()
@@ -193,7 +212,7 @@ class Matrix:
         if geometry is not None:
             geometry = "%dx%d+%d+%d" % geometry
             if not self.covers_screen():
-                self.fail(f"the window is {geometry}, not the whole {self.desktop.width}x{self.desktop.height} screen")
+                self.fail(f"the window is {geometry}, not the whole %dx%d+%d+%d screen" % self.picture.screen)
         if not self.screenshots:
             self.check_drawing(geometry)
             self.expect_end("a click", self.click_picture)
@@ -225,7 +244,8 @@ class Matrix:
             self.fail(f"the field is not black: {lit2} lit pixels (see {self.saved(second)})", True)
         if not self.picture.figures_shown(second):
             self.fail(f"the two lines of figures are not shown (see {self.saved(second)})", True)
-        if self.picture.x > 0 and second.pixel(0, self.desktop.height // 2) != "000000":
+        left, top = self.picture.screen[2:]
+        if self.picture.x > left and second.pixel(left, top + self.desktop.height // 2) != "000000":
             self.fail("no black bar left of the picture")
         print(f"ok: {self.row}: window {geometry or 'of untold geometry'}; stars on black after 2 s "
               f"({lit1} lit pixels) and more later ({lit2}); both lines of figures, white on black")
@@ -401,6 +421,40 @@ class Matrix:
               f"{size[0]}x{size[1]}")
         self.expect_end("a click", self.click_picture)
 
+    def check_mode_change(self):
+        """The screen's mode changed while it runs, smaller and back: each
+        time, within a second, the window covers the new screen and the
+        picture is drawn at the new size, and it goes on drawing."""
+        self.launch()
+        start_size = (self.desktop.width, self.desktop.height)
+        for size in ((1024, 768), start_size):
+            time.sleep(2)
+            self.desktop.change_mode(*size)
+            changed = now_ms()
+            self.picture = Picture(*size)
+            limit = 1000 * int(os.environ.get("SPARKVALE_TEST_TIME_SCALE", "1"))
+            shown = wait_until(limit / 1000, lambda: self.covers_screen() and self.picture.figures_shown(self.shot()), 0)
+            took = now_ms() - changed
+            if not shown:
+                image = self.shot()
+                self.fail(f"{size[0]}x{size[1]}: after {took} ms the window is {self.geometry_text()} and "
+                          f"{'shows' if self.picture.figures_shown(image) else 'does not show'} both lines of figures "
+                          f"at the new size (see {self.saved(image)})", True)
+            first = self.shot()
+            lit1 = first.lit(self.picture.stars)
+            later = [first]
+
+            def more_stars():
+                later[0] = self.shot()
+                return later[0].lit(self.picture.stars) > lit1
+
+            if not wait_until(5, more_stars):
+                self.fail(f"{size[0]}x{size[1]}: the picture stands still at the new size ({lit1} lit star pixels, "
+                          f"see {self.saved(later[0])})", True)
+            print(f"ok: {self.row}: mode {size[0]}x{size[1]}: within {took} ms the window covered it with both lines "
+                  f"of figures in place; stars accumulate ({lit1}, then {later[0].lit(self.picture.stars)})")
+        self.expect_end("a click", self.click_picture)
+
     def run(self, check):
         self.desktop.start()
         self.screenshots = self.desktop.has_screenshot()
@@ -412,7 +466,7 @@ class Matrix:
             self.check_refused(self.desktop.refuses)
             return
         checks = {"picture": [self.check_picture], "loss": [self.check_loss], "ways_out": [self.check_ways_out],
-                  "buffers": [self.check_buffers]}
+                  "buffers": [self.check_buffers], "mode_change": [self.check_mode_change]}
         checks["all"] = checks["picture"] + checks["loss"] + checks["ways_out"]
         if self.desktop.wayland:
             checks["all"] += checks["buffers"]
@@ -425,7 +479,7 @@ def stop_on_signal(number, _frame):
 
 
 def main(argv):
-    if len(argv) not in (4, 5) or argv[2] not in ("picture", "loss", "ways_out", "buffers", "all"):
+    if len(argv) not in (4, 5) or argv[2] not in ("picture", "loss", "ways_out", "buffers", "mode_change", "all"):
         print(__doc__.split("\n\n")[1], file=sys.stderr)
         return 2
     row, check, program = argv[1], argv[2], os.path.abspath(argv[3])

@@ -645,6 +645,14 @@ class Desktop:
     def toggle_fullscreen(self):
         raise Cannot("it has no full-screen toggle")
 
+    def monitors(self):
+        """Where the screen is several monitors: each one's (width, height,
+        x, y); else None."""
+        return None
+
+    def change_mode(self, width, height):
+        raise Cannot("its screen has no other modes")
+
     def window_geometry(self):
         """(width, height, x, y) of the program's window as the desktop
         knows it, or None where it does not tell."""
