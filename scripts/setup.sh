@@ -36,6 +36,14 @@ test_packages=(
   sway cage weston grim wtype xwayland libdecor-0-plugin-1-cairo jq libwayland-dev
   # The X11 rows of the desktop matrix: window managers, a session bus, wmctrl
   xfwm4 fluxbox awesome twm icewm metacity jwm i3-wm herbstluftwm matchbox-window-manager dbus wmctrl
+  python3  # the desktop matrix itself (tests/real_window/desktop_matrix.py, the standard library only)
+  # GNOME's and KDE's rows of the desktop matrix: mutter (headless Wayland, with XWayland, and on X11),
+  # KWin (its virtual Wayland back-end, and on X11)
+  mutter kwin-wayland kwin-x11
+  # The matrix's screens that change: a real Xorg with the dummy video driver, xrandr for its modes
+  # and monitors
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+  libsdl2-tests  # SDL's testdraw2, the reference beside each row in DESKTOPS.md
 )
 
 usage="usage: scripts/setup.sh SET...   (SET: run, virtual-screen or test)"
