@@ -327,7 +327,10 @@ class Matrix:
         time.sleep(0.5)
         if not self.app.running():
             self.fail(f"{what}: sparkvale ended")
-        if what.startswith(TOGGLE_LOSS) and self.covers_screen():
+        # A window manager may take a moment to apply its toggle (KWin on X11
+        # under load): only a window that still covers the screen 2 s later
+        # lost nothing.
+        if what.startswith(TOGGLE_LOSS) and not wait_until(2, lambda: not self.covers_screen(), 0.1):
             # The window manager dropped the full-screen state but left the
             # window over the whole screen: nothing of the picture was taken.
             restore()

@@ -165,12 +165,17 @@ class Mutter(Desktop):
     def check_shown(self):
         if self.wayland:
             return None
-        # mutter's frame synchronisation for XWayland windows: 0 holds the
-        # window's frames back, and the window is never shown.
-        allowed = run(["xprop", "-id", self.window(), "_XWAYLAND_ALLOW_COMMITS"], env=self.x_env)
-        if not re.search(r"= 1\b", allowed.stdout):
-            raise Failure(f"{self.row}: mutter holds the window's frames back: {allowed.stdout.strip()}")
-        return "_XWAYLAND_ALLOW_COMMITS 1"
+        # mutter's frame synchronisation for XWayland windows: while it sets
+        # the window's _XWAYLAND_ALLOW_COMMITS to 0, XWayland holds the
+        # window's frames back and it is not shown (without the property,
+        # as on testdraw2's window, they go through).
+        def held_back():
+            return re.search(r"= 0\b", run(["xprop", "-id", self.window(), "_XWAYLAND_ALLOW_COMMITS"],
+                                            env=self.x_env).stdout)
+
+        if wait_until(2, lambda: not held_back(), 0.1) is None:
+            raise Failure(f"{self.row}: mutter holds the window's frames back: _XWAYLAND_ALLOW_COMMITS stays 0")
+        return "_XWAYLAND_ALLOW_COMMITS not 0"
 
 
 def make(row, session, tools):
