@@ -14,6 +14,7 @@ import hashlib
 import os
 import pathlib
 import re
+import shlex
 import shutil
 import signal
 import subprocess
@@ -104,19 +105,19 @@ class Session:
 
     def start(self, argv, name, stdout=None, stderr=None, env=None, pass_fds=(), stdin=subprocess.DEVNULL):
         """Starts argv in the background; its output goes to name.log unless
-        stdout/stderr say otherwise."""
-        log = None
-        if stdout is None or stderr is None:
-            log = open(self.log(name), "ab")
+        stdout/stderr name other files."""
+        files = [open(path, "wb") for path in (stdout, stderr) if path is not None]
+        log = open(self.log(name), "ab") if stdout is None or stderr is None else None
+        out = files.pop(0) if stdout is not None else log
+        err = files[0] if stderr is not None else log
         try:
-            process = subprocess.Popen(argv, stdin=stdin, stdout=stdout if stdout is not None else log,
-                                       stderr=stderr if stderr is not None else log, env=env, pass_fds=pass_fds,
+            process = subprocess.Popen(argv, stdin=stdin, stdout=out, stderr=err, env=env, pass_fds=pass_fds,
                                        start_new_session=True)
         except OSError as error:
             raise Failure(f"cannot start {argv[0]}: {error}") from error
         finally:
-            if log is not None:
-                log.close()
+            for stream in {out, err}:
+                stream.close()
         self._processes.append((process, name))
         return process
 
@@ -293,7 +294,6 @@ def launcher(folder, out, err, environment, argv):
     with SIGINT at its default (a background job starts with it ignored),
     with the env words given (-u NAME, NAME=VALUE), notes the PID in
     folder/app.pid, waits and notes the status in folder/app.status."""
-    import shlex
     for name in ("app.pid", "app.status"):
         (folder / name).unlink(missing_ok=True)
     # env's options come before its first NAME=VALUE: after one, an argument

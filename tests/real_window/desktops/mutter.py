@@ -101,7 +101,7 @@ class Mutter(Desktop):
     def launch(self, program):
         self.app_window = None
         process = self.session.start(["env", "--default-signal=INT", *self.trace_words(), program], "app",
-                                     stdout=open(self.out, "wb"), stderr=open(self.err, "wb"), env=self.client_env())
+                                     stdout=self.out, stderr=self.err, env=self.client_env())
         return ChildApp(process, self.err)
 
     def click(self, x, y):

@@ -39,8 +39,8 @@ class WestonHeadless(Desktop):
     def launch(self, program):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "SDL_VIDEODRIVER")}
         env.update(XDG_RUNTIME_DIR=str(self.runtime.folder), WAYLAND_DISPLAY="wayland-sparkvale")
-        process = self.session.start(["env", "--default-signal=INT", program], "app", stdout=open(self.out, "wb"),
-                                     stderr=open(self.err, "wb"), env=env)
+        process = self.session.start(["env", "--default-signal=INT", program], "app", stdout=self.out,
+                                     stderr=self.err, env=env)
         return ChildApp(process, self.err)
 
 
@@ -72,7 +72,7 @@ class WestonX11(Desktop):
 
     def launch(self, program):
         process = self.session.start(["env", "--default-signal=INT", *self.trace_words(), program], "app",
-                                     stdout=open(self.out, "wb"), stderr=open(self.err, "wb"), env=self.client_env())
+                                     stdout=self.out, stderr=self.err, env=self.client_env())
         return ChildApp(process, self.err)
 
     def screenshot(self):

@@ -4,8 +4,6 @@ none), and the desktop actions done the way a user of that desktop does
 them. xdotool's --sync waits for good when a window manager refuses a
 request: each is bounded."""
 
-import os
-import subprocess
 import time
 
 from machinery import (Cannot, ChildApp, Desktop, Failure, find_x_window, need, run, start_session_bus, start_xvfb,
@@ -100,8 +98,8 @@ class X11Desktop(Desktop):
         self.app_window = None
         # A background job of a script starts with SIGINT ignored; a program
         # run from a terminal starts with the default.
-        process = self.session.start(["env", "--default-signal=INT", program], "app", stdout=open(self.out, "wb"),
-                                     stderr=open(self.err, "wb"), env=self.env)
+        process = self.session.start(["env", "--default-signal=INT", program], "app", stdout=self.out,
+                                     stderr=self.err, env=self.env)
         return ChildApp(process, self.err)
 
     def window(self):
