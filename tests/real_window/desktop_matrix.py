@@ -4,9 +4,13 @@ window manager or compositor) that the test starts and stops itself, and
 the outcomes every desktop must show.
 
 Usage: desktop_matrix.py ROW CHECK PROGRAM [TOOLS]
-  ROW: x11-<window manager> or x11-none (desktops/x11.py), xwayland-sway,
+  ROW: x11-<window manager> or x11-none (desktops/x11.py; kwin and mutter
+       among them), x11-xorg-randr, x11-two-monitors,
+       x11-two-monitors-declared (desktops/xorg.py), xwayland-sway,
        wayland-sway, wayland-sway-noinput (desktops/sway.py), wayland-cage
-       (desktops/cage.py), wayland-weston (desktops/weston.py)
+       (desktops/cage.py), wayland-weston, wayland-weston-x11
+       (desktops/weston.py), wayland-mutter, xwayland-mutter
+       (desktops/mutter.py), wayland-kwin (desktops/kwin.py)
   CHECK:
     picture   the window takes the whole screen; stars on black after 2 s and
               more 1 to 5 s later; both lines of figures, white on a black
@@ -21,8 +25,9 @@ Usage: desktop_matrix.py ROW CHECK PROGRAM [TOOLS]
     mode_change  (x11-xorg-randr) the screen's mode made smaller and back
               while it runs: each time within a second the window covers the
               new screen and draws at its size; a click ends it
-    all       the three in turn
-  PROGRAM: the built sparkvale; TOOLS: the folder of the small helpers.
+    all       the three in turn (and buffers on native Wayland)
+  PROGRAM: the built sparkvale; TOOLS: the folder of the small helpers
+  (x_close_request, wl_virtual_click, wl_fake_input_click).
 A desktop that cannot do one of the actions (no window manager cannot
 minimise) says so in a "note:" line; everything it can do is checked. A
 desktop where the program cannot run at all sets `refuses` to what the
