@@ -40,6 +40,8 @@ import signal
 import sys
 import time
 
+# The tests write nothing into the source tree (no __pycache__ beside the files).
+sys.dont_write_bytecode = True
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "desktops"))
 
 import machinery  # noqa: E402
