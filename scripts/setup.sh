@@ -37,15 +37,16 @@ test_packages=(
   # The Wayland rows of the desktop matrix: compositors, screenshots, a virtual keyboard, XWayland,
   # libdecor's plugin for SDL, sway's tree read with jq, libwayland for the click helper and probe tests
   sway cage weston grim wtype xwayland libdecor-0-plugin-1-cairo jq libwayland-dev
-  # GNOME's and KDE's compositors, headless (mutter, gnome-shell, kwin-wayland), their D-Bus and settings tools
-  # (gdbus, gsettings: KWin's scripts, mutter's key bindings), SDL's testdraw2 as the reference of
-  # what a desktop allows (libsdl2-tests), and wayland-info to look at a compositor
-  mutter gnome-shell kwin-wayland libglib2.0-bin libsdl2-tests wayland-utils
   # The X11 rows of the desktop matrix: window managers, a session bus, wmctrl
   xfwm4 fluxbox awesome twm icewm metacity jwm i3-wm herbstluftwm matchbox-window-manager dbus wmctrl
-  # A real Xorg whose mode changes and which has several monitors (the dummy video driver, xrandr),
-  # and SDL's own test programs (testdraw2) as the reference beside the program
-  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils libsdl2-tests
+  python3  # the desktop matrix itself (tests/real_window/desktop_matrix.py, the standard library only)
+  # GNOME's and KDE's rows of the desktop matrix: mutter (headless Wayland, with XWayland, and on X11),
+  # KWin (its virtual Wayland back-end, and on X11)
+  mutter kwin-wayland kwin-x11
+  # The matrix's screens that change: a real Xorg with the dummy video driver, xrandr for its modes
+  # and monitors
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+  libsdl2-tests  # SDL's testdraw2, the reference beside each row in DESKTOPS.md
 )
 
 usage="usage: scripts/setup.sh SET...   (SET: run, virtual-screen or test)"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What only X11 shows of Sparkvale's window, on a private Xvfb with openbox.
-# Usage: x11_window_test.sh CASE PROGRAM TOOLS
+# Usage: x11_window_test.sh CASE PROGRAM
 #   icon        the window's _NET_WM_ICON holds both images, 32 x 32 then
 #               16 x 16, in the icon's colours, transparent at the corners
 #   and the ends from outside, each: status 1 within 2 s and one line on
@@ -14,23 +14,25 @@
 set -u
 case_name=$1
 program=$2
-desktop_tools=$3
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=xvfb_session.sh
-xvfb_session_library_only=1 . "$here/xvfb_session.sh"
-# shellcheck source=desktop_x11.sh
-. "$here/desktop_x11.sh"
+. "$here/xvfb_session.sh"  # Xvfb and openbox
+x11_server_pid=${pids[0]}  # the first process it tracks is the X server
 [ -x "$program" ] || fail "no program at '$program'"
-desktop_start x11-openbox
 
 shown_or_ended() { ! kill -0 "$app_pid" 2>/dev/null || find_shown_window '^Sparkvale$'; }
 
 # Starts the program and waits until its window is shown and has drawn.
 launch() {
-  desktop_launch "$work/app.log" "$work/app-errors.log" "$program"
+  # A background job of a script starts with SIGINT ignored; a program run
+  # from a terminal starts with the default.
+  env --default-signal=INT "$program" >"$work/app.log" 2>"$work/app-errors.log" </dev/null &
+  app_pid=$!
+  track "$app_pid"
   wait_until 10 shown_or_ended || true
   kill -0 "$app_pid" 2>/dev/null || fail "sparkvale ended at start-up: $(cat "$work/app-errors.log")"
-  x11_find_window || fail "no window named Sparkvale"
+  wait_for_window '^Sparkvale$' 5 || fail "no window named Sparkvale"
+  x11_app_window=$window_id
   sleep 1.5  # past the fill-rate measurement, into the frames
 }
 
@@ -42,7 +44,7 @@ expect_fatal_line() {  # PATTERN ACTION...
   shift
   "$@" >"$work/action.log" 2>&1 || fail "$case_name: the action failed: $(cat "$work/action.log")"
   start=$(now_ms)
-  desktop_wait_exit 5 || fail "$case_name: still running 5 s later"
+  wait_for_exit "$app_pid" 5 || fail "$case_name: still running 5 s later"
   took=$(($(now_ms) - start))
   [ "$exit_status" -eq 1 ] || fail "$case_name: exit status $exit_status, not 1: $(cat "$work/app-errors.log")"
   [ "$took" -le "$(end_limit_ms)" ] || fail "$case_name: ended only after $took ms"
@@ -83,7 +85,7 @@ case "$case_name" in
     [ "$(wc -l <"$work/icon.values")" -eq $((2 + 32 * 32 + 2 + 16 * 16)) ] || fail "more than the two images"
     echo "ok: icon: _NET_WM_ICON holds 32 x 32 and 16 x 16, each in transparent, navy, olive, yellow and white"
     kill -TERM "$app_pid"
-    desktop_wait_exit 5 && [ "$exit_status" -eq 0 ] || fail "SIGTERM after the icon check: status ${exit_status:-none}"
+    wait_for_exit "$app_pid" 5 && [ "$exit_status" -eq 0 ] || fail "SIGTERM after the icon check: status ${exit_status:-none}"
     ;;
   server_killed)
     launch
@@ -103,7 +105,8 @@ case "$case_name" in
     ;;
   windowclose_paused)
     launch
-    desktop_focus_away || fail "the focus could not be moved away"
+    start_helper_window sparkvale-elsewhere 200x80+20+400 || fail "no other window to move the focus to"
+    timeout 10 xdotool windowactivate --sync "$helper_window" || fail "the focus could not be moved away"
     sleep 0.5
     expect_fatal_line "$destroyed" xdotool windowclose "$x11_app_window"
     ;;

@@ -1,0 +1,518 @@
+#!/usr/bin/env python3
+"""Sparkvale on one desktop of the matrix: a private display server (and
+window manager or compositor) that the test starts and stops itself, and
+the outcomes every desktop must show.
+
+Usage: desktop_matrix.py ROW CHECK PROGRAM [TOOLS]
+  ROW: x11-<window manager> or x11-none (desktops/x11.py; kwin and mutter
+       among them), x11-xorg-randr, x11-two-monitors,
+       x11-two-monitors-declared (desktops/xorg.py), xwayland-sway,
+       wayland-sway, wayland-sway-noinput (desktops/sway.py), wayland-cage
+       (desktops/cage.py), wayland-weston, wayland-weston-x11
+       (desktops/weston.py), wayland-mutter, xwayland-mutter
+       (desktops/mutter.py), wayland-kwin (desktops/kwin.py)
+  CHECK:
+    picture   the window takes the whole screen; stars on black after 2 s and
+              more 1 to 5 s later; both lines of figures, white on a black
+              box, at the top left; a click ends it, status 0, < 2 s
+    loss      each way the full screen is lost here (focus moved away,
+              minimised, the full screen taken away by the desktop): the
+              picture pauses, the CPU use stays low, and coming back restarts
+              the picture from black; then a click ends it
+    ways_out  a close request, SIGINT and SIGTERM each end it, status 0, < 2 s
+    buffers   (native Wayland) every buffer attached after the full-screen
+              configure is shown at the output's size; a click ends it
+    mode_change  (x11-xorg-randr) the screen's mode made smaller and back
+              while it runs: each time within a second the window covers the
+              new screen and draws at its size; a click ends it
+    all       the three in turn (and buffers on native Wayland)
+  PROGRAM: the built sparkvale; TOOLS: the folder of the small helpers
+  (x_close_request, wl_virtual_click, wl_fake_input_click).
+A desktop that cannot do one of the actions (no window manager cannot
+minimise) says so in a "note:" line; everything it can do is checked. A
+desktop where the program cannot run at all sets `refuses` to what the
+program's one line must say: there every check is that the program ends at
+once, by itself, with a non-zero status and that line."""
+
+import os
+import pathlib
+import signal
+import sys
+import time
+
+# The tests write nothing into the source tree (no __pycache__ beside the files).
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "desktops"))
+
+import machinery  # noqa: E402
+from machinery import (BufferLog, Cannot, Failure, Skip, TICKS_PER_SECOND, end_limit_ms, kept, now_ms,  # noqa: E402
+                       wait_until)
+
+DESKTOP_FILES = ("x11", "xorg", "sway", "cage", "weston", "mutter", "kwin")
+
+
+def make_desktop(row, session, tools):
+    for name in DESKTOP_FILES:
+        desktop = __import__(name).make(row, session, tools)
+        if desktop is not None:
+            return desktop
+    print(f"unknown row {row}", file=sys.stderr)
+    sys.exit(2)
+
+
+class Picture:
+    """Where the 640 x 480 picture lies on the screen: scaled to fill it
+    with its aspect kept, centred, black bars on the two other sides."""
+
+    def __init__(self, width, height, left=0, top=0):
+        self.screen = (width, height, left, top)  # the screen, or the monitor it covers
+        if width * 480 >= height * 640:
+            self.height, self.width = height, height * 640 // 480
+        else:
+            self.width, self.height = width, width * 480 // 640
+        self.x = left + (width - self.width) // 2
+        self.y = top + (height - self.height) // 2
+        # The figures are drawn at (10, 10) and (10, 30), 16 pixels high.
+        self.first_line = self.area(8, 8, 420, 20)
+        self.second_line = self.area(8, 28, 420, 20)
+        self.figures = self.area(0, 0, 430, 50)
+        self.stars = self.area(0, 60, 640, 420)
+        # While the full screen is lost, the desktop may show its own moving
+        # parts (a task bar's clock) at the bottom; the picture's top half
+        # shows whether the program drew.
+        self.upper = self.area(0, 0, 640, 240)
+        self.stars_pixels = self.width * 420 // 640 * (self.height * 420 // 480)
+
+    def area(self, x, y, width, height):
+        """An area in picture pixels, as (x, y, width, height) on the screen."""
+        return (self.x + x * self.width // 640, self.y + y * self.height // 480, width * self.width // 640,
+                height * self.height // 480)
+
+    def figures_shown(self, image):
+        """Both lines of figures, white on black."""
+        return (image.white(self.first_line) > 50 and image.white(self.second_line) > 50
+                and image.black(self.figures) > 1000)
+
+
+TOGGLE_LOSS = "full screen taken away by the desktop"
+
+
+class Matrix:
+    def __init__(self, desktop, program):
+        self.desktop = desktop
+        self.row = desktop.row
+        self.program = program
+        self.app = None
+        self.shots = 0
+
+    def fail(self, text, *keep):
+        """Fails, keeping the scratch folder where screenshots show why."""
+        if keep:
+            self.desktop.session.keep_work = True
+        raise Failure(f"{self.row}: {text}")
+
+    def shot(self):
+        image = self.desktop.screenshot()
+        if image is None:
+            self.fail("no screenshot")
+        return image
+
+    def saved(self, image):
+        """Writes a screenshot to the scratch folder; its path."""
+        self.shots += 1
+        return image.save(self.desktop.session.work / f"shot{self.shots}.ppm")
+
+    def launch(self):
+        """Starts the program and waits until it has drawn a frame: one with
+        its figures on the screenshot (that screenshot), or where the
+        desktop has no screenshot, a buffer attached (None)."""
+        self.app = self.desktop.launch(self.program)
+        deadline = now_ms() + 20000
+        image = None
+        while now_ms() < deadline:
+            if not self.app.running():
+                status = self.app.wait_exit(1)
+                self.fail(f"sparkvale ended by itself, status {status}: {self.app.errors()}")
+            if not self.screenshots:
+                if self.frames() > 0:
+                    return None
+            else:
+                self.place_picture()
+                image = self.shot()
+                if self.picture.figures_shown(image):
+                    return image
+            time.sleep(0.2)
+        if not self.screenshots:
+            self.fail(f"no buffer attached to the window within 20 s (window "
+                      f"{self.geometry_text()})")
+        self.fail(f"no frame with both lines of figures within 20 s (see {self.saved(image)}; "
+                  f"window {self.geometry_text()})", True)
+
+    def frames(self):
+        """How many buffers the program has attached to its window (from its
+        WAYLAND_DEBUG trace), or where it runs on X11 without one, its CPU
+        ticks: drawing takes far more than waiting."""
+        if self.desktop.trace:
+            return BufferLog(self.app.stderr()).frames()
+        return self.app.cpu_ticks() or 0
+
+    def frames_and_configures(self):
+        log = BufferLog(self.app.stderr())
+        return log.frames(), log.configures()
+
+    def expect_end(self, what, action):
+        """Runs action and expects the program to end with status 0 within
+        end_limit_ms of the action's return (finding the window and starting
+        the tool are not the program's time), having written nothing on
+        stderr. Where the desktop cannot make the action (cage has no pointer
+        to click with and no close command), SIGTERM ends the program in its
+        place, with the same checks."""
+        try:
+            action()
+            start = now_ms()
+        except Cannot as reason:
+            start = now_ms()
+            print(f"note: {self.row}: {what}: this desktop cannot do it ({reason}); SIGTERM ends the program instead")
+            os.kill(self.app.pid, signal.SIGTERM)
+        status = self.app.wait_exit(5)
+        if status is None:
+            self.fail(f"{what}: still running 5 s later")
+        took = now_ms() - start
+        if status != 0:
+            self.fail(f"{what}: exit status {status}: {self.app.errors()}")
+        if took > end_limit_ms():
+            self.fail(f"{what}: ended only after {took} ms")
+        if self.app.errors():
+            self.fail(f"{what}: errors on stderr: {self.app.errors()}")
+        print(f"ok: {self.row}: {what} ended it with status 0 after {took} ms")
+
+    def click_picture(self):
+        """A click on the star field, away from the middle."""
+        picture = self.picture
+        self.desktop.click(picture.x + picture.width // 3, picture.y + picture.height * 2 // 3)
+
+    def geometry_text(self):
+        geometry = self.desktop.window_geometry()
+        return "%dx%d+%d+%d" % geometry if geometry else "of untold geometry"
+
+    def covers_screen(self):
+        """The window covers the screen, or the monitor it is on."""
+        return self.desktop.window_geometry() == self.picture.screen
+
+    def place_picture(self):
+        """On a screen of several monitors, the picture belongs on the one
+        the window is on (the one holding its centre)."""
+        monitors = self.desktop.monitors()
+        geometry = self.desktop.window_geometry() if monitors else None
+        if geometry is None:
+            return
+        width, height, x, y = geometry
+        for monitor in monitors:
+            mw, mh, mx, my = monitor
+            if mx <= x + width // 2 < mx + mw and my <= y + height // 2 < my + mh:
+                if monitor != self.picture.screen:
+                    self.picture = Picture(*monitor)
+
+    def check_picture(self):
+        self.launch()
+        geometry = self.desktop.window_geometry()
+        if geometry is not None:
+            geometry = "%dx%d+%d+%d" % geometry
+            if not self.covers_screen():
+                self.fail(f"the window is {geometry}, not the whole %dx%d+%d+%d screen" % self.picture.screen)
+        if not self.screenshots:
+            self.check_drawing(geometry)
+            self.expect_end("a click", self.click_picture)
+            return
+        time.sleep(2)
+        if not self.app.running():
+            self.fail("sparkvale ended by itself")
+        first = self.shot()
+        lit1 = first.lit(self.picture.stars)
+        if lit1 == 0:
+            self.fail(f"no stars after 2 s (see {self.saved(first)})", True)
+        # More stars a second later, or within 5 s: under load a cage row
+        # once showed the same frame for over a second.
+        time.sleep(1)
+        later = [self.shot()]
+
+        def more_stars():
+            later[0] = self.shot()
+            return later[0].lit(self.picture.stars) > lit1
+
+        wait_until(4, more_stars)
+        second = later[0]
+        lit2 = second.lit(self.picture.stars)
+        if lit2 <= lit1:
+            self.fail(f"stars do not accumulate: {lit1} lit pixels, then {lit2} 5 s later "
+                      f"(see {self.saved(second)})", True)
+        # Stars on black: most of the field is still black after three seconds.
+        if lit2 >= self.picture.stars_pixels // 2:
+            self.fail(f"the field is not black: {lit2} lit pixels (see {self.saved(second)})", True)
+        if not self.picture.figures_shown(second):
+            self.fail(f"the two lines of figures are not shown (see {self.saved(second)})", True)
+        left, top = self.picture.screen[2:]
+        if self.picture.x > left and second.pixel(left, top + self.desktop.height // 2) != "000000":
+            self.fail("no black bar left of the picture")
+        print(f"ok: {self.row}: window {geometry or 'of untold geometry'}; stars on black after 2 s "
+              f"({lit1} lit pixels) and more later ({lit2}); both lines of figures, white on black")
+        self.expect_end("a click", self.click_picture)
+
+    def drawing(self, seconds):
+        """How many frames the program drew in the next seconds (CPU ticks
+        where it runs on X11 without a trace)."""
+        before = self.frames()
+        time.sleep(seconds)
+        return self.frames() - before
+
+    def check_drawing(self, geometry):
+        """The picture where the desktop offers no screenshot: the window is
+        shown (as the desktop tells), and the program goes on drawing."""
+        time.sleep(2)
+        if not self.app.running():
+            self.fail("sparkvale ended by itself")
+        shown = self.desktop.check_shown()
+        drawn = self.drawing(2)
+        unit = "buffers attached" if self.desktop.trace else "CPU ticks"
+        # At 60 frames a second, or drawing (a fifth of a CPU and more).
+        least = 20 if self.desktop.trace else TICKS_PER_SECOND * 2 // 5
+        if drawn < least:
+            self.fail(f"the picture does not run: {drawn} {unit} in 2 s")
+        print(f"note: {self.row}: no screenshot here: the stars and figures cannot be seen")
+        print(f"ok: {self.row}: window {geometry or 'of untold geometry'}{'; ' + shown if shown else ''}; "
+              f"{drawn} {unit} in 2 s")
+
+    def check_paused_unseen(self, what):
+        """While lost, where no screenshot shows the picture: the program
+        answers the compositor's configures but draws nothing else, and uses
+        little CPU; CPU ticks in 2 s."""
+        frames_before, configures_before = self.frames_and_configures() if self.desktop.trace else (0, 0)
+        ticks = self.ticks_in(what, 2)
+        if self.desktop.trace:
+            frames_after, configures_after = self.frames_and_configures()
+            drawn, asked = frames_after - frames_before, configures_after - configures_before
+            # Each configure may be answered by one commit at the size asked.
+            if drawn > asked:
+                self.fail(f"{what}: {drawn} buffers attached in 2 s while the full screen was lost "
+                          f"({asked} configures to answer)")
+        return ticks
+
+    def ticks_in(self, what, seconds):
+        ticks_before = self.app.cpu_ticks()
+        if ticks_before is None:
+            self.fail(f"{what}: no CPU figures for the program")
+        time.sleep(seconds)
+        ticks_after = self.app.cpu_ticks()
+        if ticks_after is None:
+            self.fail(f"{what}: sparkvale ended while the full screen was lost")
+        ticks = ticks_after - ticks_before
+        # A tenth of one CPU at most: waiting must not spin.
+        if ticks > TICKS_PER_SECOND * seconds // 10:
+            self.fail(f"{what}: {ticks} CPU ticks in {seconds} s while the full screen was lost")
+        return ticks
+
+    def check_back_unseen(self, what, ticks):
+        """Back, where no screenshot shows the picture: it runs again."""
+        least = 20 if self.desktop.trace else TICKS_PER_SECOND * 2 // 5
+        if not wait_until(10, lambda: self.drawing(2) >= least, 0):
+            self.fail(f"{what}: the picture did not run again after coming back")
+        print(f"ok: {self.row}: {what}: paused, {ticks} CPU ticks in 2 s while lost; back, the picture runs "
+              f"(no screenshot here shows whether it restarted from black)")
+        return True
+
+    def check_one_loss(self, what, lose, restore):
+        """One way of losing the full screen. The picture must stand still
+        while lost, the CPU use stay low, and the picture start again from
+        black once it is back. False where the desktop cannot do it."""
+        time.sleep(2)  # enough stars that a restart shows
+        before = self.shot() if self.screenshots else None
+        try:
+            lose()
+        except Cannot as reason:
+            print(f"note: {self.row}: {what}: this desktop cannot do it ({reason})")
+            return False
+        time.sleep(0.5)
+        if not self.app.running():
+            self.fail(f"{what}: sparkvale ended")
+        # A window manager may take a moment to apply its toggle (KWin on X11
+        # under load): only a window that still covers the screen 2 s later
+        # lost nothing.
+        if what.startswith(TOGGLE_LOSS) and not wait_until(2, lambda: not self.covers_screen(), 0.1):
+            # The window manager dropped the full-screen state but left the
+            # window over the whole screen: nothing of the picture was taken.
+            restore()
+            print(f"note: {self.row}: {what}: the window still covered the whole screen, so nothing was lost")
+            return True
+        if not self.screenshots:
+            ticks = self.check_paused_unseen(what)
+            restore()
+            return self.check_back_unseen(what, ticks)
+        paused1 = self.shot()
+        ticks = self.ticks_in(what, 2)
+        paused2 = self.shot()
+        if paused1.digest(self.picture.upper) != paused2.digest(self.picture.upper):
+            self.fail(f"{what}: the screen kept changing while the full screen was lost (see {self.saved(paused1)}, "
+                      f"{self.saved(paused2)})", True)
+        restore()
+        # Stars only accumulate: a picture that went on keeps every star lit
+        # that was lit before the loss, one that started again from black
+        # keeps few.
+        deadline = now_ms() + 10000
+        image = None
+        while now_ms() < deadline:
+            if not self.app.running():
+                self.fail(f"{what}: sparkvale ended after coming back")
+            image = self.shot()
+            if self.picture.figures_shown(image):
+                lit, still = kept(self.picture.stars, before, image)
+                if still * 2 < lit:
+                    print(f"ok: {self.row}: {what}: paused, {ticks} CPU ticks in 2 s while lost; back, the picture "
+                          f"restarted (of {lit} star pixels lit before the loss, {still} still lit)")
+                    return True
+            time.sleep(0.2)
+        self.fail(f"{what}: coming back did not restart the picture from black (see {self.saved(before)}, then "
+                  f"{self.saved(image)})", True)
+
+    def check_loss(self):
+        self.launch()
+        desktop = self.desktop
+        self.check_one_loss("focus moved away", desktop.focus_away, desktop.focus_back)
+        self.check_one_loss("minimised", desktop.minimise, desktop.restore)
+        # The desktop's toggle twice in a row: the toggle back must leave the
+        # program as able to lose the full screen again as at the start.
+        for what in (TOGGLE_LOSS, TOGGLE_LOSS + ", again"):
+            if not self.check_one_loss(what, desktop.toggle_fullscreen, desktop.toggle_fullscreen):
+                break
+        self.expect_end("a click after the losses", self.click_picture)
+
+    def check_ways_out(self):
+        self.launch()
+        self.expect_end("a close request", self.desktop.close_request)
+        self.launch()
+        self.expect_end("SIGINT", lambda: os.kill(self.app.pid, signal.SIGINT))
+        self.launch()
+        self.expect_end("SIGTERM", lambda: os.kill(self.app.pid, signal.SIGTERM))
+
+    def check_refused(self, refuses):
+        app = self.desktop.launch(self.program)
+        status = app.wait_exit(20)
+        if status is None:
+            self.fail("still running 20 s after the start, where it cannot run")
+        if status == 0 or status >= 128:
+            self.fail(f"exit status {status}, not a failure of its own: {app.errors()}")
+        lines = app.err.read_text(errors="replace").splitlines()
+        if len(lines) != 1 or not lines[0].startswith("sparkvale: fatal error: ") or refuses not in lines[0]:
+            self.fail(f"expected one line saying '{refuses}', got: {app.errors()}")
+        print(f"ok: {self.row}: refused with status {status}: {lines[0]}")
+
+    def check_buffers(self):
+        """Every buffer the program attaches after the configure that makes
+        it full screen is shown at the output's size: the compositor places
+        and sizes the window by them."""
+        self.desktop.trace = True
+        self.launch()
+        time.sleep(2)
+        if not self.app.running():
+            self.fail("sparkvale ended by itself")
+        size = (self.desktop.width, self.desktop.height)
+        log = BufferLog(self.app.stderr())
+        shown = log.shown_after_configure(*size)
+        if shown is None:
+            configures = sorted({event[1:] for event in log.events if event[0] == "configure"})
+            self.fail(f"no configure to the output's {size[0]}x{size[1]} came (configures: {configures})")
+        if len(shown) < 20:
+            self.fail(f"only {len(shown)} buffers attached in 2 s and more after the full-screen configure")
+        wrong = sorted({other for other in shown if other != size})
+        if wrong:
+            self.fail(f"{sum(1 for other in shown if other != size)} of the {len(shown)} buffers attached after the "
+                      f"full-screen configure are shown at {', '.join('%dx%d' % other for other in wrong)}, "
+                      f"not {size[0]}x{size[1]}")
+        print(f"ok: {self.row}: all {len(shown)} buffers attached after the full-screen configure are shown at "
+              f"{size[0]}x{size[1]}")
+        self.expect_end("a click", self.click_picture)
+
+    def check_mode_change(self):
+        """The screen's mode changed while it runs, smaller and back: each
+        time, within a second, the window covers the new screen and the
+        picture is drawn at the new size, and it goes on drawing."""
+        self.launch()
+        start_size = (self.desktop.width, self.desktop.height)
+        for size in ((1024, 768), start_size):
+            time.sleep(2)
+            self.desktop.change_mode(*size)
+            changed = now_ms()
+            self.picture = Picture(*size)
+            limit = 1000 * int(os.environ.get("SPARKVALE_TEST_TIME_SCALE", "1"))
+            shown = wait_until(limit / 1000, lambda: self.covers_screen() and self.picture.figures_shown(self.shot()), 0)
+            took = now_ms() - changed
+            if not shown:
+                image = self.shot()
+                self.fail(f"{size[0]}x{size[1]}: after {took} ms the window is {self.geometry_text()} and "
+                          f"{'shows' if self.picture.figures_shown(image) else 'does not show'} both lines of figures "
+                          f"at the new size (see {self.saved(image)})", True)
+            first = self.shot()
+            lit1 = first.lit(self.picture.stars)
+            later = [first]
+
+            def more_stars():
+                later[0] = self.shot()
+                return later[0].lit(self.picture.stars) > lit1
+
+            if not wait_until(5, more_stars):
+                self.fail(f"{size[0]}x{size[1]}: the picture stands still at the new size ({lit1} lit star pixels, "
+                          f"see {self.saved(later[0])})", True)
+            print(f"ok: {self.row}: mode {size[0]}x{size[1]}: within {took} ms the window covered it with both lines "
+                  f"of figures in place; stars accumulate ({lit1}, then {later[0].lit(self.picture.stars)})")
+        self.expect_end("a click", self.click_picture)
+
+    def run(self, check):
+        self.desktop.start()
+        self.screenshots = self.desktop.has_screenshot()
+        # Where no screenshot shows the picture, the program's Wayland trace
+        # shows what it draws.
+        self.desktop.trace = not self.screenshots and self.desktop.wayland
+        self.picture = Picture(self.desktop.width, self.desktop.height)
+        if self.desktop.refuses:
+            self.check_refused(self.desktop.refuses)
+            return
+        checks = {"picture": [self.check_picture], "loss": [self.check_loss], "ways_out": [self.check_ways_out],
+                  "buffers": [self.check_buffers], "mode_change": [self.check_mode_change]}
+        checks["all"] = checks["picture"] + checks["loss"] + checks["ways_out"]
+        if self.desktop.wayland:
+            checks["all"] += checks["buffers"]
+        for step in checks[check]:
+            step()
+
+
+def stop_on_signal(number, _frame):
+    raise SystemExit(128 + number)
+
+
+def main(argv):
+    if len(argv) not in (4, 5) or argv[2] not in ("picture", "loss", "ways_out", "buffers", "mode_change", "all"):
+        print(__doc__.split("\n\n")[1], file=sys.stderr)
+        return 2
+    row, check, program = argv[1], argv[2], os.path.abspath(argv[3])
+    tools = argv[4] if len(argv) == 5 else None
+    signal.signal(signal.SIGTERM, stop_on_signal)
+    signal.signal(signal.SIGHUP, stop_on_signal)
+    session = machinery.Session()
+    try:
+        if not os.access(program, os.X_OK):
+            raise Failure(f"no program at '{program}'")
+        Matrix(make_desktop(row, session, tools), program).run(check)
+        return 0
+    except Skip as reason:
+        print(f"SKIP: {row}: {reason}")
+        return 77
+    except Failure as reason:
+        print(f"FAIL: {reason}")
+        print(session.tails())
+        return 1
+    finally:
+        sys.stdout.flush()
+        session.stop_all()
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

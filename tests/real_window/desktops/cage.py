@@ -1,0 +1,59 @@
+"""wayland-cage: cage -- sparkvale, headless (wlroots' pixman renderer).
+cage starts with the program it shows; its output has wlroots' default size,
+1280 x 720, which cage cannot change. It refuses root: it and the program run
+as the test user. Focus away: a second program's window, which cage shows
+and activates in its place until that one ends. cage offers no virtual
+pointer, no close command, no minimised state and no full-screen toggle."""
+
+from machinery import (WLROOTS_HEADLESS, Cannot, Desktop, Failure, Runtime, launched_app, launcher, need,
+                       sanitizer_words, wait_until, wayland_screenshot)
+
+
+class Cage(Desktop):
+    width = 1280
+    height = 720
+    wayland = True
+
+    def start(self):
+        need("cage", "grim", "weston-flower", "setpriv")
+        self.runtime = Runtime(self.session, as_user=True)
+        self.socket = None
+        self.elsewhere = None
+
+    def launch(self, program):
+        program = self.runtime.runnable(program)
+        script = launcher(self.runtime.folder, self.out, self.err, [*sanitizer_words(), *self.trace_words()], [program])
+        self.runtime.give(script, self.out, self.err)
+        for old in self.runtime.folder.glob("wayland-*"):
+            old.unlink()
+        self.session.start(self.runtime.command(f"HOME={self.runtime.folder}", *WLROOTS_HEADLESS, "cage", "--",
+                                                str(script)), "cage")
+        self.socket = wait_until(10, self.runtime.socket)
+        if self.socket is None:
+            raise Failure("cage made no Wayland socket")
+        return launched_app(self.session, self.runtime.folder, self.err)
+
+    def screenshot(self):
+        return wayland_screenshot(self.runtime, self.socket)
+
+    def click(self, x, y):
+        raise Cannot("cage offers no way to put a pointer on the seat")
+
+    def focus_away(self):
+        self.elsewhere = self.session.start(self.runtime.command(f"WAYLAND_DISPLAY={self.socket}", "weston-flower"),
+                                            "elsewhere")
+        if wait_until(0.3, lambda: self.elsewhere.poll() is not None):
+            raise Failure("the other program ended at once")
+
+    def focus_back(self):
+        if self.elsewhere is None:
+            raise Failure("no other program to end")
+        self.session.stop(self.elsewhere)
+        self.elsewhere = None
+
+    def minimise(self):
+        raise Cannot("xdg-shell lets only the program itself ask to be minimised, and cage has no minimised state")
+
+
+def make(row, session, tools):
+    return Cage(row, session, tools) if row == "wayland-cage" else None

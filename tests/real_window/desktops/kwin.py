@@ -1,0 +1,153 @@
+"""wayland-kwin: KDE's compositor, kwin_wayland on its virtual back-end, one
+1280 x 1024 output, on a session bus of its own. The packaged binary holds
+a file capability (CAP_SYS_RESOURCE), which a container refuses to execute:
+the row runs a copy without it. KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 opens
+its restricted protocols (fake input) to the test's clients, and
+KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 its screenshot interface
+(org.kde.KWin.ScreenShot2) to the test. A click goes through the fake-input
+protocol (wl_fake_input_click). The window is steered as KDE's own tools
+do, by KWin scripts loaded over D-Bus: the full-screen toggle
+(workspace.activeClient.fullScreen), minimise and restore, the close
+request, and the window's geometry (printed in KWin's log). The focus moves
+to a second program's window and comes back by a script's activation."""
+
+import os
+import re
+import shutil
+
+from machinery import ChildApp, Desktop, Failure, Image, Runtime, need, run, start_session_bus, wait_until
+from session_bus import BusError, Connection
+
+SCREENSHOT = ("org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2")
+# The script's way to the program's window: its title.
+FIND_WINDOW = 'var app = workspace.clientList().filter(function (c) { return c.caption == "Sparkvale"; })[0];\n'
+
+
+class KWin(Desktop):
+    width = 1280
+    height = 1024
+    wayland = True
+
+    def start(self):
+        need("kwin_wayland", "weston-flower")
+        if not (self.tools / "wl_fake_input_click").exists():
+            raise Failure(f"no wl_fake_input_click in '{self.tools}'")
+        self.runtime = Runtime(self.session, as_user=False)
+        kwin = self.session.work / "kwin_wayland"
+        shutil.copy(shutil.which("kwin_wayland"), kwin)  # the copy has no file capability
+        self.bus_address = start_session_bus(self.session)
+        self.kwin = self.session.start(
+            self.runtime.command(f"DBUS_SESSION_BUS_ADDRESS={self.bus_address}", f"HOME={self.runtime.folder}",
+                                 "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1", "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1",
+                                 str(kwin), "--virtual", f"--width={self.width}", f"--height={self.height}",
+                                 "--socket=wayland-sparkvale"), "kwin")
+        self.bus = Connection(self.bus_address)
+
+        def ready():
+            if self.kwin.poll() is not None:
+                raise Failure("kwin_wayland ended at start-up")
+            (owned,) = self.bus.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                     "NameHasOwner", "s", "org.kde.KWin")
+            if not owned or not (self.runtime.folder / "wayland-sparkvale").exists():
+                return False
+            # The screenshot interface comes with its effect, a moment later.
+            (xml,) = self.bus.call("org.kde.KWin", "/org/kde/KWin", "org.freedesktop.DBus.Introspectable",
+                                   "Introspect")
+            return 'name="ScreenShot2"' in xml
+
+        if not wait_until(30, ready):
+            raise Failure("kwin_wayland did not come up (no Wayland socket, D-Bus name or screenshot interface)")
+        self.scripts = 0
+        self.elsewhere = None
+
+    def client_env(self):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "SDL_VIDEODRIVER")}
+        env.update(XDG_RUNTIME_DIR=str(self.runtime.folder), WAYLAND_DISPLAY="wayland-sparkvale")
+        return env
+
+    def launch(self, program):
+        process = self.session.start(["env", "--default-signal=INT", *self.trace_words(), program], "app",
+                                     stdout=self.out, stderr=self.err, env=self.client_env())
+        return ChildApp(process, self.err)
+
+    def script(self, text):
+        """Runs a KWin script and waits until it has run (KWin reads and runs
+        it in the background); what it printed, in KWin's log."""
+        self.scripts += 1
+        mark = f"sparkvale-script-{self.scripts}"
+        path = self.runtime.folder / f"{mark}.js"
+        path.write_text(f'print("{mark} begins");\n{text}print("{mark} ends");\n')
+        try:
+            self.bus.call("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "loadScript", "ss", str(path), mark)
+            # Runs the scripts loaded and not yet run.
+            self.bus.call("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "start")
+        except BusError as error:
+            raise Failure(f"KWin would not run a script: {error}") from error
+        log = self.session.log("kwin")
+        found = wait_until(10, lambda: re.search(rf"{mark} begins\n(.*?){mark} ends", log.read_text(errors="replace"),
+                                                 re.S))
+        if found is None:
+            raise Failure(f"KWin's script did not run to its end: {text.strip()}")
+        return found[1]
+
+    def screenshot(self):
+        read_end, write_end = os.pipe()
+        try:
+            (result,) = self.bus.call(*SCREENSHOT, "CaptureWorkspace", "a{sv}h", {}, write_end)
+        except BusError as error:
+            os.close(read_end)
+            raise Failure(f"KWin took no screenshot: {error}") from error
+        finally:
+            os.close(write_end)
+        data = bytearray()
+        with os.fdopen(read_end, "rb") as pipe:
+            while chunk := pipe.read(1 << 20):
+                data += chunk
+        width, height, stride = result["width"], result["height"], result["stride"]
+        if result.get("format") not in (4, 5, 6) or len(data) < stride * height:
+            raise Failure(f"a screenshot of an unknown form: {result}, {len(data)} bytes")
+        # 32 bits a pixel, 0xAARRGGBB in the machine's order: B, G, R, A.
+        pixels = b"".join(bytes(data[row * stride:row * stride + width * 4]) for row in range(height))
+        rgb = bytearray(width * height * 3)
+        rgb[0::3], rgb[1::3], rgb[2::3] = pixels[2::4], pixels[1::4], pixels[0::4]
+        return Image(width, height, bytes(rgb))
+
+    def click(self, x, y):
+        done = run([str(self.tools / "wl_fake_input_click"), str(x), str(y)], env=self.client_env())
+        if done.returncode != 0:
+            raise Failure(f"the click failed: {done.stderr.strip()}")
+
+    def focus_away(self):
+        self.elsewhere = self.session.start(["weston-flower"], "elsewhere", env=self.client_env())
+        if wait_until(0.5, lambda: self.elsewhere.poll() is not None):
+            raise Failure("the other program ended at once")
+
+    def focus_back(self):
+        if self.elsewhere is not None:
+            self.session.stop(self.elsewhere)
+            self.elsewhere = None
+        self.script(FIND_WINDOW + "workspace.activeClient = app;\n")
+
+    def minimise(self):
+        self.script(FIND_WINDOW + "app.minimized = true;\n")
+
+    def restore(self):
+        self.script(FIND_WINDOW + "app.minimized = false;\nworkspace.activeClient = app;\n")
+
+    def toggle_fullscreen(self):
+        self.script("workspace.activeClient.fullScreen = !workspace.activeClient.fullScreen;\n")
+
+    def close_request(self):
+        # What the title bar's close button does.
+        self.script(FIND_WINDOW + "app.closeWindow();\n")
+
+    def window_geometry(self):
+        printed = self.script(FIND_WINDOW + 'var g = app.frameGeometry;\nprint("geometry", g.width, g.height, g.x, g.y);\n')
+        found = re.search(r"geometry (\d+) (\d+) (-?\d+) (-?\d+)", printed)
+        if found is None:
+            raise Failure("KWin's script printed no geometry for the window")
+        return tuple(int(found[group]) for group in range(1, 5))
+
+
+def make(row, session, tools):
+    return KWin(row, session, tools) if row == "wayland-kwin" else None

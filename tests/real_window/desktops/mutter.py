@@ -1,0 +1,182 @@
+"""GNOME's compositor, mutter, headless with one 1280 x 1024 virtual monitor,
+on a session bus of its own (as dbus-run-session gives it):
+  wayland-mutter   --no-x11: the program on native Wayland
+  xwayland-mutter  with XWayland: the program started with only DISPLAY set
+mutter alone (no shell) offers no screenshot (its screen cast needs
+PipeWire): the program's Wayland trace shows what it attaches, and on
+XWayland the window's _XWAYLAND_ALLOW_COMMITS says whether mutter lets its
+frames through. Input comes through mutter's remote-desktop interface
+(org.gnome.Mutter.RemoteDesktop), whose session holds a virtual pointer and
+keyboard for as long as its D-Bus connection stays open: the pointer is
+moved relative to where it is, so each click first pushes it into the
+top-left corner. The focus moves to a second program's window (mutter
+activates a new window) and back when that one ends. Super+F is the
+full-screen toggle (set in a settings file of the row's own: GNOME leaves
+it unbound); mutter without a shell has nothing that brings a minimised
+window back, so nothing minimises here."""
+
+import os
+import re
+import time
+
+from machinery import (Cannot, ChildApp, Desktop, Failure, Runtime, find_x_window, need, run, start_session_bus,
+                       wait_until, x_environment, x_window_geometry)
+from session_bus import BusError, Connection
+
+ROWS = ("wayland-mutter", "xwayland-mutter")
+REMOTE_DESKTOP = "org.gnome.Mutter.RemoteDesktop"
+SUPER, KEY_F = 0xFFEB, 0x66  # keysyms
+LEFT_BUTTON = 0x110
+
+
+class Mutter(Desktop):
+    width = 1280
+    height = 1024
+
+    def start(self):
+        need("mutter", "weston-flower")
+        self.wayland = self.row == "wayland-mutter"
+        if not self.wayland:
+            need("Xwayland", "xprop", "xwininfo", "xdotool")
+        self.runtime = Runtime(self.session, as_user=False)
+        self.bus_address = start_session_bus(self.session)
+        config = self.runtime.folder / "config"
+        (config / "glib-2.0" / "settings").mkdir(parents=True)
+        (config / "glib-2.0" / "settings" / "keyfile").write_text(
+            "[org/gnome/desktop/wm/keybindings]\ntoggle-fullscreen=['<Super>f']\n")
+        command = ["mutter", "--wayland", "--headless", f"--virtual-monitor={self.width}x{self.height}",
+                   "--wayland-display=wayland-sparkvale"]
+        if self.wayland:
+            command.append("--no-x11")
+        mutter = self.session.start(self.runtime.command(f"DBUS_SESSION_BUS_ADDRESS={self.bus_address}",
+                                                         f"HOME={self.runtime.folder}", f"XDG_CONFIG_HOME={config}",
+                                                         "GSETTINGS_BACKEND=keyfile", *command), "mutter")
+        self.bus = Connection(self.bus_address)
+
+        def ready():
+            if mutter.poll() is not None:
+                raise Failure("mutter ended at start-up")
+            (owned,) = self.bus.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                     "NameHasOwner", "s", REMOTE_DESKTOP)
+            return owned and (self.runtime.folder / "wayland-sparkvale").exists()
+
+        if not wait_until(20, ready):
+            raise Failure("mutter did not come up (no Wayland socket or no remote-desktop interface)")
+        self.display = None
+        if not self.wayland:
+            log = self.session.log("mutter")
+            found = wait_until(20, lambda: re.search(r"Using public X11 display (:\d+)", log.read_text(errors="replace")))
+            if found is None:
+                raise Failure("mutter started no XWayland")
+            self.display = found[1]
+            # Only the holders of mutter's cookie may connect, as the
+            # programs of a GNOME session do (it hands them XAUTHORITY).
+            cookie = wait_until(5, lambda: next(self.runtime.folder.glob(".mutter-Xwaylandauth.*"), None))
+            if cookie is None:
+                raise Failure("mutter wrote no XAUTHORITY file for its XWayland")
+            self.x_env = x_environment(self.display, XAUTHORITY=str(cookie))
+        (path,) = self.remote("CreateSession", path="/org/gnome/Mutter/RemoteDesktop",
+                              interface=REMOTE_DESKTOP)
+        self.input = path
+        self.remote("Start")
+        self.elsewhere = None
+        self.app_window = None
+
+    def remote(self, method, signature="", *arguments, path=None, interface=REMOTE_DESKTOP + ".Session"):
+        try:
+            return self.bus.call(REMOTE_DESKTOP, path or self.input, interface, method, signature, *arguments)
+        except BusError as error:
+            raise Failure(f"mutter's remote desktop: {method}: {error}") from error
+
+    def client_env(self):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+        env["XDG_RUNTIME_DIR"] = str(self.runtime.folder)
+        if self.wayland:
+            env["WAYLAND_DISPLAY"] = "wayland-sparkvale"
+        else:
+            env["DISPLAY"] = self.display
+            env["XAUTHORITY"] = self.x_env["XAUTHORITY"]
+        return env
+
+    def launch(self, program):
+        self.app_window = None
+        process = self.session.start(["env", "--default-signal=INT", *self.trace_words(), program], "app",
+                                     stdout=self.out, stderr=self.err, env=self.client_env())
+        return ChildApp(process, self.err)
+
+    def click(self, x, y):
+        # Into the corner by steps (one long jump can land outside every
+        # monitor, where mutter drops the motion), then to the point; the
+        # program takes the pointer that the session's start added a moment
+        # before, so the first motions are only for it to see.
+        for _ in range(30):
+            self.remote("NotifyPointerMotionRelative", "dd", -100.0, -100.0)
+        time.sleep(0.3)
+        self.remote("NotifyPointerMotionRelative", "dd", float(x), float(y))
+        time.sleep(0.2)
+        self.remote("NotifyPointerButton", "ib", LEFT_BUTTON, True)
+        time.sleep(0.05)
+        self.remote("NotifyPointerButton", "ib", LEFT_BUTTON, False)
+
+    def keys(self, *keysyms):
+        """Presses the keys in turn and lets them go in reverse, as a chord."""
+        for keysym in keysyms:
+            self.remote("NotifyKeyboardKeysym", "ub", keysym, True)
+            time.sleep(0.05)
+        for keysym in reversed(keysyms):
+            self.remote("NotifyKeyboardKeysym", "ub", keysym, False)
+
+    def focus_away(self):
+        env = {k: v for k, v in self.client_env().items() if k not in ("DISPLAY", "XAUTHORITY")}
+        env["WAYLAND_DISPLAY"] = "wayland-sparkvale"
+        self.elsewhere = self.session.start(["weston-flower"], "elsewhere", env=env)
+        if wait_until(0.5, lambda: self.elsewhere.poll() is not None):
+            raise Failure("the other program ended at once")
+
+    def focus_back(self):
+        self.session.stop(self.elsewhere)
+        self.elsewhere = None
+
+    def minimise(self):
+        raise Cannot("mutter without a shell has nothing that brings a minimised window back")
+
+    def toggle_fullscreen(self):
+        self.keys(SUPER, KEY_F)
+
+    def window(self):
+        if self.app_window is None:
+            self.app_window = find_x_window("^Sparkvale$", 5, env=self.x_env)
+            if self.app_window is None:
+                raise Failure(f"{self.row}: the program's window is not shown")
+        return self.app_window
+
+    def window_geometry(self):
+        if self.wayland:
+            return None
+        return x_window_geometry(self.window(), env=self.x_env)
+
+    def close_request(self):
+        if self.wayland:
+            raise Cannot("mutter without a shell has no command for a close request")
+        done = run([str(self.tools / "x_close_request"), self.window()], env=self.x_env)
+        if done.returncode != 0:
+            raise Failure(f"the close request failed: {done.stderr.strip()}")
+
+    def check_shown(self):
+        if self.wayland:
+            return None
+        # mutter's frame synchronisation for XWayland windows: while it sets
+        # the window's _XWAYLAND_ALLOW_COMMITS to 0, XWayland holds the
+        # window's frames back and it is not shown (without the property,
+        # as on testdraw2's window, they go through).
+        def held_back():
+            return re.search(r"= 0\b", run(["xprop", "-id", self.window(), "_XWAYLAND_ALLOW_COMMITS"],
+                                            env=self.x_env).stdout)
+
+        if wait_until(2, lambda: not held_back(), 0.1) is None:
+            raise Failure(f"{self.row}: mutter holds the window's frames back: _XWAYLAND_ALLOW_COMMITS stays 0")
+        return "_XWAYLAND_ALLOW_COMMITS not 0"
+
+
+def make(row, session, tools):
+    return Mutter(row, session, tools) if row in ROWS else None

@@ -1,0 +1,140 @@
+"""sway's rows, headless (wlroots' pixman renderer), 1024 x 600:
+  wayland-sway          native Wayland, a virtual keyboard on the seat (wtype)
+  wayland-sway-noinput  native Wayland, no input device at all
+  xwayland-sway         the program started by sway with only DISPLAY set
+sway refuses to run as root: it and the program run as the test user.
+Clicks go through wlroots' virtual pointer, made only for the click
+(headless sway's seat has no pointer). Focus away is a workspace switch;
+Wayland windows are not minimised from outside (xdg-shell lets only the
+program ask), and sway has no minimised state."""
+
+import json
+import os
+
+from machinery import (WLROOTS_HEADLESS, Cannot, Desktop, Failure, Runtime, launched_app, launcher, need, run,
+                       sanitizer_words, wait_until, wayland_screenshot)
+
+ROWS = ("wayland-sway", "wayland-sway-noinput", "xwayland-sway")
+
+
+class Sway(Desktop):
+    width = 1024
+    height = 600
+
+    def start(self):
+        self.wayland = self.row != "xwayland-sway"
+        need("sway", "swaymsg", "grim", "setpriv")
+        if self.row == "wayland-sway":
+            need("wtype")
+        if self.row == "xwayland-sway":
+            need("Xwayland")
+        if not (self.tools / "wl_virtual_click").exists():
+            raise Failure(f"no wl_virtual_click in '{self.tools}'")
+        self.runtime = Runtime(self.session, as_user=True)
+        folder = self.runtime.folder
+        config = folder / "sway.conf"
+        config.write_text(f"output HEADLESS-1 mode {self.width}x{self.height} position 0 0\n"
+                          f"xwayland {'enable' if self.row == 'xwayland-sway' else 'disable'}\n")
+        config.chmod(0o644)
+        sway = self.session.start(self.runtime.command(f"HOME={folder}", *WLROOTS_HEADLESS, "sway", "-c", str(config)),
+                                  "sway")
+
+        def answers():
+            if sway.poll() is not None:
+                raise Failure("sway ended at start-up")
+            sockets = list(folder.glob("sway-ipc.*.sock"))
+            if not sockets:
+                return False
+            self.swaysock = str(sockets[0])
+            return run(["swaymsg", "-s", self.swaysock, "-t", "get_version"]).returncode == 0
+
+        if not wait_until(10, answers):
+            raise Failure("sway does not answer on its socket")
+        self.swaymsg("-t", "get_outputs")
+        self.socket = self.runtime.socket()
+        if self.socket is None:
+            raise Failure("sway made no Wayland socket")
+        if self.row == "wayland-sway":
+            # A virtual keyboard, as a person at the desk has a real one: it
+            # stays on the seat for as long as wtype waits to type.
+            self.session.start(["wtype", "-s", "3600000", "x"], "wtype", env=self.client_env())
+
+            def has_keyboard():
+                seats = json.loads(self.swaymsg("-t", "get_seats").stdout or "[]")
+                return seats and seats[0]["capabilities"] & 2
+
+            if not wait_until(5, has_keyboard):
+                raise Failure("the virtual keyboard is not on the seat")
+        if self.row == "xwayland-sway":
+            # sway hands DISPLAY to the programs it starts once XWayland listens.
+            note = folder / "display"
+            self.swaymsg("exec", f"echo $DISPLAY >'{note}'")
+            if not wait_until(10, lambda: note.exists() and note.read_text().strip()):
+                raise Failure("sway gives its programs no DISPLAY")
+
+    def client_env(self):
+        """The environment of a client that root runs on sway's socket."""
+        return {"PATH": os.environ["PATH"], "XDG_RUNTIME_DIR": str(self.runtime.folder), "WAYLAND_DISPLAY": self.socket}
+
+    def swaymsg(self, *words):
+        done = run(["swaymsg", "-s", self.swaysock, *words])
+        if done.returncode != 0:
+            raise Failure(f"swaymsg {' '.join(words)} failed: {(done.stdout + done.stderr).strip()[:300]}")
+        return done
+
+    def launch(self, program):
+        program = self.runtime.runnable(program)
+        # As from the user's launcher or terminal: started by sway, with
+        # only the one display variable of its kind.
+        unset = "DISPLAY" if self.row != "xwayland-sway" else "WAYLAND_DISPLAY"
+        script = launcher(self.runtime.folder, self.out, self.err, ["-u", unset, *sanitizer_words(), *self.trace_words()],
+                          [program])
+        self.runtime.give(script, self.out, self.err)
+        self.swaymsg("exec", f"'{script}'")
+        return launched_app(self.session, self.runtime.folder, self.err)
+
+    def screenshot(self):
+        return wayland_screenshot(self.runtime, self.socket)
+
+    def click(self, x, y):
+        done = run([str(self.tools / "wl_virtual_click"), str(x), str(y), str(self.width), str(self.height)],
+                   env=self.client_env())
+        if done.returncode != 0:
+            raise Failure(f"the click failed: {done.stderr.strip()}")
+
+    def focus_away(self):
+        self.swaymsg("workspace", "2")
+
+    def focus_back(self):
+        self.swaymsg("workspace", "1")
+
+    def minimise(self):
+        raise Cannot("Wayland windows are not minimised from outside, and sway has no minimised state")
+
+    def close_request(self):
+        # sway's kill is the close request a title bar's button would make.
+        # The window may not be in sway's tree yet when a frame of the
+        # program before it is still on the screen.
+        command = ["swaymsg", "-s", self.swaysock, '[title="^Sparkvale$"] kill']
+        if not wait_until(5, lambda: run(command).returncode == 0):
+            self.swaymsg(command[-1])
+
+    def window_geometry(self):
+        def windows(node):
+            if node.get("name") == "Sparkvale" and node.get("type") in ("con", "floating_con"):
+                yield node
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                yield from windows(child)
+
+        tree = json.loads(self.swaymsg("-t", "get_tree").stdout)
+        for window in windows(tree):
+            rect = window["rect"]
+            return rect["width"], rect["height"], rect["x"], rect["y"]
+        return None
+
+    def toggle_fullscreen(self):
+        self.swaymsg('[title="^Sparkvale$"] fullscreen toggle')
+
+
+def make(row, session, tools):
+    return Sway(row, session, tools) if row in ROWS else None

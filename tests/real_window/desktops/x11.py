@@ -1,0 +1,185 @@
+"""The x11-* rows: a private Xvfb, 1024 x 600, with a session bus and one
+window manager with its stock settings in a home folder of its own (or
+none), and the desktop actions done the way a user of that desktop does
+them. xdotool's --sync waits for good when a window manager refuses a
+request: each is bounded."""
+
+import time
+
+from machinery import (Cannot, ChildApp, Desktop, Failure, find_x_window, need, run, start_session_bus, start_xvfb,
+                       wait_until, x_environment, x_screenshot, x_window_geometry)
+
+# The command that starts each window manager with its stock settings, as
+# its Debian package installs it.
+WINDOW_MANAGERS = {
+    "x11-openbox": ["openbox", "--sm-disable"],
+    "x11-xfwm4": ["xfwm4", "--compositor=off"],  # no compositing on a plain Xvfb
+    "x11-fluxbox": ["fluxbox"],
+    "x11-awesome": ["awesome"],
+    "x11-icewm": ["icewm"],
+    "x11-twm": ["twm"],
+    "x11-metacity": ["metacity"],
+    "x11-i3": ["i3"],
+    "x11-jwm": ["jwm"],
+    "x11-herbstluftwm": ["herbstluftwm"],
+    "x11-matchbox": ["matchbox-window-manager"],
+    "x11-kwin": ["kwin_x11", "--replace"],
+    "x11-mutter": ["mutter", "--x11", "--replace"],
+    "x11-none": None,
+}
+
+
+class X11Desktop(Desktop):
+    """An X server with a window manager. Subclasses (xorg.py) start
+    another server; start_server returns its DISPLAY."""
+
+    width = 1024
+    height = 600
+    window_manager_row = None  # the WINDOW_MANAGERS entry, where not the row's own
+
+    def start_server(self):
+        need("Xvfb")
+        return start_xvfb(self.session, self.width, self.height)
+
+    def start(self):
+        wm_command = WINDOW_MANAGERS[self.window_manager_row or self.row]
+        need("xdotool", "xprop", "xwininfo", "xmessage", "import", "xdpyinfo")
+        if wm_command:
+            need(wm_command[0], "wmctrl", "dbus-daemon")
+        self.display = self.start_server()
+        # As a user of the desktop starts it: only DISPLAY names a display,
+        # and the program chooses its own driver.
+        self.env = x_environment(self.display)
+        self.ewmh = False
+        self.wm = None
+        self.app_window = None
+        self.helper = None
+        self.workspace_away = False
+        if not wm_command:
+            return
+        # A session bus, as every desktop session has one (xfwm4 ends at
+        # once without it; the others use it where it is there).
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = start_session_bus(self.session)
+        home = self.session.work / "home"
+        home.mkdir()
+        self.wm = self.session.start(wm_command, "wm", env={**self.env, "HOME": str(home)})
+        # Started means managing windows: a probe window gets the WM_STATE
+        # that every window manager, old or new, puts on the windows it
+        # manages. A window mapped while the window manager is still starting
+        # may be missed, as on any desktop, so a probe that stays unmanaged is
+        # tried again.
+        if not any(self._probe_managed() for _ in range(5)):
+            raise Failure(f"{self.row}: the window manager does not manage windows")
+        self.ewmh = "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout
+        # Tiling window managers lay out new windows a moment after managing them.
+        time.sleep(0.2)
+
+    def x(self, *argv, timeout=20):
+        return run(list(argv), env=self.env, timeout=timeout)
+
+    def _probe_managed(self):
+        """True once a new window is managed, within 2 s."""
+        probe = self.session.start(["xmessage", "-name", "probe", "-title", "probe", "-geometry", "120x40+0+0",
+                                    "probe"], "probe", env=self.env)
+
+        def managed():
+            if self.wm.poll() is not None:
+                raise Failure(f"{self.row}: the window manager ended at start-up")
+            return any("window state" in self.x("xprop", "-id", window, "WM_STATE").stdout
+                       for window in self.x("xdotool", "search", "--name", "^probe$").stdout.split())
+
+        result = wait_until(2, managed)
+        self.session.stop(probe)
+        # Gone, so that no later search finds it.
+        wait_until(2, lambda: not self.x("xdotool", "search", "--name", "^probe$").stdout.split())
+        return result
+
+    def launch(self, program):
+        self.app_window = None
+        # A background job of a script starts with SIGINT ignored; a program
+        # run from a terminal starts with the default.
+        process = self.session.start(["env", "--default-signal=INT", program], "app", stdout=self.out,
+                                     stderr=self.err, env=self.env)
+        return ChildApp(process, self.err)
+
+    def window(self):
+        """The program's window once shown (and kept: a minimised window is
+        no longer visible)."""
+        if self.app_window is None:
+            self.app_window = find_x_window("^Sparkvale$", 5, env=self.env)
+            if self.app_window is None:
+                raise Failure(f"{self.row}: the program's window is not shown")
+        return self.app_window
+
+    def screenshot(self):
+        return x_screenshot(self.display)
+
+    def click(self, x, y):
+        self.must("xdotool", "mousemove", str(x), str(y), "sleep", "0.1", "click", "1")
+
+    def must(self, *argv, timeout=20):
+        done = self.x(*argv, timeout=timeout)
+        if done.returncode != 0:
+            raise Failure(f"{self.row}: {' '.join(argv)} failed: {done.stderr.strip()[:300]}")
+
+    def focus_away(self):
+        # A tiling window manager keeps a full-screen window in front of any
+        # other on its workspace: its users change workspaces.
+        if self.row == "x11-i3":
+            self.must("i3-msg", "-q", "workspace", "2")
+            self.workspace_away = True
+            return
+        self.helper = self.session.start(["xmessage", "-title", "sparkvale-elsewhere", "-geometry", "200x80+20+400",
+                                          "sparkvale-elsewhere"], "elsewhere", env=self.env)
+        helper = find_x_window("^sparkvale-elsewhere$", 20, env=self.env)
+        if helper is None:
+            raise Failure(f"{self.row}: the other window did not appear")
+        if self.ewmh and self.x("xdotool", "windowactivate", "--sync", helper, timeout=10).returncode == 0:
+            return
+        self.must("xdotool", "windowfocus", "--sync", helper, timeout=10)
+
+    def focus_back(self):
+        if self.workspace_away:
+            self.must("i3-msg", "-q", "workspace", "1")
+            self.workspace_away = False
+            return
+        window = self.window()
+        if self.ewmh:
+            self.must("xdotool", "windowactivate", "--sync", window, timeout=10)
+        else:
+            # Without the window manager's activation: map it again (which
+            # brings back a minimised one) and give it the keyboard.
+            self.must("xdotool", "windowmap", "--sync", window, timeout=10)
+            self.must("xdotool", "windowraise", window)
+            self.must("xdotool", "windowfocus", "--sync", window, timeout=10)
+        if self.helper is not None:
+            self.session.stop(self.helper)
+            self.helper = None
+
+    def minimise(self):
+        # Minimising is the window manager's: with none, nothing can.
+        if self.wm is None:
+            raise Cannot("no window manager, nothing minimises")
+        if self.row == "x11-i3":
+            raise Cannot("i3 has no minimised windows")
+        self.must("xdotool", "windowminimize", "--sync", self.window(), timeout=10)
+
+    def close_request(self):
+        # As a title bar's close button: through the window manager where it
+        # speaks the conventions, else WM_DELETE_WINDOW sent to the window.
+        tool = [str(self.tools / "x_close_request")] + ([] if self.ewmh else ["--direct"])
+        self.must(*tool, self.window())
+
+    def window_geometry(self):
+        return x_window_geometry(self.window(), env=self.env)
+
+    def toggle_fullscreen(self):
+        if not self.ewmh:
+            raise Cannot("it knows no full-screen requests")
+        self.must("wmctrl", "-i", "-r", self.window(), "-b", "toggle,fullscreen")
+
+
+def make(row, session, tools):
+    if row not in WINDOW_MANAGERS:
+        return None
+    return X11Desktop(row, session, tools)
