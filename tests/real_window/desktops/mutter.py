@@ -19,7 +19,7 @@ import os
 import re
 import time
 
-from machinery import (Cannot, ChildApp, Desktop, Failure, Runtime, find_x_window, need, run, start_session_bus,
+from machinery import (Cannot, ChildApp, Desktop, Failure, Runtime, find_x_window, need, ppm_of, run, start_session_bus,
                        wait_until, x_environment, x_window_geometry)
 from session_bus import BusError, Connection
 
@@ -178,5 +178,17 @@ class Mutter(Desktop):
         return "_XWAYLAND_ALLOW_COMMITS not 0"
 
 
+class MutterXWayland(Mutter):
+    """With XWayland the program's window is an X window, whose contents the
+    X server hands out: its screenshot is the window's, which mutter shows
+    once it lets the window's frames through (check_shown)."""
+
+    def screenshot(self):
+        self.check_shown()
+        return ppm_of(["import", "-window", self.window(), "-depth", "8", "ppm:-"], env=self.x_env)
+
+
 def make(row, session, tools):
+    if row == "xwayland-mutter":
+        return MutterXWayland(row, session, tools)
     return Mutter(row, session, tools) if row in ROWS else None
