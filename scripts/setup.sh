@@ -6,6 +6,8 @@
 #   run             building and running the program (scripts/run.sh)
 #   virtual-screen  the private X screen on which scripts/run.sh runs the
 #                   program where there is no display
+#   package         building the program and its Debian package
+#                   (scripts/package.sh)
 #   test            all of the above, and what the tests and benchmarks add
 #                   (scripts/test.sh)
 set -euo pipefail
@@ -22,6 +24,12 @@ virtual_screen_packages=(
   xvfb xauth openbox xdotool x11-utils imagemagick
 )
 
+# Making the Debian package: the file utility and dpkg-shlibdeps, which
+# cpack needs for the package's library dependencies.
+package_packages=(
+  file dpkg-dev
+)
+
 # Only for the tests and benchmarks: one package or group a line, with a
 # comment saying what needs it.
 test_packages=(
@@ -31,6 +39,7 @@ test_packages=(
   clang-format               # the format check that scripts/test.sh runs first
   libpng-dev                 # the tests read the icon images back with it
   dpkg-dev file desktop-file-utils  # the Debian package: cpack's dependency list, the package test
+  lintian appstream debootstrap man-db  # the package test: its checks, and the clean root it installs into
   # The Wayland rows of the desktop matrix: compositors, screenshots, a virtual keyboard, XWayland,
   # libdecor's plugin for SDL, sway's tree read with jq, libwayland for the click helper and probe tests
   sway cage weston grim wtype xwayland libdecor-0-plugin-1-cairo jq libwayland-dev
@@ -38,7 +47,7 @@ test_packages=(
   xfwm4 fluxbox awesome twm icewm metacity jwm i3-wm herbstluftwm matchbox-window-manager dbus wmctrl
 )
 
-usage="usage: scripts/setup.sh SET...   (SET: run, virtual-screen or test)"
+usage="usage: scripts/setup.sh SET...   (SET: run, virtual-screen, package or test)"
 [ $# -gt 0 ] || { echo "$usage" >&2; exit 2; }
 packages=()
 make_test_user=0
@@ -46,8 +55,9 @@ for set in "$@"; do
   case "$set" in
     run) packages+=("${run_packages[@]}") ;;
     virtual-screen) packages+=("${virtual_screen_packages[@]}") ;;
+    package) packages+=("${run_packages[@]}" "${package_packages[@]}") ;;
     test)
-      packages+=("${run_packages[@]}" "${virtual_screen_packages[@]}" "${test_packages[@]}")
+      packages+=("${run_packages[@]}" "${virtual_screen_packages[@]}" "${package_packages[@]}" "${test_packages[@]}")
       make_test_user=1
       ;;
     *) echo "sparkvale setup: unknown set '$set'; $usage" >&2; exit 2 ;;
