@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "platform/sdl/screen_saver.h"
 #include "platform/sdl/x11_errors.h"
 #include "platform/sdl/x11_window.h"
 
@@ -15,6 +16,8 @@ void EventPump::PumpMessages(FormEvents* form) {
     Dispatch(event, form);
   }
   while (SDL_PollEvent(&event) == 1) Dispatch(event, form);
+  // Every loss and recovery of the full screen comes through here.
+  FollowThePicture(state_.exclusive.Held());
   // A window destroyed by another program cannot come back: the run ends
   // as at any display failure, with one line saying so.
   const std::string gone = x11::WindowGoneReason();

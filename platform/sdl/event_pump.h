@@ -4,7 +4,8 @@
 //       OnPaint, SDL_QUIT (close, SIGINT, SIGTERM) -> OnCloseRequest;
 //       focus lost / minimised / hidden -> full screen lost; render resets
 //       -> texture dropped and surfaces lost; whether the window covers
-//       its screen after every change of its place or state; a short wait
+//       its screen after every change of its place or state; the screen
+//       saver kept off while the full screen is held; a short wait
 //       for an event while nothing drawn would be seen, so a waiting
 //       caller does not spin; the window destroyed by another program ->
 //       a display failure.
