@@ -334,7 +334,7 @@ TEST_F(SdlBackendTest, ScreenSaverIsKeptOffOnlyWhileTheFullScreenIsHeld) {
     bool held;
   };
   const Step steps[] = {
-      {"minimised", SDL_WINDOWEVENT_MINIMIZED, false}, {"restored", SDL_WINDOWEVENT_RESTORED, true},
+      {"minimised", SDL_WINDOWEVENT_MINIMIZED, false},   {"restored", SDL_WINDOWEVENT_RESTORED, true},
       {"focus lost", SDL_WINDOWEVENT_FOCUS_LOST, false}, {"focus gained", SDL_WINDOWEVENT_FOCUS_GAINED, true},
       {"hidden", SDL_WINDOWEVENT_HIDDEN, false},         {"shown", SDL_WINDOWEVENT_SHOWN, true},
   };
