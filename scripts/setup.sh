@@ -39,7 +39,8 @@ test_packages=(
   clang-format               # the format check that scripts/test.sh runs first
   libpng-dev                 # the tests read the icon images back with it
   dpkg-dev file desktop-file-utils  # the Debian package: cpack's dependency list, the package test
-  lintian appstream debootstrap man-db  # the package test: its checks, and the clean root it installs into
+  # The package test: its checks, the scalable icon drawn, the clean root it installs into
+  lintian appstream man-db librsvg2-bin debootstrap
   # The Wayland rows of the desktop matrix: compositors, screenshots, a virtual keyboard, XWayland,
   # libdecor's plugin for SDL, sway's tree read with jq, libwayland for the click helper and probe tests
   sway cage weston grim wtype xwayland libdecor-0-plugin-1-cairo jq libwayland-dev
