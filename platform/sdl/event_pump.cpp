@@ -17,7 +17,7 @@ void EventPump::PumpMessages(FormEvents* form) {
   }
   while (SDL_PollEvent(&event) == 1) Dispatch(event, form);
   // Every loss and recovery of the full screen comes through here.
-  FollowThePicture(state_.exclusive.Held());
+  FollowThePicture(state_.window, state_.exclusive.Held());
   // A window destroyed by another program cannot come back: the run ends
   // as at any display failure, with one line saying so.
   const std::string gone = x11::WindowGoneReason();

@@ -6,9 +6,13 @@
 //       inhibiting on its own at start-up; follows whether the full screen is
 //       held. SDL does the rest: org.freedesktop.ScreenSaver on the session
 //       bus where it answers; else on X11 the server's screen saver
-//       suspended, on Wayland an idle inhibitor on the window's surface.
+//       suspended, on Wayland an idle inhibitor on the window's surface
+//       (which the compositor ignores while the surface is not seen). Lifts
+//       the X server's suspension itself, which SDL 2.26 leaves in place.
 // Does not: decide when the full screen is held (ExclusiveMode does).
 #pragma once
+
+#include <SDL.h>
 
 namespace sparkvale::sdl {
 
@@ -16,6 +20,6 @@ namespace sparkvale::sdl {
 void NameScreenSaverInhibition();
 // Keeps the screen saver off while `pictureShown`, lets it run otherwise.
 // Cheap when nothing changed: SDL acts only on a change.
-void FollowThePicture(bool pictureShown);
+void FollowThePicture(SDL_Window* window, bool pictureShown);
 
 }  // namespace sparkvale::sdl
