@@ -26,20 +26,27 @@ bash scripts/setup.sh package
 
 in_git() { command -v git >/dev/null && git -C "$tree" rev-parse --is-inside-work-tree >/dev/null 2>&1; }
 
-maintainer() {
+# Sets package_maintainer, and maintainer_from to where it came from.
+find_maintainer() {
   if [ -n "${DEBEMAIL:-}" ]; then
     # DEBEMAIL may hold the whole "Name <address>", as dch allows.
-    if [[ $DEBEMAIL == *"<"*">"* ]]; then echo "$DEBEMAIL"; else echo "${DEBFULLNAME:-$(id -un)} <$DEBEMAIL>"; fi
-    return
+    if [[ $DEBEMAIL == *"<"*">"* ]]; then
+      package_maintainer=$DEBEMAIL
+    else
+      package_maintainer="${DEBFULLNAME:-$(id -un)} <$DEBEMAIL>"
+    fi
+    maintainer_from="DEBFULLNAME and DEBEMAIL"
+  elif in_git && [ -n "$(git -C "$tree" config user.email)" ]; then
+    package_maintainer="$(git -C "$tree" config user.name) <$(git -C "$tree" config user.email)>"
+    maintainer_from="git's user.name and user.email"
+  else
+    local user name
+    user=$(id -un)
+    name=$(getent passwd "$user" | cut -d: -f5 | cut -d, -f1)
+    package_maintainer="${DEBFULLNAME:-${name:-$user}} <$user@$(hostname --fqdn 2>/dev/null || hostname)>"
+    maintainer_from="the user and host; set DEBFULLNAME and DEBEMAIL to name yourself (lintian refuses root, and a host"
+    maintainer_from+=" with no domain)"
   fi
-  if in_git && [ -n "$(git -C "$tree" config user.email)" ]; then
-    echo "$(git -C "$tree" config user.name) <$(git -C "$tree" config user.email)>"
-    return
-  fi
-  local user name
-  user=$(id -un)
-  name=$(getent passwd "$user" | cut -d: -f5 | cut -d, -f1)
-  echo "${DEBFULLNAME:-${name:-$user}} <$user@$(hostname --fqdn 2>/dev/null || hostname)>"
 }
 
 # A forge's clone address as the web page it serves: git@host:path and
@@ -61,9 +68,14 @@ homepage() {
   echo "https://${origin%.git}"
 }
 
-package_maintainer=$(maintainer)
+find_maintainer
 package_homepage=$(homepage)
-say "Maintainer: $package_maintainer"
+say "Maintainer: $package_maintainer (from $maintainer_from)"
+# Domains reserved for documentation and tests (RFC 2606, 6761): nobody
+# reads mail there.
+if [[ ${package_maintainer,,} =~ @([a-z0-9-]+\.)*(example|invalid|test|localhost|example\.(com|net|org))\>$ ]]; then
+  say "note: that address is at a domain reserved for examples and tests, where nobody reads mail"
+fi
 say "Homepage: ${package_homepage:-none (no web address known: set SPARKVALE_HOMEPAGE to give one)}"
 
 # Debian's hardening flags, all of them (bindnow and PIE too). The build
