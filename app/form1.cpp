@@ -2,13 +2,11 @@
 // event handlers.
 #include "app/form1.h"
 
+#include "app/display_mode.h"
+
 namespace sparkvale {
 
 namespace {
-constexpr Long kFullScreenExclusive = DDSCL_FULLSCREEN + DDSCL_EXCLUSIVE + DDSCL_ALLOWMODEX;  // 81
-constexpr Long kModeWidth = 640;
-constexpr Long kModeHeight = 480;
-constexpr Long kModeBitsPerPixel = 16;
 constexpr Integer kOverlayFontPoints = 12;
 constexpr const char* kOverlayFontName = "Verdana";
 }  // namespace
@@ -46,9 +44,9 @@ void Form1::Init() {
   TextFont->SetSize(kOverlayFontPoints);
   TextFont->SetName(kOverlayFontName);
   BackBuffer->SetFont(TextFont.Get());
-  BackBuffer->SetForeColor(RGB(255, 255, 255));
+  BackBuffer->SetForeColor(ComposeColour(255, 255, 255));
   BackBuffer->SetFontTransparency(Boolean::False);
-  BackBuffer->SetFontBackColor(RGB(0, 0, 0));
+  BackBuffer->SetFontBackColor(ComposeColour(0, 0, 0));
 
   Initialised = Boolean::True;
   Running = Boolean::True;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/created_on_first_use.h"
 #include "platform/display.h"
@@ -32,7 +33,7 @@ class Form1 : public FormEvents {
   DDSURFACEDESC2 BackDesc;
   Boolean Running = Boolean::False;
   Boolean ModeLost = Boolean::False;
-  CreatedOnFirstUse<IFont> TextFont;
+  CreatedOnFirstUse<StdFont> TextFont;  // handed on as its font interface
   DDPIXELFORMAT PixelFormat;
   Long RedMul = 0;
   Long RedDiv = 0;
@@ -67,6 +68,10 @@ class Form1 : public FormEvents {
   void MaskFactors(Long mask, Long& divisor, Long& multiplier);
 
   Runtime& runtime_;
+  // blt builds its two lines of figures here, kept from frame to frame: once
+  // they have grown to a line's length, a frame allocates nothing for them.
+  std::string firstLine_;
+  std::string secondLine_;
 };
 
 }  // namespace sparkvale

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/command_line.h"
+#include "app/measure_in_memory.h"
 #include "app/process_setup.h"
 #include "app/run_program.h"
 #include "platform/sdl/sdl_runtime.h"
@@ -12,8 +13,12 @@ int main(int argc, char** argv) {
   // Nothing can be reported without the standard streams.
   if (!sparkvale::OpenStandardStreams()) return 1;
   sparkvale::IgnoreBrokenPipes();
-  if (const auto status = sparkvale::AnswerCommandLine(argc, argv, SPARKVALE_VERSION, std::cout, std::cerr)) {
+  const sparkvale::CommandLine command = sparkvale::ReadCommandLine(argc, argv);
+  if (const auto status = sparkvale::AnswerCommandLine(command, SPARKVALE_VERSION, std::cout, std::cerr)) {
     return *status;
+  }
+  if (command.action == sparkvale::CommandLine::Action::Measure) {
+    return sparkvale::RunMeasureInMemory(command.measure, std::cout, std::cerr);
   }
   sparkvale::EndOnHangUpAsOnTerminate();
   return sparkvale::RunProgram([] { return std::make_unique<sparkvale::sdl::SdlRuntime>(); }, std::cerr);

@@ -7,7 +7,8 @@ namespace sparkvale {
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed. A file
 // or connection opened later would otherwise land on one of them: a display
 // connection on descriptor 2 receives the fatal-error line in its protocol
-// stream. Returns false if /dev/null cannot be opened.
+// stream. Standard output is opened for reading only, so that writes to it
+// still fail. Returns false if /dev/null cannot be opened.
 bool OpenStandardStreams();
 
 // A write to a pipe whose reader has gone (stderr piped into a program that

@@ -1,26 +1,21 @@
-// The fill-rate benchmark's loop, for the bench's pixel rows: column by
-// column over 640 x 480, one call per pixel, each write counted with the
-// program's checked addition.
+// The fill-rate benchmark's own loop (pixels/fill_pass.h), for the bench's
+// pixel rows: the references write through other calls, but over the same
+// pixels in the same order with the same counting.
 #pragma once
 
-#include "platform/numbers.h"
+#include "pixels/fill_pass.h"
 #include "platform/types.h"
 
 namespace sparkvale::bench {
 
-constexpr Integer kColumns = 640;
-constexpr Integer kRows = 480;
+// The pass covers the display mode.
+constexpr Integer kColumns = kModeWidth;
+constexpr Integer kRows = kModeHeight;
 
+// One pass from a count of 0; `Rows` shortens it for the slow references.
 template <Integer Rows = kRows, typename Write>
 Long FillPass(const Write& write) {
-  Long pixels = 0;
-  for (Integer x = 0; x < kColumns; ++x) {
-    for (Integer y = 0; y < Rows; ++y) {
-      write(x, y, 0);
-      pixels = numbers::AddLong(pixels, 1);
-    }
-  }
-  return pixels;
+  return sparkvale::FillPass<Rows>(0, write);
 }
 
 }  // namespace sparkvale::bench

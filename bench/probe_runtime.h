@@ -31,7 +31,7 @@ class ProbeRuntime final : public Runtime {
   void Show() override { inner_.Show(); }
   Long WindowHandle() override { return inner_.WindowHandle(); }
   void PumpMessages() override;
-  std::shared_ptr<IFont> NewStdFont() override { return inner_.NewStdFont(); }
+  std::shared_ptr<StdFont> NewStdFont() override { return inner_.NewStdFont(); }
   double SystemTimer() override { return inner_.SystemTimer(); }
   std::shared_ptr<DirectX7> NewDirectX7() override;
 

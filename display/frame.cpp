@@ -8,16 +8,13 @@
 namespace sparkvale {
 
 namespace {
-// The two lines are built in buffers kept from frame to frame: once they
-// have grown to a line's length, a frame allocates nothing for them.
+// Builds one line of figures in `buffer`, one of the form's two.
 const std::string& Line(std::string& buffer, const char* before, const std::string& figure, const char* after) {
   buffer.assign(before);
   buffer += figure;
   buffer += after;
   return buffer;
 }
-std::string firstLine;
-std::string secondLine;
 }  // namespace
 
 Boolean Form1::ExModeActive() { return ToBoolean(DDraw->TestCooperativeLevel() == DD_OK); }
@@ -53,11 +50,11 @@ void Form1::blt() {
     ProcessMemory();
     BackBuffer->BltFast(0, 0, *WorkSurface, BackRect, DDBLTFAST_WAIT);
     BackBuffer->DrawText(
-        10, 10, Line(firstLine, "Current Pixel throughput: ", text::FromLong(PixelsPerSecond), " pixels/second"),
+        10, 10, Line(firstLine_, "Current Pixel throughput: ", text::FromLong(PixelsPerSecond), " pixels/second"),
         Boolean::False);
     BackBuffer->DrawText(
         10, 30,
-        Line(secondLine, "Maximum possible throughput: ", text::FromSingle(MaxThroughput), " MegaPixels/second"),
+        Line(secondLine_, "Maximum possible throughput: ", text::FromSingle(MaxThroughput), " MegaPixels/second"),
         Boolean::False);
     Primary->Flip(nullptr, DDFLIP_WAIT);
   } catch (const Error& error) {

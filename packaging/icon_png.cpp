@@ -1,4 +1,4 @@
-// Build-time tool: writes the icon drawn in code (platform/sdl/window_icon.h)
+// Build-time tool: writes the icon drawn in code (icon/window_icon.h)
 // as a PNG file, its palette's first colour transparent, for the installed
 // hicolor theme images.
 // Usage: sparkvale_icon_png SIZE FILE   (SIZE from 16 to 256)
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "icon/window_icon.h"
 #include "packaging/png_writer.h"
-#include "platform/sdl/window_icon.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -17,11 +17,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    const sparkvale::sdl::IconImage image = sparkvale::sdl::DrawIconAtSize(std::stoi(argv[1]));
+    const sparkvale::IconImage image = sparkvale::DrawIconAtSize(std::stoi(argv[1]));
     std::vector<sparkvale::packaging::PngColour> palette;
-    for (std::size_t i = 0; i < sparkvale::sdl::kIconPalette.size(); ++i) {
-      const auto& c = sparkvale::sdl::kIconPalette[i];
-      const auto alpha = static_cast<std::uint8_t>(i == sparkvale::sdl::kIconTransparent ? 0 : 255);
+    for (std::size_t i = 0; i < sparkvale::kIconPalette.size(); ++i) {
+      const auto& c = sparkvale::kIconPalette[i];
+      const auto alpha = static_cast<std::uint8_t>(i == sparkvale::kIconTransparent ? 0 : 255);
       palette.push_back({c.red, c.green, c.blue, alpha});
     }
     const std::vector<std::uint8_t> png =

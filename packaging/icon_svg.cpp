@@ -1,4 +1,4 @@
-// Build-time tool: writes the icon drawn in code (platform/sdl/window_icon.h)
+// Build-time tool: writes the icon drawn in code (icon/window_icon.h)
 // as a scalable SVG image for the hicolor theme. The same shapes in the same
 // order: the discs are circles, and each star's side, sqrt|x| + sqrt|y| = r,
 // is exactly a quadratic Bezier curve from one point to the next with its
@@ -9,11 +9,11 @@
 #include <sstream>
 #include <string>
 
-#include "platform/sdl/window_icon.h"
+#include "icon/window_icon.h"
 
 namespace {
 
-using sparkvale::sdl::kIconPalette;
+using sparkvale::kIconPalette;
 
 std::string Colour(std::uint8_t index) {
   const auto& c = kIconPalette[index];
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: sparkvale_icon_svg FILE\n");
     return 2;
   }
-  namespace icon = sparkvale::sdl;
+  namespace icon = sparkvale;
   std::ofstream out(argv[1], std::ios::trunc);
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"-1 -1 2 2\">\n"

@@ -137,7 +137,7 @@ lit=$(stream -map rgb -storage-type char "$work/shot.png" - | od -An -v -tx1 -w3
 [ "$lit" -gt "$white" ] || fail "no stars on the screen ($lit lit pixels, $white of them white)"
 xdotool mousemove --sync 300 200 click 1
 wait_for_exit "$app" 5 || fail "the packaged program did not end within 5 s of a click"
-# shellcheck disable=SC2154 # exit_status: set by wait_for_exit
+# shellcheck disable=SC2154  # set by wait_for_exit (scripts/private_display.sh, which xvfb_session.sh sources)
 [ "$exit_status" -eq 0 ] || fail "the packaged program ended with status $exit_status: $(cat "$work/app-errors.log")"
 echo "ok: the packaged program drew $lit lit pixels ($white white) and ended with status 0 on a click"
 

@@ -2,6 +2,7 @@
 // pixel at a time into the work surface, and the pixels-per-second figure.
 #include <cstdint>
 
+#include "app/display_mode.h"
 #include "app/form1.h"
 #include "pixels/surface_lock.h"
 #include "platform/numbers.h"
@@ -29,9 +30,8 @@ Integer Dim(Integer channel, Integer floor) { return channel > floor ? SubIntege
 }  // namespace
 
 void Form1::ProcessMemory() {
-  const RECT area{0, 0, 640, 480};
   DDSURFACEDESC2 desc;
-  SurfaceLock lock(*WorkSurface, area);
+  SurfaceLock lock(*WorkSurface, kWholeMode);
   auto plot = [this](Integer x, Integer y, const Offset& offset, Long colour) {
     WorkSurface->SetLockedPixel(AddInteger(x, offset.dx), AddInteger(y, offset.dy), colour);
   };

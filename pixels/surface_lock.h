@@ -1,9 +1,12 @@
 // Holds the lock on one area of a surface for the two procedures that lock
-// the work surface, so that their error handlers know whether there is still
-// a lock to give back.
+// the work surface, and gives it back in their error handlers: the star
+// plotter's only if it is still held, the benchmark's always.
 #pragma once
 
+#include <string>
+
 #include "platform/display.h"
+#include "platform/errors.h"
 #include "platform/records.h"
 
 namespace sparkvale {
@@ -44,6 +47,19 @@ class SurfaceLock {
     if (!held_) return;
     held_ = false;
     surface_.Unlock(area_);
+  }
+
+  // For the benchmark's handler, which always unlocks: also when the error
+  // came after the window's own unlock, or from the lock itself. The display
+  // then refuses the unlock, and that refusal is raised, not retried, with
+  // the error being handled (`cause`) named in it: that is the real cause.
+  void UnlockHandling(const Error& cause) {
+    held_ = false;
+    try {
+      surface_.Unlock(area_);
+    } catch (const Error& refusal) {
+      throw Error(refusal.kind(), refusal.operation(), refusal.code(), "while handling " + std::string(cause.what()));
+    }
   }
 
  private:

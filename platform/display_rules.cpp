@@ -24,12 +24,12 @@ bool CheckCooperativeLevel(bool programsWindow, Long windowHandle, Long flags) {
     RaiseDisplayFailure("SetCooperativeLevel", result::kInvalidArgument,
                         "window handle " + std::to_string(windowHandle) + " is not the program's window");
   }
-  if (flags != kExclusiveFullScreen && flags != DDSCL_NORMAL) {
+  if (flags != kFullScreenExclusive && flags != DDSCL_NORMAL) {
     RaiseDisplayFailure("SetCooperativeLevel", result::kInvalidArgument,
-                        "flags " + std::to_string(flags) + "; the levels are " + std::to_string(kExclusiveFullScreen) +
+                        "flags " + std::to_string(flags) + "; the levels are " + std::to_string(kFullScreenExclusive) +
                             " and " + std::to_string(DDSCL_NORMAL));
   }
-  return flags == kExclusiveFullScreen;
+  return flags == kFullScreenExclusive;
 }
 
 void CheckDisplayMode(Long width, Long height, Long bitsPerPixel, Long refreshRate, Long flags, bool offered,

@@ -10,16 +10,14 @@
 
 namespace sparkvale::rules {
 
-// The only two cooperative levels: exclusive full screen with mode X
-// allowed (81), and the normal one (8).
-constexpr Long kExclusiveFullScreen = DDSCL_FULLSCREEN + DDSCL_EXCLUSIVE + DDSCL_ALLOWMODEX;
+// The caps of a flipping chain's primary surface.
 constexpr Long kFlipChainCaps = DDSCAPS_PRIMARYSURFACE + DDSCAPS_FLIP + DDSCAPS_COMPLEX;
 
 enum class SurfaceRole { Primary, BackBuffer, OffScreen };
 
 // SetCooperativeLevel: the handle must be the program's window and the flags
-// one of the two levels. Returns whether the exclusive full screen is asked
-// for. Reports kInvalidArgument.
+// one of the two levels, kFullScreenExclusive (81) and DDSCL_NORMAL (8). Returns whether the exclusive full screen is
+// asked for. Reports kInvalidArgument.
 bool CheckCooperativeLevel(bool programsWindow, Long windowHandle, Long flags);
 
 // SetDisplayMode: `offered` says whether the backend has that size and depth;

@@ -88,8 +88,6 @@ void PixelBuffer::CopyFrom(Long x, Long y, const PixelBuffer& source, const RECT
   }
 }
 
-void PixelBuffer::Fill(std::uint16_t value) { std::fill(pixels_.begin(), pixels_.end(), value); }
-
 std::uint16_t PixelBuffer::At(Long x, Long y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) {
     RaiseDisplayFailure("At", result::kInvalidArgument,

@@ -42,7 +42,6 @@ class PixelBuffer {
   // kInvalidRect or kAlreadyLocked (as operation "BltFast").
   void CopyFrom(Long x, Long y, const PixelBuffer& source, const RECT& sourceArea);
 
-  void Fill(std::uint16_t value);
   std::uint16_t At(Long x, Long y) const;
   std::span<const std::uint16_t> Pixels() const { return pixels_; }
   std::span<std::uint16_t> MutablePixels() { return pixels_; }

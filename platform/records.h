@@ -39,6 +39,8 @@ constexpr Long DDSCL_FULLSCREEN = 1;
 constexpr Long DDSCL_NORMAL = 8;
 constexpr Long DDSCL_EXCLUSIVE = 16;
 constexpr Long DDSCL_ALLOWMODEX = 64;
+// The level the program takes: exclusive full screen with mode X allowed.
+constexpr Long kFullScreenExclusive = DDSCL_FULLSCREEN + DDSCL_EXCLUSIVE + DDSCL_ALLOWMODEX;  // 81
 
 constexpr Long DDSD_CAPS = 1;
 constexpr Long DDSD_HEIGHT = 2;

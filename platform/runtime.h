@@ -23,7 +23,8 @@ class FormEvents {
   virtual void OnCloseRequest() = 0;
 };
 
-// The standard font object. Size is in points.
+// The font interface through which a surface takes its font. Size is in
+// points.
 class IFont {
  public:
   virtual ~IFont() = default;
@@ -33,7 +34,8 @@ class IFont {
   virtual std::string Name() const = 0;
 };
 
-// A font object with no behaviour beyond holding its two properties.
+// The standard font object: its two properties, set through the font
+// interface. A backend may record or check their use.
 class StdFont : public IFont {
  public:
   void SetSize(Integer points) override { size_ = points; }
@@ -59,7 +61,8 @@ class Runtime {
   // Dispatches every pending window message, running the handlers inside
   // the call, then returns.
   virtual void PumpMessages() = 0;
-  virtual std::shared_ptr<IFont> NewStdFont() = 0;
+  // A new standard font object.
+  virtual std::shared_ptr<StdFont> NewStdFont() = 0;
   // The system timer in seconds; the random source is re-seeded from it.
   virtual double SystemTimer() = 0;
   // The root object of the display interface.
@@ -75,7 +78,8 @@ class Runtime {
   RandomSource random_;
 };
 
-// Composes a toolkit colour: red in the low byte, then green, then blue.
-constexpr Long RGB(Long red, Long green, Long blue) { return red + green * 256 + blue * 65536; }
+// Composes a toolkit colour: red in the low byte, then green, then blue, and
+// 0 in the top byte. It is not a pixel value of the display.
+constexpr Long ComposeColour(Long red, Long green, Long blue) { return red + green * 256 + blue * 65536; }
 
 }  // namespace sparkvale

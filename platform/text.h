@@ -1,8 +1,10 @@
-// Number-to-text conversions and the "0.00" format. They are locale
-// independent: the decimal separator is always '.'.
+// Number-to-text conversions and the "0.00" format, and text made safe for
+// one line of a message. They are locale independent: the decimal separator
+// is always '.'.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/types.h"
 
@@ -21,5 +23,13 @@ std::string FormatTwoDecimals(double value);
 
 // Reads such a text back; text that is not a number raises an error.
 Single ToSingle(const std::string& text);
+
+// Text from outside (an argument, a file name) as it goes into one of the
+// program's own lines: the line stays one line and nothing reaches the
+// terminal as a control sequence. Newline, carriage return and tab become
+// \n, \r and \t, the backslash \\, every other control character (C0, DEL,
+// the C1 controls U+0080 to U+009F) and every byte that is not part of
+// valid UTF-8 \xHH, one escape per byte. Everything else passes unchanged.
+std::string Escaped(std::string_view outside);
 
 }  // namespace sparkvale::text

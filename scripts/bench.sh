@@ -14,10 +14,19 @@
 #     and bench/sparkvale_bare_sdl (the bare SDL2 program, OpenGL renderer,
 #                             refresh wait off), REPETITIONS times each,
 #                             alternating: start-up and Flip
-#   ten start-ups unpinned, then ten pinned to one CPU while a parallel build
-#                             of Sparkvale runs on the other CPUs, each with
-#                             the bare store's rate measured just before and
-#                             after it in the same process; and the bare
+#   ten start-ups unpinned, each with the bare store's rate measured just
+#                             before and after it in the same process, then
+#                             `sparkvale --measure --runs 10`, whose median
+#                             is set against theirs; then ten start-ups of
+#                             `sparkvale --measure --runs 1` pinned to one
+#                             CPU while a parallel build of Sparkvale runs
+#                             on the other CPUs, each with the bare store
+#                             measured in a process of its own just before
+#                             and after it (the pinned rows ask how the
+#                             figure moves under load, in which the window
+#                             plays no part: --measure runs the same
+#                             benchmark code on the same surface class in
+#                             a fresh process, without a display); and the bare
 #                             store over the whole surface and over a small
 #                             one, pinned, before the build and beside it,
 #                             and on each CPU in turn
@@ -79,13 +88,13 @@ if ! [[ $reps =~ ^[0-9]+$ ]] || [ "$reps" -lt 2 ]; then
   echo "bench.sh: REPETITIONS must be a whole number, 2 or more (got '$reps')" >&2
   exit 2
 fi
-build=build-bench
+build="build-bench"
 frames=300
 memory_seconds=2
 startups=10
 scaling_seconds=3
 
-for tool in cmake Xvfb openbox xdpyinfo fc-match taskset; do
+for tool in cmake Xvfb openbox xdpyinfo fc-match taskset jq; do
   command -v "$tool" >/dev/null 2>&1 || { echo "bench.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 
@@ -143,6 +152,8 @@ echo "bench.sh: $startups start-ups in a row, unpinned"
 for i in $(seq "$startups"); do
   "$bin/sparkvale_launch" "$bin/sparkvale_probe" --reference 10 >"$work/unpinned.$i" 2>>"$work/probe.err"
 done
+echo "bench.sh: sparkvale --measure --runs $startups, right after them"
+env -u DISPLAY "$build/sparkvale" --measure --runs "$startups" --json >"$work/measure-series.json" 2>>"$work/probe.err"
 load_unpinned=$(load)
 
 pinned_cpu=$(($(nproc) - 1))
@@ -166,8 +177,18 @@ cmake -S . -B "$work/load-build" -DCMAKE_BUILD_TYPE=Release -DSPARKVALE_TESTS=ON
 setsid taskset -c "0-$((pinned_cpu - 1))" cmake --build "$work/load-build" -j"$pinned_cpu" >/dev/null 2>&1 &
 build_load_pid=$!
 sleep 3
+# Each start-up of `--measure --runs 1` in the keys of the probe's output
+# (max_throughput, the references), and its windows as measure_window lines.
+measure_startup() {  # OUT
+  taskset -c "$pinned_cpu" "$bin/sparkvale_bare_store" | sed 's/^reference_/reference_before_/' >"$1"
+  env -u DISPLAY taskset -c "$pinned_cpu" "$build/sparkvale" --measure --runs 1 --json 2>>"$work/probe.err" |
+    jq -r '.runs[0] | "max_throughput=\(.figure)",
+      (.cpu_start as $a | .cpu_end as $b | .windows[] |
+       "measure_window passes=\(.passes) elapsed_ms=\(.milliseconds) cpu=\($a)-\($b) mpx_per_s=\(.passes * 307200 / .milliseconds / 1000 * 100 | round / 100)")' >>"$1"
+  taskset -c "$pinned_cpu" "$bin/sparkvale_bare_store" | sed 's/^reference_/reference_after_/' >>"$1"
+}
 for i in $(seq "$startups"); do
-  taskset -c "$pinned_cpu" "$bin/sparkvale_launch" "$bin/sparkvale_probe" --reference 10 >"$work/pinned.$i" 2>>"$work/probe.err"
+  measure_startup "$work/pinned.$i"
 done
 load_pinned=$(load)
 caches "$work/caches-build.txt"
@@ -224,9 +245,10 @@ rss=$(keys mem-program maxrss_kb | median)
 barerss=$(keys mem-bare maxrss_kb | median)
 shown=$(keys unpinned max_throughput | median)
 unpinned_spread=$(keys unpinned max_throughput | spread)
+measured=$(jq '.median' "$work/measure-series.json")
 pinned_spread=$(keys pinned max_throughput | spread)
 # Each start-up's figure over the bare store's rate just before and after it
-# in the same process: what is left of the spread once the core's own speed
+# (unpinned: in the same process; pinned: in a process of its own): what is left of the spread once the core's own speed
 # at that moment is taken out.
 beside() {  # PREFIX: one ratio per start-up
   local f
@@ -272,7 +294,10 @@ printf '| %-50s | %-18s | %-18s | %6s | %-7s | %-3s |\n' "What" "Sparkvale" "Ref
 printf '|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..52})" "$(printf -- '-%.0s' {1..20})" \
   "$(printf -- '-%.0s' {1..20})" "$(printf -- '-%.0s' {1..8})" "$(printf -- '-%.0s' {1..9})" "$(printf -- '-%.0s' {1..5})"
 row "$startups start-ups unpinned: spread of the shown figure" "$unpinned_spread %" "-" "$unpinned_spread" "<=" 10
-row "$startups start-ups pinned, build beside: spread" "$pinned_spread %" "-" "$pinned_spread" "<=" 10
+row "--measure median vs the start-ups' median: diff. %" "$(calc 2 "$measured") MP/s" "$(calc 2 "$shown") MP/s" \
+  "$(awk -v a="$measured" -v b="$shown" 'BEGIN { d = (a / b - 1) * 100; printf "%.1f", d < 0 ? -d : d }')" "<=" \
+  "$unpinned_spread"
+row "$startups --measure start-ups pinned, build beside: spread" "$pinned_spread %" "-" "$pinned_spread" "<=" 10
 row "the same, unpinned, each over the bare store beside it" "$unpinned_beside_spread %" "-" "$unpinned_beside_spread" - ""
 row "the same, pinned, each over the bare store beside it" "$pinned_beside_spread %" "-" "$pinned_beside_spread" - ""
 row "shown figure vs bench/'s interface row: difference %" "$(calc 2 "$shown") MP/s" "$(calc 2 "$iface / 1e6") MP/s" \
@@ -324,14 +349,15 @@ done
 echo
 echo "The shown figure:"
 echo "  unpinned start-ups: $(keys unpinned max_throughput | tr '\n' ' ')"
-echo "  pinned start-ups (a build running beside: $build_still_running at the end): $(keys pinned max_throughput | tr '\n' ' ')"
+echo "  sparkvale --measure --runs $startups after the unpinned start-ups: $(jq -r '[.runs[].figure] | map(tostring) | join(" ")' "$work/measure-series.json")"
+echo "  pinned start-ups of --measure --runs 1 (a build running beside: $build_still_running at the end): $(keys pinned max_throughput | tr '\n' ' ')"
 echo "  each window of each unpinned start-up (MP/s, CPU at start-end, preemptions):"
 for f in "$work"/unpinned.[0-9]*; do
   echo "    $(sed -n 's/^bench_window=before-first-frame .* mpx_per_s=\([0-9.]*\) cpu=\([0-9-]*\) preempted=\([0-9]*\)$/\1 (cpu \2, \3)/p' "$f" | tr '\n' ' ')"
 done
-echo "  each window of each pinned start-up:"
+echo "  each window of each pinned start-up (MP/s, CPU at start-end):"
 for f in "$work"/pinned.[0-9]*; do
-  echo "    $(sed -n 's/^bench_window=before-first-frame .* mpx_per_s=\([0-9.]*\) cpu=\([0-9-]*\) preempted=\([0-9]*\)$/\1 (cpu \2, \3)/p' "$f" | tr '\n' ' ')"
+  echo "    $(sed -n 's/^measure_window .* cpu=\([0-9-]*\) mpx_per_s=\([0-9.]*\)$/\2 (cpu \1)/p' "$f" | tr '\n' ' ')"
 done
 echo
 echo "Notes:"

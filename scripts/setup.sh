@@ -38,7 +38,9 @@ test_packages=(
   libbenchmark-dev           # bench/
   x11-apps                   # small X programs for looking at a test screen
   clang-format               # the format check that scripts/test.sh runs first
+  shellcheck                 # the shell-script check beside it
   libpng-dev                 # the tests read the icon images back with it
+  jq                         # --measure's JSON read back by tests/real_window/no_window_test.sh and bench.sh
   dpkg-dev file desktop-file-utils  # the Debian package: cpack's dependency list, the package test
   # The package test: its checks, the scalable icon drawn, the clean root it installs into
   lintian appstream man-db librsvg2-bin debootstrap

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Sparkvale and runs every test: once in a
 # normal build, once with AddressSanitizer and UndefinedBehaviorSanitizer.
-# The C++ formatting is checked before anything is built.
+# The C++ formatting and the shell scripts are checked before anything is
+# built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh test
 bash scripts/check_format.sh
+bash scripts/check_shell.sh
 
 bash scripts/build.sh build
 (cd build && ctest --output-on-failure -j"$(nproc)")

@@ -17,6 +17,7 @@
 #include "platform/sdl/surface.h"
 #include "platform/sim/sim_runtime.h"
 #include "platform/sim/sim_surface.h"
+#include "support/caught_failure.h"
 #include "support/display_setup.h"
 
 namespace sparkvale {
@@ -126,11 +127,11 @@ struct Rig {
 };
 
 void ExpectFailure(Long code, const std::function<void()>& call, const std::string& what) {
-  try {
-    call();
+  const CaughtFailure failure = FailureOf(call);
+  if (failure.code == result::kOk) {
     ADD_FAILURE() << what << ": no failure reported, expected " << ResultName(code);
-  } catch (const Error& error) {
-    EXPECT_EQ(error.code(), code) << what << ": " << error.what();
+  } else {
+    EXPECT_EQ(failure.code, code) << what << ": " << failure.text;
   }
 }
 
@@ -206,6 +207,9 @@ const std::vector<Behaviour>& Behaviours() {
       {"LockAndUnlockPairUp",
        [](Rig& s) {
          DDSURFACEDESC2 desc;
+         // The benchmark's handler relies on this refusal where its lock failed.
+         ExpectFailure(
+             result::kNotLocked, [&] { s.work->Unlock(kInner); }, "unlock before any lock");
          s.work->Lock(kInner, desc, DDLOCK_WAIT, 0);
          ExpectFailure(
              result::kAlreadyLocked, [&] { s.work->Lock(kInner, desc, DDLOCK_WAIT, 0); }, "second lock");
@@ -265,8 +269,8 @@ const std::vector<Behaviour>& Behaviours() {
          font.SetName("Verdana");
          font.SetSize(12);
          s.back->SetFont(font);
-         s.back->SetForeColor(RGB(255, 255, 255));
-         s.back->SetFontBackColor(RGB(255, 0, 0));
+         s.back->SetForeColor(ComposeColour(255, 255, 255));
+         s.back->SetFontBackColor(ComposeColour(255, 0, 0));
          s.back->SetFontTransparency(Boolean::False);
          s.back->DrawText(10, 30, "Sparkvale", Boolean::False);
          if (!s.backend->DrawsGlyphs()) {
@@ -286,8 +290,8 @@ const std::vector<Behaviour>& Behaviours() {
       {"TransparentTextLeavesTheGround",
        [](Rig& s) {
          s.Paint(*s.back, kWholeScreen, [](Long, Long) { return kGreen; });
-         s.back->SetForeColor(RGB(255, 255, 255));
-         s.back->SetFontBackColor(RGB(255, 0, 0));
+         s.back->SetForeColor(ComposeColour(255, 255, 255));
+         s.back->SetFontBackColor(ComposeColour(255, 0, 0));
          s.back->SetFontTransparency(Boolean::True);
          s.back->DrawText(10, 30, "Sparkvale", Boolean::False);
          int red = 0;

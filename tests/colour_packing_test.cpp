@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "form_fixture.h"
 #include "platform/errors.h"
+#include "support/form_fixture.h"
 
 namespace sparkvale {
 namespace {

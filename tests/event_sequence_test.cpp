@@ -18,12 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "form_fixture.h"
+#include "support/benchmark_windows.h"
+#include "support/form_fixture.h"
+#include "support/known_calls.h"
 
 namespace sparkvale {
 namespace {
 
 using testing::ElementsAre;
+using testing::ElementsAreArray;
 using testing::IsEmpty;
 
 constexpr unsigned kFirstSeed = 1;
@@ -116,7 +119,7 @@ class RandomRun : public testing::TestWithParam<unsigned> {
       published_ += form_.PixelsPerSecond;
     }
     const long long completedCalls = reseeds_ / 4;
-    if (form_.PixelCount + published_ != 52 * completedCalls) {
+    if (form_.PixelCount + published_ != kStarPixelsPerFrame * completedCalls) {
       Violation(std::string(where) + ": " + std::to_string(completedCalls) + " plotter calls, PixelCount " +
                 std::to_string(form_.PixelCount) + " + published " + std::to_string(published_));
     }
@@ -237,8 +240,7 @@ TEST_P(RandomRun, KeepsTheInvariantsThroughRandomRepaintsLossesAndReturns) {
   // The run ended through EndIt, after the click, with the display given back.
   EXPECT_EQ(status, 0);
   EXPECT_THAT(errors.str(), IsEmpty());
-  EXPECT_THAT(Last(sim_.Lines(), 3),
-              ElementsAre("event Click", "RestoreDisplayMode()", "SetCooperativeLevel(4660, 8)"));
+  EXPECT_THAT(Last(sim_.Lines(), 3), ElementsAreArray(Joined({"event Click"}, kGiveBack)));
   EXPECT_TRUE(sim_.DisplayGivenBack());
   EXPECT_GE(sim_.CountOf("Flip"), targetFrames_) << "the run ended before it drew its frames";
 

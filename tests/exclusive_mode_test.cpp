@@ -1,6 +1,6 @@
 // The exclusive-mode state of the SDL backend, fed the event orders that
 // desktops actually send (several send only part of the set).
-#include "platform/exclusive_mode.h"
+#include "platform/sdl/exclusive_mode.h"
 
 #include <gtest/gtest.h>
 

@@ -21,21 +21,21 @@
 #include <string>
 #include <vector>
 
-#include "form_fixture.h"
 #include "support/benchmark_windows.h"
 #include "support/display_setup.h"
+#include "support/fatal_report.h"
+#include "support/form_fixture.h"
+#include "support/known_calls.h"
 
 namespace sparkvale {
 namespace {
 
 using testing::ElementsAre;
-using testing::HasSubstr;
 using testing::IsEmpty;
-using testing::StartsWith;
 
 constexpr int kSurfacePixels = 640 * 480;
 constexpr int kStarPixels = 13;
-constexpr int kPlotterPixels = 4 * kStarPixels;
+constexpr int kPlotterPixels = kStarPixelsPerFrame;
 
 // The scripted run. Pumps 1 to 4 belong to the first two frames (one after
 // the wait, one in the main loop); the full screen goes at the fourth and
@@ -69,6 +69,7 @@ const char* PlaceName(Place place) {
 enum class Outcome {
   Fatal,           // one line on stderr, status 1
   BenchmarkEnds,   // the benchmark's handler: orderly end, status 0, no further frame
+  UnlockRefused,   // the benchmark's handler unlocks a surface no longer locked: fatal
   PlotterHandles,  // the star plotter's handler: the frame goes on
   FrameEndsEarly,  // a lost surface after the wait: the next frame recovers
 };
@@ -84,11 +85,14 @@ struct FaultPoint {
 
 constexpr Outcome F = Outcome::Fatal;
 constexpr Outcome B = Outcome::BenchmarkEnds;
+constexpr Outcome U = Outcome::UnlockRefused;
 constexpr Outcome P = Outcome::PlotterHandles;
 constexpr Outcome E = Outcome::FrameEndsEarly;
 
 // The benchmark's calls, the same seven in each of its windows; a failure
-// of any of them goes to the benchmark's handler.
+// of any of them goes to the benchmark's handler, which always unlocks: a
+// failure of the lock, or after the window's unlock, leaves no lock to give
+// back, and the display refuses that unlock.
 void AddBenchmarkWindows(std::vector<FaultPoint>& points, Place place) {
   for (int window = 0; window < kBenchmarkWindows; ++window) {
     const std::string name = window == 0                       ? "benchmark's"
@@ -96,13 +100,13 @@ void AddBenchmarkWindows(std::vector<FaultPoint>& points, Place place) {
                                                                : "benchmark's second window's";
     const int ticks = 3 * window;
     const int pixels = window * kSurfacePixels;
-    points.push_back({place, "Lock", window + 1, name + " lock", B, B});
+    points.push_back({place, "Lock", window + 1, name + " lock", U, U});
     points.push_back({place, "TickCount", ticks + 1, name + " start tick", B, B});
     points.push_back({place, "SetLockedPixel", pixels + 1, name + " first pixel", B, B});
     points.push_back({place, "SetLockedPixel", pixels + kSurfacePixels, name + " last pixel", B, B});
     points.push_back({place, "TickCount", ticks + 2, name + " tick after the pass", B, B});
     points.push_back({place, "Unlock", window + 1, name + " unlock", B, B});
-    points.push_back({place, "TickCount", ticks + 3, name + " elapsed tick", B, B});
+    points.push_back({place, "TickCount", ticks + 3, name + " elapsed tick", U, U});
   }
 }
 
@@ -285,14 +289,9 @@ bool SameCall(const sim::CallRecord& failed, const sim::CallRecord& clean) {
 
 // The frame-level calls after index `from`, by operation.
 std::vector<std::string> FrameCallsAfter(const sim::CallLog& records, std::size_t from) {
-  static const std::vector<std::string> kFrameOps = {
-      "TestCooperativeLevel", "PumpMessages", "RestoreAllSurfaces", "CreateSurface", "BltFast", "DrawText", "Flip"};
-  std::vector<std::string> ops;
-  for (std::size_t i = from + 1; i < records.size(); ++i) {
-    const std::string& op = records[i].operation;
-    if (std::find(kFrameOps.begin(), kFrameOps.end(), op) != kFrameOps.end()) ops.push_back(op);
-  }
-  return ops;
+  return OperationsOf(Only(
+      Slice(records, from + 1, records.size()),
+      {"TestCooperativeLevel", "PumpMessages", "RestoreAllSurfaces", "CreateSurface", "BltFast", "DrawText", "Flip"}));
 }
 
 bool AnyEvent(const sim::CallLog& records, const char* name) {
@@ -301,9 +300,7 @@ bool AnyEvent(const sim::CallLog& records, const char* name) {
 
 // The operations of the calls in `span`, in order.
 std::vector<std::string> OperationsIn(const sim::CallLog& records, Span span) {
-  std::vector<std::string> ops;
-  for (std::size_t i = span.begin; i < span.end; ++i) ops.insert(ops.end(), records[i].Calls(), records[i].operation);
-  return ops;
+  return OperationsOf(Slice(records, span.begin, span.end));
 }
 
 bool HasRow(Place place, const std::string& operation, int k) {
@@ -390,20 +387,28 @@ TEST_P(EveryFaultPoint, EndsAsTheTableSaysWithTheScreenGivenBackAndNothingLocked
     EXPECT_TRUE(sim.DisplayGivenBack());
   }
 
-  const std::vector<std::string> giveBack = {"RestoreDisplayMode()", "SetCooperativeLevel(4660, 8)"};
+  const std::vector<std::string>& giveBack = kGiveBack;
   switch (expected) {
     case Outcome::Fatal: {
       EXPECT_EQ(status, 1);
-      const std::string report = errors.str();
-      EXPECT_THAT(report, StartsWith("sparkvale: fatal error: "));
-      EXPECT_THAT(report, HasSubstr(point.operation));
-      EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
+      EXPECT_THAT(errors.str(), IsOneFatalLine(point.operation));
       // Nothing runs after the failure but giving the display back.
       if (form.DDraw) {
         EXPECT_EQ(after, giveBack);
       } else {
         EXPECT_THAT(after, IsEmpty());
       }
+      break;
+    }
+    case Outcome::UnlockRefused: {
+      EXPECT_EQ(status, 1);
+      EXPECT_THAT(errors.str(), IsOneFatalLine("in Unlock"));
+      EXPECT_THAT(errors.str(), testing::HasSubstr(std::string("while handling ")));
+      EXPECT_THAT(errors.str(), testing::HasSubstr(std::string(" in ") + point.operation));
+      // The handler's unlock, refused, then only giving the display back.
+      ASSERT_FALSE(afterRecords.empty());
+      EXPECT_EQ(afterRecords.front().operation, "Unlock");
+      EXPECT_EQ(std::vector<std::string>(after.begin() + 1, after.end()), giveBack);
       break;
     }
     case Outcome::BenchmarkEnds: {

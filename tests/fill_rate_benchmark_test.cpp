@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "form_fixture.h"
 #include "support/benchmark_windows.h"
+#include "support/fatal_report.h"
+#include "support/form_fixture.h"
+#include "support/known_calls.h"
 
 namespace sparkvale {
 namespace {
@@ -27,15 +29,6 @@ using testing::StartsWith;
 constexpr long long kPass = 640 * 480;  // writes in one pass over the surface
 const std::string kLock = "offscreen3.Lock([0 0 640 480], 1, 0)";
 const std::string kUnlock = "offscreen3.Unlock([0 0 640 480])";
-
-// The lines of the recorded calls of `operation`.
-std::vector<std::string> LinesOfCalls(const sim::SimRuntime& sim, const std::string& operation) {
-  sim::CallLog found;
-  for (const sim::CallRecord& record : sim.Records()) {
-    if (record.operation == operation) found.push_back(record);
-  }
-  return LinesOf(found);
-}
 
 // The ticks of one window (start, after each pass, after the unlock), moved
 // by `offset` milliseconds modulo 2^32 as the system's tick count runs.
@@ -173,7 +166,7 @@ TEST_F(PassBound, WithTheClockMovingGivesTheFigureOfTheTimeThatPassed) {
 
   // 307,200,000 writes in 50 ms: 6,144,000 pixels per millisecond.
   EXPECT_EQ(form.MaxThroughput, 6144.0f);
-  EXPECT_EQ(sim.CountOf("SetLockedPixel"), 1002 * kPass + sim.CountOf("Flip") * 52);
+  EXPECT_EQ(sim.CountOf("SetLockedPixel"), 1002 * kPass + sim.CountOf("Flip") * kStarPixelsPerFrame);
   EXPECT_GE(sim.CountOf("Flip"), 1);
   EXPECT_TRUE(sim.DisplayGivenBack());
 }
@@ -197,8 +190,9 @@ TEST_P(WriteOrderCase, FillsColumnByColumnWithValueZero) {
 
   EXPECT_EQ(RunToEnd(), 0) << errors.str();
 
-  EXPECT_THAT(LinesOfCalls(sim, "SetLockedPixel"), ElementsAre("offscreen3.SetLockedPixel(" + std::to_string(w.x) +
-                                                               ", " + std::to_string(w.y) + ", 0) -> fails"));
+  EXPECT_THAT(
+      LinesOf(Only(sim.Records(), {"SetLockedPixel"})),
+      ElementsAre("offscreen3.SetLockedPixel(" + std::to_string(w.x) + ", " + std::to_string(w.y) + ", 0) -> fails"));
   EXPECT_EQ(sim.CountOf("SetLockedPixel"), w.nth);
 }
 
@@ -213,6 +207,7 @@ struct Failure {
   int unlocks;                           // Unlock calls, the failing ones included
   std::optional<long long> writes = {};  // SetLockedPixel calls, where it matters
   const char* fatalIn = nullptr;         // the operation the fatal report names, if fatal
+  const char* cause = nullptr;           // and the error the handler was handling then
 };
 
 void PrintTo(const Failure& row, std::ostream* out) { *out << row.name; }
@@ -227,16 +222,21 @@ TEST_P(BenchmarkFailure, EndsTheProgramWithTheDisplayGivenBackBeforeAnyFrame) {
 
   if (f.fatalIn) {
     EXPECT_EQ(status, 1);
-    EXPECT_THAT(errors.str(), StartsWith("sparkvale: fatal error: "));
-    EXPECT_THAT(errors.str(), HasSubstr(f.fatalIn));
+    EXPECT_THAT(errors.str(), IsOneFatalLine(f.fatalIn));
   } else {
     EXPECT_EQ(status, 0);
     EXPECT_THAT(errors.str(), IsEmpty());
-    ASSERT_TRUE(form.WorkSurface);
+  }
+  // Unlocked, unless the display failed every unlock.
+  ASSERT_TRUE(form.WorkSurface);
+  if (!f.fatalIn || f.cause) {
     EXPECT_FALSE(AsSim(*form.WorkSurface).Pixels().IsLocked());
   }
+  if (f.cause) {
+    EXPECT_THAT(errors.str(), HasSubstr(std::string("while handling ") + f.cause));
+  }
   EXPECT_EQ(sim.CountOf("Unlock"), f.unlocks);
-  const auto unlocks = LinesOfCalls(sim, "Unlock");
+  const auto unlocks = LinesOf(Only(sim.Records(), {"Unlock"}));
   EXPECT_THAT(unlocks, Each(StartsWith(kUnlock)));
   if (f.writes) {
     EXPECT_EQ(sim.CountOf("SetLockedPixel"), *f.writes);
@@ -247,45 +247,48 @@ TEST_P(BenchmarkFailure, EndsTheProgramWithTheDisplayGivenBackBeforeAnyFrame) {
   EXPECT_EQ(sim.CountOf("PumpMessages"), 0);
   EXPECT_EQ(sim.CountOf("BltFast"), 0);
   EXPECT_EQ(sim.CountOf("Flip"), 0);
-  EXPECT_THAT(Last(sim.Lines(), 2), ElementsAre("RestoreDisplayMode()", "SetCooperativeLevel(4660, 8)"));
+  EXPECT_THAT(Last(sim.Lines(), 2), ElementsAreArray(kGiveBack));
   EXPECT_TRUE(sim.DisplayGivenBack());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BenchmarkFailure,
     testing::Values(
-        // No lock was taken, so there is none to give back.
-        Failure{"Lock", [](sim::SimRuntime& s) { s.FailCall("Lock", 1); }, 0, 0},
+        // The handler always unlocks. Where no lock is held (the lock failed,
+        // or the window had unlocked already) the display refuses that
+        // unlock, and the refusal is fatal, naming the error it came from.
+        Failure{"Lock", [](sim::SimRuntime& s) { s.FailCall("Lock", 1); }, 1, 0, "Unlock", "display failure in Lock"},
         Failure{"SetLockedPixel", [](sim::SimRuntime& s) { s.FailCall("SetLockedPixel", 1000); }, 1, 1000},
         // The failed unlock left the lock held: the handler unlocks again.
         Failure{"Unlock", [](sim::SimRuntime& s) { s.FailCall("Unlock", 1); }, 2, kPass},
         Failure{"StartTick", [](sim::SimRuntime& s) { s.FailCall("TickCount", 1); }, 1, 0},
         Failure{"TickAfterAPass", [](sim::SimRuntime& s) { s.FailCall("TickCount", 2); }, 1, kPass},
-        // Already unlocked: the handler does not unlock a second time.
-        Failure{"TickAfterTheUnlock", [](sim::SimRuntime& s) { s.FailCall("TickCount", 3); }, 1, kPass},
+        Failure{"TickAfterTheUnlock", [](sim::SimRuntime& s) { s.FailCall("TickCount", 3); }, 2, kPass, "Unlock",
+                "display failure in TickCount"},
         // A clock that never advances: bounded at 1000 passes.
         Failure{"ClockNeverAdvances",
                 [](sim::SimRuntime& s) {
                   s.ScriptTicks({0});
                   s.SetTickStep(0);
                 },
-                1, 1000 * kPass},
+                2, 1000 * kPass, "Unlock", "division by zero"},
         // The second window: its lock, and its last tick reading.
-        Failure{"LockOfTheSecondWindow", [](sim::SimRuntime& s) { s.FailCall("Lock", 2); }, 1, kPass},
-        Failure{"TickAfterTheSecondWindowsUnlock", [](sim::SimRuntime& s) { s.FailCall("TickCount", 6); }, 2,
-                2 * kPass},
+        Failure{"LockOfTheSecondWindow", [](sim::SimRuntime& s) { s.FailCall("Lock", 2); }, 2, kPass, "Unlock",
+                "display failure in Lock"},
+        Failure{"TickAfterTheSecondWindowsUnlock", [](sim::SimRuntime& s) { s.FailCall("TickCount", 6); }, 3, 2 * kPass,
+                "Unlock", "display failure in TickCount"},
         // A clock that went back to the start tick: division by zero, in the
         // first window or in the last.
         Failure{"ZeroElapsed",
                 [](sim::SimRuntime& s) {
                   s.ScriptTicks({0, 100, 0});
                 },
-                1, kPass},
+                2, kPass, "Unlock", "division by zero"},
         Failure{"ZeroElapsedInTheLastWindow",
                 [](sim::SimRuntime& s) {
                   s.ScriptTicks({0, 100, 100, 100, 200, 200, 200, 300, 200});
                 },
-                3, 3 * kPass},
+                4, 3 * kPass, "Unlock", "division by zero"},
         // A failure of the handler's own unlock is not handled again.
         Failure{"HandlersUnlockFails",
                 [](sim::SimRuntime& s) {

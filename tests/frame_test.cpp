@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "form_fixture.h"
 #include "platform/errors.h"
 #include "support/benchmark_windows.h"
+#include "support/fatal_report.h"
+#include "support/form_fixture.h"
+#include "support/known_calls.h"
 
 namespace sparkvale {
 namespace {
@@ -28,32 +30,12 @@ using testing::StartsWith;
 
 using Events = std::map<int, std::vector<sim::Event>>;  // by pump number
 
-// The lines of `records` with every run of logged pixel writes replaced by
-// one entry "N pixel writes to <surface>".
-std::vector<std::string> Collapsed(const sim::CallLog& records) {
-  std::vector<std::string> out;
-  std::string surface;
-  int run = 0;
-  auto flush = [&] {
-    if (run > 0) out.push_back(std::to_string(run) + " pixel writes to " + surface);
-    run = 0;
-  };
-  for (const sim::CallRecord& record : records) {
-    if (record.operation != "SetLockedPixel") {
-      flush();
-      out.push_back(record.Text());
-      continue;
-    }
-    surface = record.surface;
-    ++run;
-  }
-  flush();
-  return out;
-}
-
-const std::string kGivenBack[] = {"RestoreDisplayMode()", "SetCooperativeLevel(4660, 8)"};
+// The first line of figures, once the first rate window closed with one frame.
+const std::string kFirstLineOfOneFrame =
+    "back2.DrawText(10, 10, \"Current Pixel throughput: " + std::to_string(kStarPixelsPerFrame) +
+    " pixels/second\", 0)";
 // The benchmark measures 0.31 in each of its three windows; the first frame
-// closes the first rate window with its own 52 pixels.
+// closes the first rate window with the pixels of its own stars.
 const std::vector<Long> kFirstFrameTicks = Joined(BenchmarkTicks(0, 1000), {3100, 3200});
 
 const std::string kNewWorkSurface = "CreateSurface(flags 7, caps 64, back buffers 0, 640 x 480)";
@@ -80,13 +62,13 @@ TEST_F(Frame, WithTheModeHeldPumpsOnceThenPlotsCopiesWritesTheFiguresAndFlips) {
   const sim::CallLog& records = sim.Records();
   const auto firstTest = std::find_if(records.begin(), records.end(),
                                       [](const sim::CallRecord& r) { return r.operation == "TestCooperativeLevel"; });
-  EXPECT_THAT(Collapsed(sim::CallLog(firstTest, records.end())),
+  EXPECT_THAT(CollapsedLines(sim::CallLog(firstTest, records.end())),
               ElementsAre("TestCooperativeLevel() = 0", "PumpMessages()", "offscreen3.Lock([0 0 640 480], 1, 0)",
-                          "52 pixel writes to offscreen3", "offscreen3.Unlock([0 0 640 480])", "TickCount() = 3100",
-                          "TickCount() = 3200", "back2.BltFast(0, 0, offscreen3, [0 0 640 480], 16)",
-                          "back2.DrawText(10, 10, \"Current Pixel throughput: 52 pixels/second\", 0)",
+                          std::to_string(kStarPixelsPerFrame) + " pixel writes to offscreen3",
+                          "offscreen3.Unlock([0 0 640 480])", "TickCount() = 3100", "TickCount() = 3200",
+                          "back2.BltFast(0, 0, offscreen3, [0 0 640 480], 16)", kFirstLineOfOneFrame,
                           "back2.DrawText(10, 30, \"Maximum possible throughput: 0.31 MegaPixels/second\", 0)",
-                          "primary1.Flip(null, 1)", "PumpMessages()", "event Click", kGivenBack[0], kGivenBack[1]));
+                          "primary1.Flip(null, 1)", "PumpMessages()", "event Click", kGiveBack[0], kGiveBack[1]));
   EXPECT_EQ(form.ModeLost, Boolean::False);
   EXPECT_THAT(errors.str(), IsEmpty());
 }
@@ -138,10 +120,9 @@ TEST_P(LostForSomeTests, PumpsWhileLostThenRestoresAndRebuildsOnce) {
   expected = Joined(expected, BenchmarkCalls("offscreen4", 5000, 1536));
   expected = Joined(expected,
                     {"offscreen4.Lock([0 0 640 480], 1, 0)", "offscreen4.Unlock([0 0 640 480])", "TickCount() = 9700",
-                     "TickCount() = 9800", "back2.BltFast(0, 0, offscreen4, [0 0 640 480], 16)",
-                     "back2.DrawText(10, 10, \"Current Pixel throughput: 52 pixels/second\", 0)",
+                     "TickCount() = 9800", "back2.BltFast(0, 0, offscreen4, [0 0 640 480], 16)", kFirstLineOfOneFrame,
                      "back2.DrawText(10, 30, \"Maximum possible throughput: 0.2 MegaPixels/second\", 0)",
-                     "primary1.Flip(null, 1)", "PumpMessages()", "event Click", kGivenBack[0], kGivenBack[1]});
+                     "primary1.Flip(null, 1)", "PumpMessages()", "event Click", kGiveBack[0], kGiveBack[1]});
   EXPECT_THAT(CallsFrom("TestCooperativeLevel() = 7"), ElementsAreArray(expected));
   EXPECT_EQ(modeLostAfterFirstPass, Boolean::True);
   EXPECT_EQ(form.ModeLost, Boolean::False);
@@ -151,7 +132,7 @@ TEST_P(LostForSomeTests, PumpsWhileLostThenRestoresAndRebuildsOnce) {
   EXPECT_TRUE(std::equal(shown.begin(), shown.end(), Work().Pixels().Pixels().begin()));
   const long lit = NonZeroPixels(Primary());
   EXPECT_GT(lit, 0);
-  EXPECT_LE(lit, 52);
+  EXPECT_LE(lit, kStarPixelsPerFrame);
   EXPECT_THAT(errors.str(), IsEmpty());
 }
 
@@ -189,7 +170,7 @@ TEST_P(ClickWhileWaiting, EndsTheProgramFromInsideThePump) {
     expected.push_back("TestCooperativeLevel() = " + std::to_string(result::kNoExclusiveMode));
     expected.push_back("PumpMessages()");
   }
-  expected.insert(expected.end(), {"event Click", kGivenBack[0], kGivenBack[1]});
+  expected.insert(expected.end(), {"event Click", kGiveBack[0], kGiveBack[1]});
   EXPECT_THAT(CallsFrom("TestCooperativeLevel() = 7"), ElementsAreArray(expected));
   EXPECT_EQ(sim.CountOf("BltFast"), 1);  // the first frame's
   EXPECT_EQ(sim.CountOf("Flip"), 1);
@@ -200,8 +181,9 @@ INSTANTIATE_TEST_SUITE_P(Pumps, ClickWhileWaiting, testing::Values(3, 5));
 
 struct Nesting {
   const char* name;
-  Events events;  // the click comes at the main loop's pump after the outer frame
-  int frames;     // frames drawn in all, the nested one included
+  Events events;   // the click comes at the main loop's pump after the outer frame
+  int frames;      // frames drawn in all, the nested one included
+  int recoveries;  // restores with a rebuilt work surface (and a benchmark run)
 };
 
 void PrintTo(const Nesting& row, std::ostream* out) { *out << row.name; }
@@ -229,6 +211,10 @@ TEST_P(NestedPaint, EveryFrameDrawsOnlyOnRecoveredSurfaces) {
   }
   EXPECT_EQ(sim.CountOf("Flip"), GetParam().frames);
   EXPECT_EQ(sim.CountOf("BltFast"), GetParam().frames);
+  // The chain and the first work surface, then one work surface a recovery;
+  // the recovery a nested frame runs is the interrupted frame's too.
+  EXPECT_EQ(sim.CountOf("CreateSurface"), 2 + GetParam().recoveries);
+  EXPECT_EQ(sim.CountOf("Lock"), kBenchmarkWindows * (1 + GetParam().recoveries) + GetParam().frames);
   EXPECT_EQ(form.ModeLost, Boolean::False);
   EXPECT_THAT(errors.str(), IsEmpty());
 }
@@ -243,27 +229,32 @@ INSTANTIATE_TEST_SUITE_P(
         Nesting{
             "DuringTheWaitWhileStillLost",
             {{2, {Event::LoseFullScreen}}, {3, {Event::Paint}}, {5, {Event::RegainFullScreen}}, {8, {Event::Click}}},
-            3},
+            3,
+            1},
         Nesting{"DuringTheWaitAsTheModeReturns",
                 {{2, {Event::LoseFullScreen}}, {3, {Event::RegainFullScreen, Event::Paint}}, {6, {Event::Click}}},
-                3},
+                3,
+                1},
         Nesting{"DuringALaterPassAsTheModeReturns",
                 {{2, {Event::LoseFullScreen}}, {4, {Event::RegainFullScreen, Event::Paint}}, {7, {Event::Click}}},
-                3},
+                3,
+                1},
         Nesting{
             "AfterTheWaitBeforeTheRecovery",
             {{2, {Event::LoseFullScreen}}, {3, {Event::RegainFullScreen}}, {4, {Event::Paint}}, {6, {Event::Click}}},
-            3},
-        Nesting{"AfterTheWaitWithTheModeHeld", {{1, {Event::Paint}}, {3, {Event::Click}}}, 2},
+            3,
+            1},
+        Nesting{"AfterTheWaitWithTheModeHeld", {{1, {Event::Paint}}, {3, {Event::Click}}}, 2, 0},
         Nesting{"AfterTheWaitAsTheModeGoes",
                 {{1, {Event::LoseFullScreen, Event::Paint}}, {2, {Event::RegainFullScreen}}, {4, {Event::Click}}},
-                2}),
+                2,
+                1}),
     [](const testing::TestParamInfo<Nesting>& row) { return std::string(row.param.name); });
 
 struct FailurePoint {
   const char* name;
   std::function<void(sim::SimRuntime&, Long code)> script;
-  const char* failingCall;  // the frame's last call
+  std::string failingCall;  // the frame's last call
   int clickPump;            // the loop's pump after the next frame
 };
 
@@ -273,7 +264,7 @@ const FailurePoint kFailurePoints[] = {
     {"Copy", [](sim::SimRuntime& s, Long code) { s.FailCall("BltFast", 1, code); },
      "back2.BltFast(0, 0, offscreen3, [0 0 640 480], 16) -> fails", 4},
     {"FirstLine", [](sim::SimRuntime& s, Long code) { s.FailCall("DrawText", 1, code); },
-     "back2.DrawText(10, 10, \"Current Pixel throughput: 52 pixels/second\", 0) -> fails", 4},
+     kFirstLineOfOneFrame + " -> fails", 4},
     {"SecondLine", [](sim::SimRuntime& s, Long code) { s.FailCall("DrawText", 2, code); },
      "back2.DrawText(10, 30, \"Maximum possible throughput: 0.31 MegaPixels/second\", 0) -> fails", 4},
     {"Flip", [](sim::SimRuntime& s, Long code) { s.FailCall("Flip", 1, code); }, "primary1.Flip(null, 1) -> fails", 4},
@@ -299,7 +290,7 @@ TEST_P(LostSurfaceInFrame, EndsOnlyThatFrameAndTheNextFrameRecovers) {
   EXPECT_THAT(Last(sim.Lines(), 8),
               ElementsAre("back2.BltFast(0, 0, offscreen4, [0 0 640 480], 16)", StartsWith("back2.DrawText(10, 10, "),
                           StartsWith("back2.DrawText(10, 30, "), "primary1.Flip(null, 1)", "PumpMessages()",
-                          "event Click", kGivenBack[0], kGivenBack[1]));
+                          "event Click", kGiveBack[0], kGiveBack[1]));
   EXPECT_EQ(form.ModeLost, Boolean::False);
   EXPECT_THAT(errors.str(), IsEmpty());
 }
@@ -335,10 +326,8 @@ TEST_P(OtherFailureInFrame, IsFatal) {
 
   // Nothing of the program runs after the failure; the run-time's fatal
   // path gives the display back.
-  EXPECT_THAT(CallsFrom(GetParam().failingCall), ElementsAre(GetParam().failingCall, kGivenBack[0], kGivenBack[1]));
-  const std::string report = errors.str();
-  EXPECT_THAT(report, StartsWith("sparkvale: fatal error: "));
-  EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
+  EXPECT_THAT(CallsFrom(GetParam().failingCall), ElementsAre(GetParam().failingCall, kGiveBack[0], kGiveBack[1]));
+  EXPECT_THAT(errors.str(), IsOneFatalLine(""));
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, OtherFailureInFrame, testing::ValuesIn(kFailurePoints),

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/window_icon.h"
+#include "icon/window_icon.h"
 
 namespace sparkvale::packaging {
 namespace {
@@ -54,8 +54,8 @@ std::vector<std::uint8_t> ExpectedRgba(const std::vector<PngColour>& palette,
 
 std::vector<PngColour> IconPalette() {
   std::vector<PngColour> palette;
-  for (const auto& c : sdl::kIconPalette) palette.push_back({c.red, c.green, c.blue, 255});
-  palette[sdl::kIconTransparent].alpha = 0;
+  for (const auto& c : kIconPalette) palette.push_back({c.red, c.green, c.blue, 255});
+  palette[kIconTransparent].alpha = 0;
   return palette;
 }
 
@@ -68,7 +68,7 @@ TEST(PngWriter, ImagesReadBackPixelForPixel) {
   };
   std::vector<Case> cases;
   for (int size : {16, 32})
-    cases.push_back({"icon " + std::to_string(size), size, size, IconPalette(), sdl::DrawIcon(size).indices});
+    cases.push_back({"icon " + std::to_string(size), size, size, IconPalette(), DrawIcon(size).indices});
   cases.push_back({"one opaque pixel", 1, 1, {{10, 20, 30, 255}}, {0}});
   // 300 x 240 indices and their row filter bytes need two stored blocks of
   // at most 65535 bytes; the see-through entry is not the first one.

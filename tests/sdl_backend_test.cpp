@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "icon/window_icon.h"
 #include "platform/errors.h"
 #include "platform/sdl/font_lookup.h"
 #include "platform/sdl/sdl_runtime.h"
 #include "platform/sdl/sdl_session.h"
 #include "platform/sdl/surface.h"
-#include "platform/sdl/window_icon.h"
+#include "support/caught_failure.h"
 #include "support/display_setup.h"
 
 namespace sparkvale::sdl {
@@ -35,24 +36,6 @@ class CountingForm : public FormEvents {
   int loads = 0, clicks = 0, paints = 0, unloads = 0;
   bool endOnClick = false;
 };
-
-Long FailureCode(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Error& error) {
-    return error.code();
-  }
-  return result::kOk;
-}
-
-std::string FailureText(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Error& error) {
-    return error.what();
-  }
-  return {};
-}
 
 class SdlBackendTest : public testing::Test {
  protected:
@@ -160,14 +143,14 @@ TEST_F(SdlBackendTest, CooperativeLevelSwitchesDesktopFullScreen) {
   EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN, 0u);
   EXPECT_EQ(display->TestCooperativeLevel(), result::kNoExclusiveMode);
 
-  EXPECT_EQ(FailureCode([&] { display->SetCooperativeLevel(runtime.WindowHandle() + 1, kFullScreenExclusive); }),
+  EXPECT_EQ(FailureOf([&] { display->SetCooperativeLevel(runtime.WindowHandle() + 1, kFullScreenExclusive); }).code,
             result::kInvalidArgument);
-  EXPECT_EQ(FailureCode([&] { display->SetCooperativeLevel(runtime.WindowHandle(), DDSCL_FULLSCREEN); }),
+  EXPECT_EQ(FailureOf([&] { display->SetCooperativeLevel(runtime.WindowHandle(), DDSCL_FULLSCREEN); }).code,
             result::kInvalidArgument);
 }
 
 TEST_F(SdlBackendTest, OnlyTheProgramsModeIsOffered) {
-  EXPECT_EQ(FailureCode([&] { display->SetDisplayMode(640, 480, 16, 0, 0); }), result::kNoExclusiveMode)
+  EXPECT_EQ(FailureOf([&] { display->SetDisplayMode(640, 480, 16, 0, 0); }).code, result::kNoExclusiveMode)
       << "before the full-screen level";
   TakeFullScreen();
   struct Mode {
@@ -176,7 +159,7 @@ TEST_F(SdlBackendTest, OnlyTheProgramsModeIsOffered) {
   };
   for (const Mode& m : {Mode{800, 600, 16, 0, "800 x 600 x 16 bits"}, Mode{480, 640, 16, 0, "480 x 640 x 16 bits"},
                         Mode{640, 480, 32, 0, "640 x 480 x 32 bits"}, Mode{640, 480, 16, 60, "at 60 Hz"}}) {
-    const std::string text = FailureText([&] { display->SetDisplayMode(m.width, m.height, m.bits, m.refresh, 0); });
+    const std::string text = FailureOf([&] { display->SetDisplayMode(m.width, m.height, m.bits, m.refresh, 0); }).text;
     EXPECT_NE(text.find(ResultName(result::kUnsupportedMode)), std::string::npos) << text;
     EXPECT_NE(text.find(m.named), std::string::npos) << text;
   }
@@ -199,7 +182,7 @@ TEST(FontLookup, VerdanaFallsBackToDejaVuSansAtSixteenPixels) {
   EXPECT_GE(TTF_FontHeight(opened.font), 17);
   EXPECT_LE(TTF_FontHeight(opened.font), 21);
   EXPECT_NE(fonts.Open("No Such Family Anywhere", 12, "SetFont").font, nullptr) << "falls back";
-  EXPECT_EQ(FailureCode([&] { fonts.Open("Verdana", 0, "SetFont"); }), result::kFontUnavailable);
+  EXPECT_EQ(FailureOf([&] { fonts.Open("Verdana", 0, "SetFont"); }).code, result::kFontUnavailable);
 }
 
 TEST_F(SdlBackendTest, UnchangedTextIsNotRenderedAgain) {
@@ -224,7 +207,7 @@ TEST_F(SdlBackendTest, UnchangedTextIsNotRenderedAgain) {
   EXPECT_EQ(renders(), first);
   EXPECT_TRUE(std::equal(frame.begin(), frame.end(), pixels.Pixels().begin())) << "a cached line draws the same";
 
-  back->SetFontBackColor(RGB(0, 0, 255));
+  back->SetFontBackColor(ComposeColour(0, 0, 255));
   back->DrawText(10, 10, "Current: 1", Boolean::False);
   EXPECT_EQ(renders(), first) << "new colours, same glyphs";
   EXPECT_EQ(pixels.At(10, 10), 0x001F);
@@ -235,9 +218,9 @@ TEST_F(SdlBackendTest, UnchangedTextIsNotRenderedAgain) {
 TEST_F(SdlBackendTest, TextIsClippedAtTheSurfaceEdges) {
   TakeFullScreen();
   auto plain = MakePlain(7, 5);
-  plain->SetFontBackColor(RGB(255, 0, 0));
+  plain->SetFontBackColor(ComposeColour(255, 0, 0));
   for (const RECT& at : {RECT{-3, -4}, RECT{4, 2}, RECT{7, 5}, RECT{-5000, 0}, RECT{2147483000, 2147483000}}) {
-    EXPECT_EQ(FailureCode([&] { plain->DrawText(at.Left, at.Top, "Wide text", Boolean::False); }), result::kOk);
+    EXPECT_EQ(FailureOf([&] { plain->DrawText(at.Left, at.Top, "Wide text", Boolean::False); }).code, result::kOk);
   }
   EXPECT_EQ(dynamic_cast<SdlSurface&>(*plain).Pixels().At(4, 2), 0xF800) << "the last box's ground";
 }
@@ -299,9 +282,9 @@ TEST_F(SdlBackendTest, RenderResetLosesSurfacesButNotTheFullScreen) {
     Push(OfType(type));
     runtime.PumpMessages();
     EXPECT_EQ(display->TestCooperativeLevel(), DD_OK) << type;
-    EXPECT_EQ(FailureCode([&] { primary->Flip(nullptr, DDFLIP_WAIT); }), result::kSurfaceLost) << type;
+    EXPECT_EQ(FailureOf([&] { primary->Flip(nullptr, DDFLIP_WAIT); }).code, result::kSurfaceLost) << type;
     display->RestoreAllSurfaces();
-    EXPECT_EQ(FailureCode([&] { primary->Flip(nullptr, DDFLIP_WAIT); }), result::kOk) << "texture made again";
+    EXPECT_EQ(FailureOf([&] { primary->Flip(nullptr, DDFLIP_WAIT); }).code, result::kOk) << "texture made again";
   }
 }
 
@@ -310,12 +293,12 @@ TEST_F(SdlBackendTest, RestoringWithoutTheFullScreenKeepsSurfacesLost) {
   auto primary = MakeChain();
   Push(WindowEvent(SDL_WINDOWEVENT_MINIMIZED));
   runtime.PumpMessages();
-  EXPECT_EQ(FailureCode([&] { display->RestoreAllSurfaces(); }), result::kSurfaceLost);
-  EXPECT_EQ(FailureCode([&] { primary->Flip(nullptr, DDFLIP_WAIT); }), result::kSurfaceLost);
+  EXPECT_EQ(FailureOf([&] { display->RestoreAllSurfaces(); }).code, result::kSurfaceLost);
+  EXPECT_EQ(FailureOf([&] { primary->Flip(nullptr, DDFLIP_WAIT); }).code, result::kSurfaceLost);
   Push(WindowEvent(SDL_WINDOWEVENT_RESTORED));
   runtime.PumpMessages();
   display->RestoreAllSurfaces();
-  EXPECT_EQ(FailureCode([&] { primary->Flip(nullptr, DDFLIP_WAIT); }), result::kOk);
+  EXPECT_EQ(FailureOf([&] { primary->Flip(nullptr, DDFLIP_WAIT); }).code, result::kOk);
 }
 
 // SDL inhibits the screen saver from its start unless told not to; here it
@@ -363,9 +346,9 @@ TEST_F(SdlBackendTest, SurfacesOutlivingTheRuntimeFailCleanly) {
     plain = orphan->CreateSurface(desc);
   }
   DDSURFACEDESC2 desc;
-  EXPECT_EQ(FailureCode([&] { plain->Lock(RECT{0, 0, 7, 5}, desc, 0, 0); }), result::kDeviceFailure);
-  EXPECT_EQ(FailureCode([&] { plain->DrawText(0, 0, "x", Boolean::False); }), result::kDeviceFailure);
-  EXPECT_EQ(FailureCode([&] { orphan->SetCooperativeLevel(1, DDSCL_NORMAL); }), result::kDeviceFailure);
+  EXPECT_EQ(FailureOf([&] { plain->Lock(RECT{0, 0, 7, 5}, desc, 0, 0); }).code, result::kDeviceFailure);
+  EXPECT_EQ(FailureOf([&] { plain->DrawText(0, 0, "x", Boolean::False); }).code, result::kDeviceFailure);
+  EXPECT_EQ(FailureOf([&] { orphan->SetCooperativeLevel(1, DDSCL_NORMAL); }).code, result::kDeviceFailure);
   EXPECT_NE(orphan->TestCooperativeLevel(), DD_OK);
 }
 

@@ -17,9 +17,10 @@ TEST(ToolkitColour, RedIsTheLowByte) {
     Long colour;
     std::uint16_t expected;
   };
-  for (const Row& row : {Row{RGB(255, 255, 255), 0xFFFF}, Row{RGB(0, 0, 0), 0x0000}, Row{RGB(255, 0, 0), 0xF800},
-                         Row{RGB(0, 255, 0), 0x07E0}, Row{RGB(0, 0, 255), 0x001F}, Row{RGB(8, 4, 8), 0x0821},
-                         Row{RGB(7, 3, 7), 0x0000}}) {
+  for (const Row& row : {Row{ComposeColour(255, 255, 255), 0xFFFF}, Row{ComposeColour(0, 0, 0), 0x0000},
+                         Row{ComposeColour(255, 0, 0), 0xF800}, Row{ComposeColour(0, 255, 0), 0x07E0},
+                         Row{ComposeColour(0, 0, 255), 0x001F}, Row{ComposeColour(8, 4, 8), 0x0821},
+                         Row{ComposeColour(7, 3, 7), 0x0000}}) {
     EXPECT_EQ(ToolkitColourTo565(row.colour), row.expected) << std::hex << row.colour;
   }
 }

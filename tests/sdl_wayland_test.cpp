@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/exclusive_mode.h"
+#include "platform/sdl/exclusive_mode.h"
 #include "platform/sdl/sdl_session.h"
 #include "platform/sdl/wayland_compositor.h"
 #include "platform/sdl/wayland_focus.h"

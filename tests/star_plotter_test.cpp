@@ -16,9 +16,10 @@
 #include <tuple>
 #include <vector>
 
-#include "form_fixture.h"
 #include "platform/errors.h"
 #include "platform/random_source.h"
+#include "support/form_fixture.h"
+#include "support/known_calls.h"
 
 namespace sparkvale {
 namespace {
@@ -28,6 +29,8 @@ using testing::ElementsAreArray;
 
 const std::string kLock = "offscreen1.Lock([0 0 640 480], 1, 0)";
 const std::string kUnlock = "offscreen1.Unlock([0 0 640 480])";
+// The writes of one call, as a count of records.
+constexpr auto kStars = static_cast<std::size_t>(kStarPixelsPerFrame);
 
 struct Write {
   Long x;
@@ -49,10 +52,7 @@ std::vector<Write> WritesIn(const sim::CallLog& calls) {
 }
 
 std::vector<std::string> WithoutPixelWrites(const sim::CallLog& calls) {
-  sim::CallLog rest;
-  std::copy_if(calls.begin(), calls.end(), std::back_inserter(rest),
-               [](const sim::CallRecord& call) { return call.operation != "SetLockedPixel"; });
-  return LinesOf(rest);
+  return LinesOf(Except(calls, {"SetLockedPixel"}));
 }
 
 // --- The rules a star follows, written out from the tables ---
@@ -78,7 +78,7 @@ Long Coordinate(Single draw, double span) {
   return static_cast<Long>(std::floor(static_cast<double>(draw) * span)) + 4;
 }
 
-// The 52 writes of one call, from the run-time random source's own draws:
+// The writes of one call (kStarPixelsPerFrame), from the run-time random source's own draws:
 // a re-seed from the timer before each star, then red, green, blue, X, Y.
 std::vector<Write> ExpectedCall(RandomSource& draws, double timer) {
   std::vector<Write> writes;
@@ -143,15 +143,15 @@ TEST_F(StarPlotter, CallLocksOncePlotsFourStarsOfThirteenPixelsAndUnlocks) {
   const auto second = CallsDuring([&] { form.ProcessMemory(); });
 
   EXPECT_THAT(WithoutPixelWrites(first), ElementsAre(kLock, kUnlock, "TickCount() = 500"));
-  ASSERT_EQ(first.size(), 3u + 52u);
-  for (std::size_t i = 1; i <= 52; ++i) {
+  ASSERT_EQ(first.size(), 3u + kStars);
+  for (std::size_t i = 1; i <= kStars; ++i) {
     EXPECT_EQ(first[i].operation, "SetLockedPixel") << i;
     EXPECT_EQ(first[i].surface, "offscreen1") << i;
   }
   EXPECT_THAT(WritesIn(first), ElementsAreArray(ExpectedCall(draws, timer)));
   // The source goes on from where the first call left it.
   EXPECT_THAT(WritesIn(second), ElementsAreArray(ExpectedCall(draws, timer)));
-  EXPECT_EQ(form.PixelCount, 100 + 2 * 52);
+  EXPECT_EQ(form.PixelCount, 100 + 2 * kStarPixelsPerFrame);
   EXPECT_EQ(form.PixelsPerSecond, 0);
   EXPECT_FALSE(work->Pixels().IsLocked());
 }
@@ -164,7 +164,7 @@ TEST_F(StarPlotter, StarsOfOneCallDifferWhileTheTimerStandsStill) {
     form.ProcessMemory();
   }));
 
-  ASSERT_EQ(writes.size(), 2u * 52u);
+  ASSERT_EQ(writes.size(), 2u * kStars);
   std::set<std::tuple<Long, Long, Long>> centres;
   for (std::size_t star = 0; star < 8; ++star) {
     const Write& c = writes[star * 13];
@@ -213,7 +213,7 @@ TEST_F(StarPlotter, RingsDimEachChannelByTheTable) {
 TEST_F(StarPlotter, EveryPixelLiesInsideTheTwoPixelMarginAndStarsReachIt) {
   const auto writes = WritesOfCalls(5000);
 
-  ASSERT_EQ(writes.size(), 5000u * 52u);
+  ASSERT_EQ(writes.size(), 5000u * kStars);
   const auto [left, right] =
       std::minmax_element(writes.begin(), writes.end(), [](const Write& a, const Write& b) { return a.x < b.x; });
   const auto [top, bottom] =
@@ -289,7 +289,7 @@ TEST_P(FailingLock, IsHandledAndTheNextCallPlotsAgain) {
 
   GetParam().heal(*work);
   const auto calls = CallsDuring([&] { EXPECT_NO_THROW(form.ProcessMemory()); });
-  EXPECT_EQ(WritesIn(calls).size(), 52u);
+  EXPECT_EQ(WritesIn(calls).size(), kStars);
   EXPECT_FALSE(work->Pixels().IsLocked());
 }
 
@@ -329,12 +329,12 @@ TEST_P(RateWindow, ClosesOnceAThousandMillisecondsHavePassed) {
   expected.insert(expected.end(), reads.begin(), reads.end());
   EXPECT_THAT(WithoutPixelWrites(calls), ElementsAreArray(expected));
   if (w.closes) {
-    EXPECT_EQ(form.PixelsPerSecond, 300 + 52);
+    EXPECT_EQ(form.PixelsPerSecond, 300 + kStarPixelsPerFrame);
     EXPECT_EQ(form.PixelCount, 0);
     EXPECT_EQ(form.LastTick, w.ticks.at(1));
   } else {
     EXPECT_EQ(form.PixelsPerSecond, 77);
-    EXPECT_EQ(form.PixelCount, 300 + 52);
+    EXPECT_EQ(form.PixelCount, 300 + kStarPixelsPerFrame);
     EXPECT_EQ(form.LastTick, w.lastTick);
   }
 }

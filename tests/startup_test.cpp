@@ -3,23 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "form_fixture.h"
 #include "support/benchmark_windows.h"
+#include "support/fatal_report.h"
+#include "support/form_fixture.h"
+#include "support/known_calls.h"
 
 namespace sparkvale {
 namespace {
 
 using testing::ElementsAre;
 using testing::ElementsAreArray;
-using testing::HasSubstr;
 using testing::IsEmpty;
-using testing::StartsWith;
 
 // Everything the program does from its load to its first message pump, in
 // order. Each of the benchmark's windows is one pass of 1000 ms (0.31).
@@ -82,6 +83,10 @@ TEST_F(StartUp, MakesTheSetUpCallsInOrderThenEntersTheLoop) {
   EXPECT_TRUE(runningAtFirstPump);
   EXPECT_EQ(form.Initialised, Boolean::True);  // the 16-bit true, -1
   EXPECT_EQ(form.Running, Boolean::True);
+  static_assert(sizeof(Boolean) == 2, "a Boolean is 16 bits");
+  EXPECT_EQ(static_cast<std::int16_t>(form.Initialised), -1);
+  EXPECT_EQ(static_cast<std::int16_t>(form.Running), -1);
+  EXPECT_EQ(static_cast<std::int16_t>(form.ModeLost), 0);
   // The simulated primary surface reports 5-6-5.
   EXPECT_EQ(form.RedDiv, 8);
   EXPECT_EQ(form.RedMul, 2048);
@@ -100,8 +105,7 @@ TEST_F(StartUp, ClickInALaterFrameEndsFromInsideThePump) {
 
   EXPECT_EQ(sim.PumpCount(), 3);
   EXPECT_EQ(sim.CountOf("Flip"), 1);
-  EXPECT_THAT(CallsFrom("event Click"),
-              ElementsAre("event Click", "RestoreDisplayMode()", "SetCooperativeLevel(4660, 8)"));
+  EXPECT_THAT(CallsFrom("event Click"), ElementsAreArray(Joined({"event Click"}, kGiveBack)));
   EXPECT_TRUE(sim.DisplayGivenBack());
   EXPECT_THAT(errors.str(), IsEmpty());
 }
@@ -115,8 +119,7 @@ TEST_F(StartUp, ClickDuringTheSetUpIsHandledAtTheFirstPumpBeforeAnyFrame) {
   EXPECT_EQ(sim.CountOf("BltFast"), 0);
   EXPECT_EQ(sim.CountOf("DrawText"), 0);
   EXPECT_EQ(sim.CountOf("Flip"), 0);
-  EXPECT_THAT(CallsFrom("PumpMessages()"),
-              ElementsAre("PumpMessages()", "event Click", "RestoreDisplayMode()", "SetCooperativeLevel(4660, 8)"));
+  EXPECT_THAT(CallsFrom("PumpMessages()"), ElementsAreArray(Joined({"PumpMessages()", "event Click"}, kGiveBack)));
   EXPECT_TRUE(sim.DisplayGivenBack());
 }
 
@@ -125,12 +128,8 @@ TEST_F(StartUp, MissingDisplayModeIsFatalButGivesTheDisplayBack) {
 
   EXPECT_NE(RunToEnd(), 0);
 
-  const std::string report = errors.str();
-  EXPECT_THAT(report, StartsWith("sparkvale: fatal error: "));
-  EXPECT_THAT(report, HasSubstr("SetDisplayMode"));
-  EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
-  EXPECT_THAT(CallsFrom("SetDisplayMode"), ElementsAre("SetDisplayMode(640, 480, 16, 0, 0)", "RestoreDisplayMode()",
-                                                       "SetCooperativeLevel(4660, 8)"));
+  EXPECT_THAT(errors.str(), IsOneFatalLine("SetDisplayMode"));
+  EXPECT_THAT(CallsFrom("SetDisplayMode"), ElementsAreArray(Joined({"SetDisplayMode(640, 480, 16, 0, 0)"}, kGiveBack)));
   EXPECT_EQ(sim.CountOf("PumpMessages"), 0);
   EXPECT_TRUE(sim.DisplayGivenBack());
 }
@@ -155,17 +154,14 @@ TEST_P(FatalSetUpStep, IsReportedOnceAndEndsBeforeAnyFrame) {
 
   EXPECT_EQ(RunForm(form, sim, errors), 1);
 
-  const std::string report = errors.str();
-  EXPECT_THAT(report, StartsWith("sparkvale: fatal error: "));
-  EXPECT_THAT(report, HasSubstr(c.operation));
-  EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
+  EXPECT_THAT(errors.str(), IsOneFatalLine(c.operation));
   EXPECT_FALSE(AnyCallContains(sim.Lines(), "PumpMessages"));
   EXPECT_FALSE(AnyCallContains(sim.Lines(), "BltFast"));
   EXPECT_FALSE(AnyCallContains(sim.Lines(), "Flip"));
   EXPECT_EQ(form.Initialised, Boolean::False);
   EXPECT_EQ(form.Running, Boolean::False);
   if (c.displayTaken) {
-    EXPECT_THAT(Last(sim.Lines(), 2), ElementsAre("RestoreDisplayMode()", "SetCooperativeLevel(4660, 8)"));
+    EXPECT_THAT(Last(sim.Lines(), 2), ElementsAreArray(kGiveBack));
     EXPECT_TRUE(sim.DisplayGivenBack());
   } else {
     EXPECT_FALSE(AnyCallContains(sim.Lines(), "RestoreDisplayMode"));

@@ -1,6 +1,7 @@
 // The first frames with the tick count where the system's is when a program
 // starts: far above 1000, so that the first frame closes the first rate
-// window at once and publishes 52, and the next figure counts a whole second.
+// window at once and publishes the pixels of its own stars, and the next
+// figure counts a whole second.
 // On the simulated backend with scripted ticks, and on the real backend with
 // the real clock.
 #include <gmock/gmock.h>
@@ -13,10 +14,11 @@
 
 #include "app/form1.h"
 #include "app/run_program.h"
-#include "form_fixture.h"
 #include "platform/sdl/clock.h"
 #include "platform/sdl/sdl_runtime.h"
 #include "support/benchmark_windows.h"
+#include "support/form_fixture.h"
+#include "support/known_calls.h"
 
 namespace sparkvale {
 namespace {
@@ -46,11 +48,11 @@ TEST_P(SimulatedTickOrigin, FirstFramePublishes52AndTheNextFigureIsAWholeSeconds
 INSTANTIATE_TEST_SUITE_P(Frames, SimulatedTickOrigin,
                          testing::Values(
                              // The first frame reads kOrigin + 400 and closes the window.
-                             FirstFrames{2, 52},
+                             FirstFrames{2, kStarPixelsPerFrame},
                              // Frames 2 to 10 read 100 to 900 ms after the window opened.
-                             FirstFrames{20, 52},
+                             FirstFrames{20, kStarPixelsPerFrame},
                              // Frame 11, 1000 ms on, closes it with the ten frames since.
-                             FirstFrames{22, 520}));
+                             FirstFrames{22, 10 * kStarPixelsPerFrame}));
 
 // The real backend, with a hook after each message pump that watches the
 // rate window and clicks once the second window has closed.
@@ -65,7 +67,7 @@ class WatchedRuntime final : public Runtime {
     inner_.PumpMessages();
     afterPump_();
   }
-  std::shared_ptr<IFont> NewStdFont() override { return inner_.NewStdFont(); }
+  std::shared_ptr<StdFont> NewStdFont() override { return inner_.NewStdFont(); }
   double SystemTimer() override { return inner_.SystemTimer(); }
   std::shared_ptr<DirectX7> NewDirectX7() override { return inner_.NewDirectX7(); }
 
@@ -109,12 +111,12 @@ TEST(RealTickOrigin, IsTheSystemsSoTheFirstFramePublishes52AndTheNextAWholeSecon
 
   ASSERT_EQ(RunForm(form, runtime, errors), 0) << errors.str();
 
-  EXPECT_EQ(firstFigure, 52);
+  EXPECT_EQ(firstFigure, kStarPixelsPerFrame);
   ASSERT_GE(secondFigure, 0) << "no second window closed within 10 s";
   EXPECT_GE(static_cast<std::uint32_t>(secondWindowClosedAt) - static_cast<std::uint32_t>(firstWindowClosedAt), 1000u);
-  // The frames of the whole window, the closing one's 52 included.
-  EXPECT_EQ(secondFigure, countBeforeClosing + 52);
-  EXPECT_GT(secondFigure, 52);
+  // The frames of the whole window, the closing one's stars included.
+  EXPECT_EQ(secondFigure, countBeforeClosing + kStarPixelsPerFrame);
+  EXPECT_GT(secondFigure, kStarPixelsPerFrame);
 }
 
 }  // namespace

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "form_fixture.h"
 #include "platform/errors.h"
 #include "support/benchmark_windows.h"
+#include "support/form_fixture.h"
+#include "support/known_calls.h"
 
 namespace sparkvale {
 namespace {
@@ -63,7 +66,8 @@ TEST_F(WorkSurfaces, RecoveryReleasesTheOldSurfaceFirstAndStartsAgainFromBlack) 
   form.InitSurfaces();
   ASSERT_EQ(form.MaxThroughput, 0.31f);
   // Stars accumulated on the old surface.
-  dynamic_cast<sim::SimSurface&>(*form.WorkSurface).MutablePixels().Fill(0x1234);
+  const auto pixels = dynamic_cast<sim::SimSurface&>(*form.WorkSurface).MutablePixels().MutablePixels();
+  std::fill(pixels.begin(), pixels.end(), 0x1234);
   sim.ScriptTicks(BenchmarkTicks(5000, 1536));
 
   const auto calls = CallsDuring([&] { form.InitSurfaces(); });
@@ -92,6 +96,7 @@ TEST_F(RunningProgram, RecoveryRebuildsTheWorkSurfaceAtTheStartUpSizeAndMeasures
   Single atStartUp = 0.0f;
   sim.SetPumpScript([&](int pump) -> std::vector<sim::Event> {
     if (pump == 1) atStartUp = form.MaxThroughput;
+    if (pump == 3) sim.LogPixelWriteRuns(true);  // the recovery's fill, then the stars
     return {};
   });
 
@@ -100,7 +105,8 @@ TEST_F(RunningProgram, RecoveryRebuildsTheWorkSurfaceAtTheStartUpSizeAndMeasures
   EXPECT_EQ(atStartUp, 0.31f);
   EXPECT_EQ(form.MaxThroughput, 0.2f);
   EXPECT_EQ(sim.CountOf("GetSurfaceDesc"), 1);
-  const auto recovery = CallsFrom("RestoreAllSurfaces()");
+  const auto lines = LinesOf(Except(sim.Records(), {"SetLockedPixel"}));  // the calls but the logged writes
+  const std::vector<std::string> recovery(std::find(lines.begin(), lines.end(), "RestoreAllSurfaces()"), lines.end());
   const auto expected = Joined<std::string>(
       {"RestoreAllSurfaces()", "offscreen3.Release()", "CreateSurface(flags 7, caps 64, back buffers 0, 640 x 480)"},
       BenchmarkCalls("offscreen4", 5000, 1536));
@@ -111,7 +117,23 @@ TEST_F(RunningProgram, RecoveryRebuildsTheWorkSurfaceAtTheStartUpSizeAndMeasures
   EXPECT_EQ(work.Pixels().Width(), 640);
   EXPECT_EQ(work.Pixels().Height(), 480);
   // Black but for the second frame's four stars of 13 pixels.
-  EXPECT_LE(NonZeroPixels(work), 4 * 13);
+  EXPECT_LE(NonZeroPixels(work), kStarPixelsPerFrame);
+  // And lit exactly where those stars left a colour other than black: the
+  // last run of writes is the star plotter's.
+  const auto runs = Only(sim.Records(), {"SetLockedPixel"});
+  ASSERT_FALSE(runs.empty());
+  const sim::CallRecord& stars = runs.back();
+  ASSERT_EQ(stars.surface, "offscreen4");
+  ASSERT_EQ(stars.Calls(), static_cast<std::size_t>(kStarPixelsPerFrame));
+  std::map<std::pair<Long, Long>, Long> lastWrite;
+  for (std::size_t i = 0; i < stars.Calls(); ++i) {
+    const sim::CallRecord write = stars.Write(i);
+    lastWrite[{write.values[0], write.values[1]}] = write.values[2];
+  }
+  const auto lit =
+      std::count_if(lastWrite.begin(), lastWrite.end(), [](const auto& pixel) { return pixel.second != 0; });
+  EXPECT_GT(lit, 0);
+  EXPECT_EQ(NonZeroPixels(work), lit);
 }
 
 // Parameter: whether an earlier call made a surface (a recovery) or not

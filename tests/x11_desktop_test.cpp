@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/exclusive_mode.h"
-#include "platform/sdl/window_icon.h"
+#include "icon/window_icon.h"
+#include "platform/sdl/exclusive_mode.h"
 #include "platform/sdl/x11_errors.h"
 #include "platform/sdl/x11_window.h"
 

@@ -6,8 +6,8 @@
 
 #include <SDL.h>
 
-#include "platform/exclusive_mode.h"
 #include "platform/sdl/clock.h"
+#include "platform/sdl/exclusive_mode.h"
 #include "platform/sdl/font_lookup.h"
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/text_renderer.h"

@@ -27,7 +27,7 @@ class SdlRuntime final : public Runtime, private WindowControl {
   void Show() override;
   Long WindowHandle() override { return state_->windowId; }
   void PumpMessages() override;
-  std::shared_ptr<IFont> NewStdFont() override { return std::make_shared<StdFont>(); }
+  std::shared_ptr<StdFont> NewStdFont() override { return std::make_shared<StdFont>(); }
   double SystemTimer() override { return state_->clock.SystemTimer(); }
   std::shared_ptr<DirectX7> NewDirectX7() override;
 

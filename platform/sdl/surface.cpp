@@ -10,7 +10,7 @@ namespace sparkvale::sdl {
 SdlSurface::SdlSurface(std::shared_ptr<DisplayState> state, Role role, Long width, Long height)
     : state_(std::move(state)), role_(role), pixels_(width, height), createdAt_(state_->exclusive.CurrentGeneration()) {
   style_.fore = ToolkitColour(0);
-  style_.back = ToolkitColour(RGB(255, 255, 255));
+  style_.back = ToolkitColour(ComposeColour(255, 255, 255));
 }
 
 std::shared_ptr<SdlSurface> SdlSurface::MakeFlipChain(const std::shared_ptr<DisplayState>& state, Long width,
@@ -77,7 +77,7 @@ void SdlSurface::DrawText(Long x, Long y, const std::string& text, Boolean useCu
   state_->text.Draw(pixels_, x, y, text, *font_, style_, "DrawText");
 }
 
-void SdlSurface::Flip(DirectDrawSurface7* /*override*/, Long /*flags*/) {
+void SdlSurface::Flip(DirectDrawSurface7* /*replacement*/, Long /*flags*/) {
   if (role_ != Role::Primary) RaiseDisplayFailure("Flip", result::kInvalidArgument, "only the primary surface flips");
   RefuseIfUnusable("Flip");
   backBuffer_->RefuseIfUnusable("Flip");

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "icon/window_icon.h"
 #include "platform/errors.h"
-#include "platform/sdl/window_icon.h"
 #include "platform/sdl/x11_errors.h"
 #include "platform/sdl/x11_window.h"
 

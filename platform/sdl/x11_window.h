@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/sdl/window_icon.h"
+#include "icon/window_icon.h"
 
 namespace sparkvale::sdl::x11 {
 

@@ -36,6 +36,13 @@ CallRecord CallRecord::Write(std::size_t i) const {
   return PixelWriteRecord(surface, values.at(3 * i), values.at(3 * i + 1), values.at(3 * i + 2));
 }
 
+std::vector<std::string> LinesOf(const CallLog& records) {
+  std::vector<std::string> lines;
+  lines.reserve(records.size());
+  for (const CallRecord& record : records) lines.push_back(record.Text());
+  return lines;
+}
+
 CallRecord PixelWriteRecord(const std::string& surface, Long x, Long y, Long value) {
   return {.operation = "SetLockedPixel",
           .surface = surface,

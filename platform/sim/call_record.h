@@ -41,6 +41,9 @@ struct CallRecord {
 
 using CallLog = std::vector<CallRecord>;
 
+// The lines of `records`, one a record.
+std::vector<std::string> LinesOf(const CallLog& records);
+
 // The record of one pixel write.
 CallRecord PixelWriteRecord(const std::string& surface, Long x, Long y, Long value);
 

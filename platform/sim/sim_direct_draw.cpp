@@ -33,7 +33,7 @@ void SimDirectDraw7::SetDisplayMode(Long width, Long height, Long bitsPerPixel, 
   runtime_.Enter(CallWith("SetDisplayMode", {width, height, bitsPerPixel, refreshRate, flags}));
   const DisplayMode mode{width, height, bitsPerPixel};
   rules::CheckDisplayMode(width, height, bitsPerPixel, refreshRate, flags, runtime_.Offers(mode),
-                          runtime_.CooperativeLevel() == rules::kExclusiveFullScreen);
+                          runtime_.CooperativeLevel() == kFullScreenExclusive);
   runtime_.SetMode(mode);
   modeWidth_ = width;
   modeHeight_ = height;

@@ -89,12 +89,7 @@ void SimRuntime::OnPump(int nth, std::vector<Event> events) {
   queue.insert(queue.end(), events.begin(), events.end());
 }
 
-std::vector<std::string> SimRuntime::Lines() const {
-  std::vector<std::string> lines;
-  lines.reserve(records_.size());
-  for (const CallRecord& record : records_) lines.push_back(record.Text());
-  return lines;
-}
+std::vector<std::string> SimRuntime::Lines() const { return LinesOf(records_); }
 
 int SimRuntime::CountOf(const std::string& operation) const {
   if (operation == "SetLockedPixel") return static_cast<int>(pixelWrites_);
@@ -190,7 +185,7 @@ void SimRuntime::Load(FormEvents& form) {
 
 void SimRuntime::Show() { Enter(CallOf("Show")); }
 
-std::shared_ptr<IFont> SimRuntime::NewStdFont() {
+std::shared_ptr<StdFont> SimRuntime::NewStdFont() {
   Enter(CallOf("NewStdFont"));
   return std::make_shared<SimFont>(*this);
 }

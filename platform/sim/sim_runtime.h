@@ -90,7 +90,7 @@ class SimRuntime : public Runtime {
   Long CooperativeLevel() const { return cooperativeLevel_; }
   bool FullScreenLost() const { return fullScreenLost_; }
   // The full screen is held: the exclusive level taken and not lost.
-  bool FullScreenHeld() const { return cooperativeLevel_ == rules::kExclusiveFullScreen && !fullScreenLost_; }
+  bool FullScreenHeld() const { return cooperativeLevel_ == kFullScreenExclusive && !fullScreenLost_; }
   // The display mode was restored and the normal level taken back since the
   // last time it was taken.
   bool DisplayGivenBack() const { return !currentMode_ && cooperativeLevel_ == DDSCL_NORMAL; }
@@ -100,7 +100,7 @@ class SimRuntime : public Runtime {
   void Show() override;
   Long WindowHandle() override { return kWindowHandle; }
   void PumpMessages() override;
-  std::shared_ptr<IFont> NewStdFont() override;
+  std::shared_ptr<StdFont> NewStdFont() override;
   double SystemTimer() override { return timer_; }
   std::shared_ptr<DirectX7> NewDirectX7() override;
 

@@ -25,7 +25,6 @@ class SimSurface final : public DirectDrawSurface7 {
   const std::string& Name() const { return name_; }
   const PixelBuffer& Pixels() const { return pixels_; }
   PixelBuffer& MutablePixels() { return pixels_; }
-  bool IsLost() const { return lost_; }
   void SetLost(bool lost) { lost_ = lost; }
   void Attach(std::shared_ptr<SimSurface> backBuffer) { backBuffer_ = std::move(backBuffer); }
 

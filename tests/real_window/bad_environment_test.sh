@@ -8,10 +8,11 @@
 #                   on stderr naming what is missing
 #   palette_screen  an 8-bit palette screen, on which no renderer can draw;
 #                   the same
-#   arguments       the program takes none: --help and --version answer on
-#                   stdout with status 0, anything else is refused with one
-#                   line on stderr and status 2; the watcher (x_window_watch)
-#                   must see no window of the program's
+#   arguments       --help and --version answer on stdout with status 0,
+#                   anything else the program does not take is refused with
+#                   one line on stderr and status 2, and --measure measures
+#                   with no window; the watcher (x_window_watch) must see no
+#                   window of the program's
 # Every other X screen gives the 640 x 480 x 16 picture, scaled to the
 # desktop's size (16-bit and 200 x 100 screens too); the backend accepts no
 # other mode. A refused mode is tested on the simulator
@@ -89,11 +90,12 @@ ROWS
     while IFS='|' read -r what argument status stream lines text; do
       expect "$what" "$status" "$stream" "$lines" "$text" "$program" "$argument"
     done <<'ROWS'
---help|--help|0|out|2|^Usage: sparkvale \[--help \| --version\]$
+--help|--help|0|out|16|^Usage: sparkvale$
 --version|--version|0|out|1|^sparkvale [0-9][0-9.]*$
--h, which this program does not take|-h|2|err|1|^sparkvale: unknown argument '-h' (it takes none; try 'sparkvale --help')$
+-h, which this program does not take|-h|2|err|1|^sparkvale: unknown argument '-h' (try 'sparkvale --help')$
 a file name|notes.txt|2|err|1|^sparkvale: unknown argument 'notes.txt' (
 an empty argument||2|err|1|^sparkvale: unknown argument '' (
+--measure, on the X display too|--measure|0|out|11|^Maximum possible throughput: [0-9.]* MegaPixels/second$
 ROWS
     if grep -q '^window ' "$work/watch.log"; then
       echo "FAIL: a run with an argument made a window: $(tr '\n' ',' <"$work/watch.log")"

@@ -85,8 +85,8 @@ class Probe : public FormEvents {
       for (Long x = 0; x < kWidth; ++x) back_->SetLockedPixel(x, y, PictureAt(x));
     }
     back_->Unlock(all);
-    back_->SetForeColor(RGB(255, 255, 255));
-    back_->SetFontBackColor(RGB(0, 0, 0));
+    back_->SetForeColor(ComposeColour(255, 255, 255));
+    back_->SetFontBackColor(ComposeColour(0, 0, 0));
     back_->SetFontTransparency(Boolean::False);
     back_->DrawText(200, 200, "Sparkvale probe", Boolean::False);
     primary_->Flip(nullptr, DDFLIP_WAIT);

@@ -58,7 +58,7 @@ wait_for_window '^Sparkvale$' 20 || fail "no visible window named Sparkvale"
 app_window=$window_id
 xev -id "$app_window" -event expose >"$work/xev.txt" 2>&1 &
 track $!
-figures_drawn() { shot && [ "$(lit $figures_area)" -gt 0 ]; }
+figures_drawn() { shot && [ "$(lit "$figures_area")" -gt 0 ]; }
 wait_until 20 figures_drawn || fail "sparkvale never drew its figures"
 
 losses=0 minimised=0 seen=0 rss_first="" rss_max=0 rss_min=""

@@ -75,7 +75,7 @@ case "$case_name" in
       [ "$used" = "$colours " ] || fail "image $size: colours $used, not $colours"
       [ "$(sed -n 1p "$work/image$size")" = 0 ] && [ "$(sed -n "$((size * size))p" "$work/image$size")" = 0 ] ||
         fail "image $size: the corners are not transparent"
-      [ "$(sed -n "$((size / 2 * size + size / 2 + 1))p" "$work/image$size")" = 4294967295 ] ||
+      [ "$(sed -n "$(((size / 2) * size + size / 2 + 1))p" "$work/image$size")" = 4294967295 ] ||
         fail "image $size: the centre is not white"
     }
     check_image 1 32

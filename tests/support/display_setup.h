@@ -1,14 +1,12 @@
-// The descriptions and levels with which tests set up a display as the
-// program does: the exclusive full-screen level, the flipping chain of one
-// back buffer, an off-screen surface of a given size.
+// The descriptions with which tests set up a display as the program does
+// (at the level kFullScreenExclusive): the flipping chain of one back
+// buffer, an off-screen surface of a given size.
 #pragma once
 
 #include "platform/display_rules.h"
 #include "platform/records.h"
 
 namespace sparkvale {
-
-constexpr Long kFullScreenExclusive = rules::kExclusiveFullScreen;
 
 inline DDSURFACEDESC2 FlipChainDescription() {
   return {

@@ -1,15 +1,16 @@
 // The window icon, drawn in code: a four-pointed spark on a transparent
 // ground, in two sizes (32 x 32 and 16 x 16) from one 16-colour palette.
 // The same shapes make the installed images at every size, and the scalable
-// one (packaging/).
-// Does not touch SDL; window.cpp turns the images into SDL surfaces.
+// one.
+// Does not touch SDL: the SDL backend turns the images into the window's
+// icon (platform/sdl/window.cpp), and packaging/ into the installed images.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
-namespace sparkvale::sdl {
+namespace sparkvale {
 
 struct IconColour {
   std::uint8_t red, green, blue;
@@ -44,4 +45,4 @@ IconImage DrawIcon(int size);
 // The installed images: any `size` from 16 to 256.
 IconImage DrawIconAtSize(int size);
 
-}  // namespace sparkvale::sdl
+}  // namespace sparkvale

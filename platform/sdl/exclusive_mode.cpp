@@ -1,5 +1,5 @@
 // The exclusive-mode state machine; see exclusive_mode.h.
-#include "platform/exclusive_mode.h"
+#include "platform/sdl/exclusive_mode.h"
 
 namespace sparkvale {
 

@@ -1,11 +1,11 @@
 // The spark icon; see window_icon.h.
-#include "platform/sdl/window_icon.h"
+#include "icon/window_icon.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 
-namespace sparkvale::sdl {
+namespace sparkvale {
 
 const std::array<IconColour, 16> kIconPalette = {{
     {0, 0, 0},
@@ -54,4 +54,4 @@ IconImage DrawIconAtSize(int size) {
   return image;
 }
 
-}  // namespace sparkvale::sdl
+}  // namespace sparkvale
