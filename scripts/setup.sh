@@ -18,6 +18,7 @@ run_packages=(
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
   libx11-dev  # the program's own X11 calls (icons, X errors, the window's real place)
   libxss-dev  # the X server's screen saver, released when the full screen is lost
+  libxrandr-dev  # the screen's monitors and mode changes as the X server has them now
 )
 
 # A private X screen with a window manager, the clicks and the screenshot.
@@ -49,6 +50,9 @@ test_packages=(
   sway cage weston grim wtype xwayland libdecor-0-plugin-1-cairo jq libwayland-dev
   # The X11 rows of the desktop matrix: window managers, a session bus, wmctrl
   xfwm4 fluxbox awesome twm icewm metacity jwm i3-wm herbstluftwm matchbox-window-manager dbus wmctrl
+  # A real Xorg whose mode changes and which has several monitors (the dummy video driver, xrandr),
+  # and SDL's own test programs (testdraw2) as the reference beside the program
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils libsdl2-tests
 )
 
 usage="usage: scripts/setup.sh SET...   (SET: run, virtual-screen, package or test)"

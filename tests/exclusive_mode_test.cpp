@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sparkvale::sdl {
@@ -100,6 +101,50 @@ TEST(ExclusiveMode, SurfaceMadeAfterALossIsNotLost) {
   mode.OnFocusGained();
   mode.OnFocusLost();
   EXPECT_TRUE(mode.IsLost(fresh));
+}
+
+// A new size while held is a screen whose mode changed under the window:
+// the surfaces are lost, but nothing waits (the window still covers).
+TEST(ExclusiveMode, ANewSizeWhileHeldLosesTheSurfacesOnce) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<int, int>> sizes;  // reported in turn while held
+    bool lost;
+  } cases[] = {
+      {"the first size is no change", {{1280, 1024}}, false},
+      {"the same size again", {{1280, 1024}, {1280, 1024}}, false},
+      {"smaller", {{1280, 1024}, {1024, 768}}, true},
+      {"larger", {{1024, 768}, {1280, 1024}}, true},
+      {"only the width", {{1280, 1024}, {2560, 1024}}, true},
+  };
+  for (const auto& c : cases) {
+    ExclusiveMode mode;
+    mode.SetWindowState(true, false, false);
+    mode.SetFullScreen(true);
+    const auto surface = mode.CurrentGeneration();
+    for (const auto& [width, height] : c.sizes) mode.OnWindowSize(width, height);
+    EXPECT_EQ(mode.IsLost(surface), c.lost) << c.name;
+    EXPECT_TRUE(mode.Held()) << c.name;
+    mode.RestoreAll();
+    EXPECT_FALSE(mode.IsLost(surface)) << c.name;
+  }
+}
+
+TEST(ExclusiveMode, ANewSizeWhileNotHeldIsNoSecondLoss) {
+  ExclusiveMode mode;
+  mode.SetWindowState(true, false, false);
+  mode.SetFullScreen(true);
+  mode.OnWindowSize(1280, 1024);
+  mode.OnCoverage(false);  // the window manager took the full screen away
+  const auto afterLoss = mode.CurrentGeneration();
+  mode.OnWindowSize(471, 375);
+  mode.OnWindowSize(1280, 1024);  // given back: the size comes before the cover
+  mode.OnCoverage(true);
+  EXPECT_EQ(mode.CurrentGeneration(), afterLoss);
+  mode.RestoreAll();
+  const auto restored = mode.CurrentGeneration();
+  mode.OnWindowSize(1280, 1024);
+  EXPECT_FALSE(mode.IsLost(restored)) << "the size it was given back at is the one drawn at";
 }
 
 TEST(ExclusiveMode, WindowActiveIgnoresTheFullScreenRequest) {

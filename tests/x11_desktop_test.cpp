@@ -1,10 +1,12 @@
 // What the program decides on X11 without asking the server: which X errors
 // end the run, the line for a lost connection, the icon property's layout,
-// whether a window covers the screen, and how covering feeds the held state.
+// which monitor a window is on and whether it covers it, and how covering
+// feeds the held state.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "icon/window_icon.h"
 #include "platform/sdl/exclusive_mode.h"
@@ -116,6 +118,46 @@ TEST(XCoverage, WindowCoversTheScreenOnlyWhenItLiesOverAllOfIt) {
   EXPECT_FALSE(x11::Covers({0, 0, 1024, 600}, {1024, 0, 1280, 1024}));
 }
 
+// The monitors of the set-ups the program meets: one output, two outputs
+// side by side, and one 2560 x 1024 output declared as two monitors (the
+// same rectangles as two outputs: RandR 1.5 reports both alike).
+TEST(XMonitorUnder, IsTheMonitorTheWindowOverlapsMostAndDecidesTheCover) {
+  const std::vector<SDL_Rect> one{{0, 0, 1280, 1024}};
+  const std::vector<SDL_Rect> afterModeChange{{0, 0, 1024, 768}};
+  const std::vector<SDL_Rect> two{{0, 0, 1280, 1024}, {1280, 0, 1280, 1024}};
+  const std::vector<SDL_Rect> twoRightFirst{{1280, 0, 1280, 1024}, {0, 0, 1280, 1024}};
+  const std::vector<SDL_Rect> stacked{{0, 0, 1024, 768}, {0, 768, 1280, 1024}};
+  const struct {
+    const char* name;
+    SDL_Rect window;
+    std::vector<SDL_Rect> monitors;
+    SDL_Rect monitor;
+    bool covers;
+  } cases[] = {
+      {"full screen on the one monitor", {0, 0, 1280, 1024}, one, {0, 0, 1280, 1024}, true},
+      {"its own size", {157, 108, 471, 375}, one, {0, 0, 1280, 1024}, false},
+      // SDL still says 1280 x 1024 here; the server says 1024 x 768
+      {"the mode made smaller", {0, 0, 1024, 768}, afterModeChange, {0, 0, 1024, 768}, true},
+      {"the mode made larger, before the window manager", {0, 0, 1024, 768}, one, {0, 0, 1280, 1024}, false},
+      {"full screen on the left", {0, 0, 1280, 1024}, two, {0, 0, 1280, 1024}, true},
+      {"full screen on the right", {1280, 0, 1280, 1024}, two, {1280, 0, 1280, 1024}, true},
+      {"its own size on the right", {1500, 200, 471, 375}, two, {1280, 0, 1280, 1024}, false},
+      {"mostly on the right", {1000, 0, 1280, 1024}, two, {1280, 0, 1280, 1024}, false},
+      {"across both, the first listed wins", {0, 0, 2560, 1024}, twoRightFirst, {1280, 0, 1280, 1024}, true},
+      {"across both, as SDL sizes it", {0, 0, 2560, 1024}, two, {0, 0, 1280, 1024}, true},
+      {"on the lower of two of different sizes", {0, 768, 1280, 1024}, stacked, {0, 768, 1280, 1024}, true},
+      {"off every monitor: the first", {3000, 0, 100, 100}, two, {0, 0, 1280, 1024}, false},
+      {"no monitors: cannot be told", {5, 5, 10, 10}, {}, {5, 5, 10, 10}, true},
+  };
+  for (const auto& c : cases) {
+    const SDL_Rect monitor = x11::MonitorUnder(c.window, c.monitors);
+    EXPECT_TRUE(monitor.x == c.monitor.x && monitor.y == c.monitor.y && monitor.w == c.monitor.w &&
+                monitor.h == c.monitor.h)
+        << c.name << ": " << monitor.w << "x" << monitor.h << "+" << monitor.x << "+" << monitor.y;
+    EXPECT_EQ(x11::Covers(c.window, monitor), c.covers) << c.name;
+  }
+}
+
 class CoverageOfTheFullScreen : public testing::Test {
  protected:
   void SetUp() override {
@@ -149,6 +191,21 @@ TEST_F(CoverageOfTheFullScreen, CountsOneLossWhenFocusAndCoverGoTogether) {
   mode.OnFocusGained();
   EXPECT_FALSE(mode.Held()) << "focused again, but the window does not cover the screen";
   EXPECT_TRUE(mode.Idle());
+}
+
+TEST_F(CoverageOfTheFullScreen, MissingOnlyWhileTheWindowIsTheUsersWithoutTheCover) {
+  EXPECT_FALSE(mode.FullScreenMissing());
+  mode.OnCoverage(false);  // the window manager took the full screen away
+  EXPECT_TRUE(mode.FullScreenMissing());
+  mode.OnFocusLost();
+  EXPECT_FALSE(mode.FullScreenMissing()) << "nothing to ask for while the user is elsewhere";
+  mode.OnFocusGained();
+  EXPECT_TRUE(mode.FullScreenMissing()) << "back, still without it: time to ask again";
+  mode.OnCoverage(true);
+  EXPECT_FALSE(mode.FullScreenMissing());
+  mode.SetFullScreen(false);
+  mode.OnCoverage(false);
+  EXPECT_FALSE(mode.FullScreenMissing()) << "a normal window asked for none";
 }
 
 TEST(CoverageOfANormalWindow, DoesNotMatterWhenTheFullScreenWasNotAskedFor) {

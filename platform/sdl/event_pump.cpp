@@ -51,6 +51,12 @@ void EventPump::Dispatch(const SDL_Event& event, FormEvents* form) {
     }
     case SDL_SYSWMEVENT:
       if (x11::IsDestroyedNotice(event, state_.window)) x11::NoteWindowDestroyed();
+      // A new mode or new monitors: the window may no longer cover the
+      // monitor it is on, or cover it again, before the window manager moves it.
+      if (x11::IsScreenChangeNotice(event) && !state_.headless) {
+        x11::RefitAfterScreenChange(state_.window, kRefitWaitMs);
+        CheckPlace();
+      }
       break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
@@ -64,6 +70,7 @@ void EventPump::Dispatch(const SDL_Event& event, FormEvents* form) {
 
 void EventPump::OnWindowEvent(const SDL_WindowEvent& event, FormEvents* form) {
   ExclusiveMode& mode = state_.exclusive;
+  const bool wasActive = mode.WindowActive();
   switch (event.event) {
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       mode.OnFocusGained();
@@ -95,8 +102,20 @@ void EventPump::OnWindowEvent(const SDL_WindowEvent& event, FormEvents* form) {
   // full-screen request as done before anyone has honoured it. So whether
   // the window covers its screen is asked of the display server whenever
   // the window changes. The headless drivers have no screen to cover.
-  if (!state_.headless && ChangesPlaceOrState(event.event)) mode.OnCoverage(CoversItsScreen(state_.window));
+  if (!state_.headless && ChangesPlaceOrState(event.event)) CheckPlace();
+  // Given back to the user (focus back, restored) without the full screen
+  // that a window manager took away: the user came back to the program, so
+  // it asks for the full screen again, as when it started.
+  if (!wasActive && mode.FullScreenMissing()) x11::AskForFullScreenAgain(state_.window);
   if (event.event == SDL_WINDOWEVENT_EXPOSED && form != nullptr) form->OnPaint();
+}
+
+// The size first: a new size while the full screen is held is a loss of
+// the surfaces, and one that comes with the loss of the cover is not a
+// second one.
+void EventPump::CheckPlace() {
+  if (const auto place = x11::Geometry(state_.window)) state_.exclusive.OnWindowSize(place->w, place->h);
+  state_.exclusive.OnCoverage(CoversItsScreen(state_.window));
 }
 
 // An X server tells where the window really is. A Wayland compositor tells

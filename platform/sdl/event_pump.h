@@ -4,8 +4,10 @@
 //       OnPaint, SDL_QUIT (close, SIGINT, SIGTERM) -> OnCloseRequest;
 //       focus lost / minimised / hidden -> full screen lost; render resets
 //       -> texture dropped and surfaces lost; whether the window covers
-//       its screen after every change of its place or state; the screen
-//       saver kept off while the full screen is held; a short wait
+//       its screen (and its size) after every change of its place or state
+//       and of the screen; the full screen asked for again when the window
+//       is given back to the user without it; the screen saver kept off
+//       while the full screen is held; a short wait
 //       for an event while nothing drawn would be seen, so a waiting
 //       caller does not spin; the window destroyed by another program ->
 //       a display failure.
@@ -23,6 +25,10 @@ namespace sparkvale::sdl {
 class EventPump {
  public:
   static constexpr Uint32 kInactiveWaitMs = 5;
+  // How long a window that the program covers its monitor with may take to
+  // land on the monitor after the screen changed (a window manager that
+  // knows no full-screen requests frames it first).
+  static constexpr Uint32 kRefitWaitMs = 500;
 
   explicit EventPump(DisplayState& state) : state_(state) {}
 
@@ -34,6 +40,9 @@ class EventPump {
  private:
   void OnWindowEvent(const SDL_WindowEvent& event, FormEvents* form);
   static bool ChangesPlaceOrState(Uint8 windowEvent);
+  // Tells the exclusive mode the window's size and whether it covers its
+  // screen, as the display server has them now.
+  void CheckPlace();
   // Whether the window lies over its whole screen, as the platform can tell.
   static bool CoversItsScreen(SDL_Window* window);
 

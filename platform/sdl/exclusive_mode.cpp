@@ -60,6 +60,13 @@ void ExclusiveMode::OnCoverage(bool coversScreen) {
   Update([&] { coversScreen_ = coversScreen; });
 }
 
+void ExclusiveMode::OnWindowSize(int width, int height) {
+  const bool known = width_ != 0 || height_ != 0;
+  if (Held() && known && (width != width_ || height != height_)) ++losses_;
+  width_ = width;
+  height_ = height;
+}
+
 void ExclusiveMode::OnRenderReset() { ++losses_; }
 
 }  // namespace sparkvale

@@ -5,7 +5,8 @@
 // Does: the full-screen request, focus / minimised / hidden, whether the
 //       window covers its screen (a window manager can take the full screen
 //       away and leave the window focused), loss on every transition out of
-//       the held state and on a render reset, restore.
+//       the held state, on a render reset and on a change of the window's
+//       size while held, restore.
 // Does not: read SDL window flags itself (the pump and the window do).
 #pragma once
 
@@ -34,6 +35,11 @@ class ExclusiveMode {
   // Whether the window lies over the whole screen, as the display server
   // has it (where it cannot be told, it is taken to).
   void OnCoverage(bool coversScreen);
+  // The window's size as the display server has it now. A change while the
+  // full screen is held (the screen's mode changed under it) loses the
+  // surfaces, as a render reset does: the picture is made again at the new
+  // size, and the fill rate measured again.
+  void OnWindowSize(int width, int height);
 
   // The full screen is held: asked for, focused, neither minimised nor
   // hidden, and covering the screen.
@@ -44,6 +50,9 @@ class ExclusiveMode {
   // not active, or the full screen was asked for and is not there. A
   // waiting caller should sleep rather than poll.
   bool Idle() const { return !WindowActive() || (fullScreen_ && !coversScreen_); }
+  // The window is the user's, but the full screen asked for is not there:
+  // a window manager took it away.
+  bool FullScreenMissing() const { return fullScreen_ && WindowActive() && !coversScreen_; }
 
   // A surface created now is not lost; it is lost after a later loss until
   // RestoreAll.
@@ -61,6 +70,8 @@ class ExclusiveMode {
   bool minimised_ = false;
   bool hidden_ = true;
   bool coversScreen_ = true;
+  int width_ = 0;  // the window's last known size; 0 x 0 before any
+  int height_ = 0;
   Generation losses_ = 0;
   Generation restoredAt_ = 0;
 };

@@ -51,6 +51,7 @@ void Window::Show() {
   // era has no icon protocol: there the desktop entry's icon shows.)
   x11::SetIcons(window_, {DrawIcon(32), DrawIcon(16)});
   x11::WatchForDestruction(window_);
+  x11::FollowScreenChanges(window_);
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);
   // Without a window manager nobody else gives the window the keyboard.

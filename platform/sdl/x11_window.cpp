@@ -24,8 +24,11 @@ std::optional<Handle> HandleOf(SDL_Window* window) {
   return Handle{info.info.x11.display, info.info.x11.window};
 }
 
-// The screen (SDL's display) under the middle of `area`, or the first one.
-SDL_Rect ScreenUnder(const SDL_Rect& area) {
+// The monitor `area` is on, as the server has the monitors now; SDL's
+// display under its middle where the server cannot be asked.
+SDL_Rect ScreenUnder(const Handle& handle, const SDL_Rect& area) {
+  const std::vector<SDL_Rect> monitors = Monitors(handle.display);
+  if (!monitors.empty()) return MonitorUnder(area, monitors);
   const SDL_Point middle{area.x + area.w / 2, area.y + area.h / 2};
   SDL_Rect bounds{};
   for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
@@ -111,16 +114,61 @@ std::optional<SDL_Rect> Geometry(SDL_Window* window) {
   return SDL_Rect{x, y, attributes.width, attributes.height};
 }
 
-bool Covers(const SDL_Rect& window, const SDL_Rect& screen) {
-  return window.x <= screen.x && window.y <= screen.y && window.x + window.w >= screen.x + screen.w &&
-         window.y + window.h >= screen.y + screen.h;
+bool CoversItsScreen(SDL_Window* window) {
+  const auto handle = HandleOf(window);
+  const auto place = Geometry(window);
+  if (!handle || !place) return true;
+  return Covers(*place, ScreenUnder(*handle, *place));
 }
 
-bool CoversItsScreen(SDL_Window* window) {
-  const auto place = Geometry(window);
-  if (!place) return true;
-  return Covers(*place, ScreenUnder(*place));
+void FollowScreenChanges(SDL_Window* window) {
+  const auto handle = HandleOf(window);
+  if (!handle) return;
+  WatchScreenChanges(handle->display);
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
+
+// SDL cannot be asked: it takes its window for full screen still, and a
+// second request for what it thinks it has does nothing. The window
+// manager is asked as SDL asks it, by a message to the root window.
+void AskForFullScreenAgain(SDL_Window* window) {
+  const auto handle = HandleOf(window);
+  if (!handle || !HasModernWindowManager(*handle)) return;
+  constexpr long kAdd = 1;  // _NET_WM_STATE_ADD
+  XEvent request{};
+  request.xclient.type = ClientMessage;
+  request.xclient.window = handle->window;
+  request.xclient.message_type = XInternAtom(handle->display, "_NET_WM_STATE", False);
+  request.xclient.format = 32;
+  request.xclient.data.l[0] = kAdd;
+  request.xclient.data.l[1] = static_cast<long>(XInternAtom(handle->display, "_NET_WM_STATE_FULLSCREEN", False));
+  request.xclient.data.l[3] = 1;  // from an application
+  XSendEvent(handle->display, DefaultRootWindow(handle->display), False,
+             SubstructureNotifyMask | SubstructureRedirectMask, &request);
+  XFlush(handle->display);
+}
+
+namespace {
+
+// The window that the program moved over its monitor itself (None: none),
+// which only the program will move again when the screen changes.
+::Window coveredByProgram = None;
+
+void CoverMonitor(SDL_Window* window, const Handle& handle, const SDL_Rect& monitor, Uint32 waitMs) {
+  MoveResize(handle, monitor);
+  coveredByProgram = handle.window;
+  if (AwaitCovering(window, waitMs)) return;
+  // An older window manager puts its frame where the window was asked to
+  // be, and the window inside it, below the title bar: ask again, as far
+  // off as the window landed.
+  const auto landed = Geometry(window);
+  if (landed && landed->w >= monitor.w && landed->h >= monitor.h) {
+    MoveResize(handle, SDL_Rect{2 * monitor.x - landed->x, 2 * monitor.y - landed->y, monitor.w, monitor.h});
+    AwaitCovering(window, waitMs);
+  }
+}
+
+}  // namespace
 
 bool EnsureCovering(SDL_Window* window, Uint32 waitMs) {
   const auto handle = HandleOf(window);
@@ -129,23 +177,24 @@ bool EnsureCovering(SDL_Window* window, Uint32 waitMs) {
   // will move or size the window: no point in waiting.
   if (AwaitCovering(window, HasModernWindowManager(*handle) ? waitMs : 0)) return false;
   const auto place = Geometry(window);
-  const SDL_Rect screen = ScreenUnder(place ? *place : SDL_Rect{0, 0, 1, 1});
-  MoveResize(*handle, screen);
-  if (AwaitCovering(window, waitMs)) return true;
-  // An older window manager puts its frame where the window was asked to
-  // be, and the window inside it, below the title bar: ask again, as far
-  // off as the window landed.
-  const auto landed = Geometry(window);
-  if (landed && landed->w >= screen.w && landed->h >= screen.h) {
-    MoveResize(*handle, SDL_Rect{2 * screen.x - landed->x, 2 * screen.y - landed->y, screen.w, screen.h});
-    AwaitCovering(window, waitMs);
-  }
+  CoverMonitor(window, *handle, ScreenUnder(*handle, place ? *place : SDL_Rect{0, 0, 1, 1}), waitMs);
   return true;
 }
 
 void PlaceWindow(SDL_Window* window, const SDL_Rect& windowed) {
   const auto handle = HandleOf(window);
-  if (handle) MoveResize(*handle, windowed);
+  if (!handle) return;
+  MoveResize(*handle, windowed);
+  coveredByProgram = None;
+}
+
+void RefitAfterScreenChange(SDL_Window* window, Uint32 waitMs) {
+  const auto handle = HandleOf(window);
+  if (!handle || handle->window != coveredByProgram) return;
+  const auto place = Geometry(window);
+  if (!place) return;
+  const SDL_Rect monitor = ScreenUnder(*handle, *place);
+  if (!SDL_RectEquals(&*place, &monitor)) CoverMonitor(window, *handle, monitor, waitMs);
 }
 
 std::vector<unsigned long> IconProperty(const std::vector<IconImage>& images) {

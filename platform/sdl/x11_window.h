@@ -4,8 +4,9 @@
 // Does: the focus request only for a viewable window (a window manager that
 //       has not yet framed it answers BadMatch); the window's real place and
 //       size as the X server has them (SDL's own figures take a full-screen
-//       request for done); covering the screen where nobody honours the
-//       full-screen request; both icon images on _NET_WM_ICON; the notice
+//       request for done); covering the monitor it is on where nobody
+//       honours the full-screen request, and asking again for the full
+//       screen that a window manager took away; both icon images on _NET_WM_ICON; the notice
 //       that the window was destroyed by another program.
 // Does not: decide what a loss of the full screen is (exclusive_mode.h).
 #pragma once
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "icon/window_icon.h"
+#include "platform/sdl/x11_screen.h"
 
 namespace sparkvale::sdl::x11 {
 
@@ -28,10 +30,15 @@ void RequestFocusIfViewable(SDL_Window* window);
 // The window's place and size on the screen as the X server has them;
 // nothing if it is not an X11 window or cannot be told.
 std::optional<SDL_Rect> Geometry(SDL_Window* window);
-// True if `window` lies over the whole of `screen`.
-bool Covers(const SDL_Rect& window, const SDL_Rect& screen);
-// The window covers the screen it is on (true where that cannot be told).
+// The window covers the monitor it is on, as the server has the monitors
+// now (true where that cannot be told).
 bool CoversItsScreen(SDL_Window* window);
+// Has SDL hand the message pump the notices that the screen changed.
+void FollowScreenChanges(SDL_Window* window);
+// Asks the window manager for the full screen again (after it took it away
+// and the window was given back to the user); where no window manager
+// knows full-screen requests, does nothing: nobody took it.
+void AskForFullScreenAgain(SDL_Window* window);
 
 // After a full-screen request: waits up to `waitMs` for the window manager
 // to make the window cover its screen; if nobody does (there is no window
@@ -40,6 +47,10 @@ bool CoversItsScreen(SDL_Window* window);
 bool EnsureCovering(SDL_Window* window, Uint32 waitMs);
 // Puts the window back at `windowed` (after EnsureCovering moved it).
 void PlaceWindow(SDL_Window* window, const SDL_Rect& windowed);
+// After the screen changed: a window that EnsureCovering moved over its
+// monitor is moved and sized over the monitor it is on now (nobody else
+// will), waiting up to `waitMs` for it to land there.
+void RefitAfterScreenChange(SDL_Window* window, Uint32 waitMs);
 
 // _NET_WM_ICON's data for these images, in order: width, height, then the
 // pixels row by row as 0xAARRGGBB, for each image. Transparent is 0.
