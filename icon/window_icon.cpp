@@ -26,15 +26,13 @@ const std::array<IconColour, 16> kIconPalette = {{
     {255, 255, 255},
 }};
 
-namespace {
-constexpr std::uint8_t kNavy = 4;
-constexpr std::uint8_t kOlive = 3;
-constexpr std::uint8_t kYellow = 11;
-constexpr std::uint8_t kWhite = 15;
-}  // namespace
-
 IconImage DrawIcon(int size) {
   if (size != 16 && size != 32) throw std::invalid_argument("icon size must be 16 or 32");
+  return DrawIconAtSize(size);
+}
+
+IconImage DrawIconAtSize(int size) {
+  if (size < 16 || size > 256) throw std::invalid_argument("icon size must be from 16 to 256");
   IconImage image{size, std::vector<std::uint8_t>(static_cast<std::size_t>(size * size), kIconTransparent)};
   const double centre = (size - 1) / 2.0;
   const double radius = size / 2.0;
@@ -46,10 +44,10 @@ IconImage DrawIcon(int size) {
       const double star = std::sqrt(dx) + std::sqrt(dy);
       const double disc = std::hypot(dx, dy);
       std::uint8_t colour = kIconTransparent;
-      if (disc <= 0.92) colour = kNavy;
-      if (star <= 1.0) colour = kOlive;
-      if (star <= 0.85) colour = kYellow;
-      if (disc <= 0.2) colour = kWhite;
+      if (disc <= kIconDiscRadius) colour = kIconNavy;
+      if (star <= 1.0) colour = kIconOlive;
+      if (star <= kIconInnerStar) colour = kIconYellow;
+      if (disc <= kIconCoreRadius) colour = kIconWhite;
       image.indices[static_cast<std::size_t>(y * size + x)] = colour;
     }
   }

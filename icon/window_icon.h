@@ -1,5 +1,7 @@
 // The window icon, drawn in code: a four-pointed spark on a transparent
 // ground, in two sizes (32 x 32 and 16 x 16) from one 16-colour palette.
+// The same shapes make the installed images at every size, and the scalable
+// one.
 // Does not touch SDL: the SDL backend turns the images into the window's
 // icon (platform/sdl/window.cpp), and packaging/ into the installed images.
 #pragma once
@@ -23,7 +25,24 @@ struct IconImage {
   std::vector<std::uint8_t> indices;  // row by row, each < 16
 };
 
-// `size` must be 16 or 32.
+// The shapes, painted in this order over the transparent ground, each
+// measured from the centre in units of half the icon's width:
+//   a navy disc of radius kIconDiscRadius;
+//   an olive four-pointed star, sqrt|x| + sqrt|y| <= 1: its points reach the
+//   edges' middles, its sides are parabolas;
+//   a yellow star within it, sqrt|x| + sqrt|y| <= kIconInnerStar;
+//   a white disc of radius kIconCoreRadius.
+constexpr double kIconDiscRadius = 0.92;
+constexpr double kIconInnerStar = 0.85;
+constexpr double kIconCoreRadius = 0.2;
+constexpr std::uint8_t kIconNavy = 4;
+constexpr std::uint8_t kIconOlive = 3;
+constexpr std::uint8_t kIconYellow = 11;
+constexpr std::uint8_t kIconWhite = 15;
+
+// The window's images: `size` must be 16 or 32.
 IconImage DrawIcon(int size);
+// The installed images: any `size` from 16 to 256.
+IconImage DrawIconAtSize(int size);
 
 }  // namespace sparkvale

@@ -1,7 +1,7 @@
 // Build-time tool: writes the icon drawn in code (icon/window_icon.h)
 // as a PNG file, its palette's first colour transparent, for the installed
 // hicolor theme images.
-// Usage: sparkvale_icon_png SIZE FILE   (SIZE 16 or 32)
+// Usage: sparkvale_icon_png SIZE FILE   (SIZE from 16 to 256)
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    const sparkvale::IconImage image = sparkvale::DrawIcon(std::stoi(argv[1]));
+    const sparkvale::IconImage image = sparkvale::DrawIconAtSize(std::stoi(argv[1]));
     std::vector<sparkvale::packaging::PngColour> palette;
     for (std::size_t i = 0; i < sparkvale::kIconPalette.size(); ++i) {
       const auto& c = sparkvale::kIconPalette[i];

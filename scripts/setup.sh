@@ -6,6 +6,8 @@
 #   run             building and running the program (scripts/run.sh)
 #   virtual-screen  the private X screen on which scripts/run.sh runs the
 #                   program where there is no display
+#   package         building the program and its Debian package
+#                   (scripts/package.sh)
 #   test            all of the above, and what the tests and benchmarks add
 #                   (scripts/test.sh)
 set -euo pipefail
@@ -15,12 +17,19 @@ run_packages=(
   g++ cmake make pkg-config
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
   libx11-dev  # the program's own X11 calls (icons, X errors, the window's real place)
+  libxss-dev  # the X server's screen saver, released when the full screen is lost
   libxrandr-dev  # the screen's monitors and mode changes as the X server has them now
 )
 
 # A private X screen with a window manager, the clicks and the screenshot.
 virtual_screen_packages=(
   xvfb xauth openbox xdotool x11-utils imagemagick
+)
+
+# Making the Debian package: the file utility and dpkg-shlibdeps, which
+# cpack needs for the package's library dependencies.
+package_packages=(
+  file dpkg-dev
 )
 
 # Only for the tests and benchmarks: one package or group a line, with a
@@ -34,6 +43,8 @@ test_packages=(
   libpng-dev                 # the tests read the icon images back with it
   jq                         # --measure's JSON read back by tests/real_window/no_window_test.sh and bench.sh
   dpkg-dev file desktop-file-utils  # the Debian package: cpack's dependency list, the package test
+  # The package test: its checks, the scalable icon drawn, the clean root it installs into
+  lintian appstream man-db librsvg2-bin debootstrap
   # The Wayland rows of the desktop matrix: compositors, screenshots, a virtual keyboard, XWayland,
   # libdecor's plugin for SDL, sway's tree read with jq, libwayland for the click helper and probe tests
   sway cage weston grim wtype xwayland libdecor-0-plugin-1-cairo jq libwayland-dev
@@ -49,7 +60,7 @@ test_packages=(
   libsdl2-tests  # SDL's testdraw2, the reference beside each row in DESKTOPS.md
 )
 
-usage="usage: scripts/setup.sh SET...   (SET: run, virtual-screen or test)"
+usage="usage: scripts/setup.sh SET...   (SET: run, virtual-screen, package or test)"
 [ $# -gt 0 ] || { echo "$usage" >&2; exit 2; }
 packages=()
 make_test_user=0
@@ -57,8 +68,9 @@ for set in "$@"; do
   case "$set" in
     run) packages+=("${run_packages[@]}") ;;
     virtual-screen) packages+=("${virtual_screen_packages[@]}") ;;
+    package) packages+=("${run_packages[@]}" "${package_packages[@]}") ;;
     test)
-      packages+=("${run_packages[@]}" "${virtual_screen_packages[@]}" "${test_packages[@]}")
+      packages+=("${run_packages[@]}" "${virtual_screen_packages[@]}" "${package_packages[@]}" "${test_packages[@]}")
       make_test_user=1
       ;;
     *) echo "sparkvale setup: unknown set '$set'; $usage" >&2; exit 2 ;;

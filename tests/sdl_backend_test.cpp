@@ -301,6 +301,37 @@ TEST_F(SdlBackendTest, RestoringWithoutTheFullScreenKeepsSurfacesLost) {
   EXPECT_EQ(FailureOf([&] { primary->Flip(nullptr, DDFLIP_WAIT); }).code, result::kOk);
 }
 
+// SDL inhibits the screen saver from its start unless told not to; here it
+// is off exactly while the full screen is held, through every way of losing
+// and getting it back.
+TEST_F(SdlBackendTest, ScreenSaverIsKeptOffOnlyWhileTheFullScreenIsHeld) {
+  DrainQueue();
+  runtime.PumpMessages();
+  EXPECT_TRUE(SDL_IsScreenSaverEnabled()) << "runs before anything is shown";
+  TakeFullScreen();
+  runtime.PumpMessages();
+  EXPECT_FALSE(SDL_IsScreenSaverEnabled()) << "kept off while the picture is shown";
+  struct Step {
+    const char* name;
+    SDL_WindowEventID event;
+    bool held;
+  };
+  const Step steps[] = {
+      {"minimised", SDL_WINDOWEVENT_MINIMIZED, false},   {"restored", SDL_WINDOWEVENT_RESTORED, true},
+      {"focus lost", SDL_WINDOWEVENT_FOCUS_LOST, false}, {"focus gained", SDL_WINDOWEVENT_FOCUS_GAINED, true},
+      {"hidden", SDL_WINDOWEVENT_HIDDEN, false},         {"shown", SDL_WINDOWEVENT_SHOWN, true},
+  };
+  for (const Step& step : steps) {
+    Push(WindowEvent(step.event));
+    runtime.PumpMessages();
+    EXPECT_EQ(display->TestCooperativeLevel() == DD_OK, step.held) << step.name;
+    EXPECT_EQ(SDL_IsScreenSaverEnabled(), step.held ? SDL_FALSE : SDL_TRUE) << step.name;
+  }
+  display->SetCooperativeLevel(runtime.WindowHandle(), DDSCL_NORMAL);
+  runtime.PumpMessages();
+  EXPECT_TRUE(SDL_IsScreenSaverEnabled()) << "runs again once the full screen is given back";
+}
+
 TEST_F(SdlBackendTest, SurfacesOutlivingTheRuntimeFailCleanly) {
   std::shared_ptr<DirectDrawSurface7> plain;
   std::shared_ptr<DirectDraw7> orphan;

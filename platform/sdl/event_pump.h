@@ -6,7 +6,8 @@
 //       -> texture dropped and surfaces lost; whether the window covers
 //       its screen (and its size) after every change of its place or state
 //       and of the screen; the full screen asked for again when the window
-//       is given back to the user without it; a short wait
+//       is given back to the user without it; the screen saver kept off
+//       while the full screen is held; a short wait
 //       for an event while nothing drawn would be seen, so a waiting
 //       caller does not spin; the window destroyed by another program ->
 //       a display failure.

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/errors.h"
+#include "platform/sdl/screen_saver.h"
 #include "platform/sdl/x11_errors.h"
 
 namespace sparkvale::sdl {
@@ -114,6 +115,7 @@ SdlSession::SdlSession() {
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   // Nearest-neighbour scaling of the 640 x 480 picture.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  NameScreenSaverInhibition();
 
   // Before SDL opens the display, so that SDL's own handler hands X errors on.
   x11::InstallErrorHandlers();
