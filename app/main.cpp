@@ -6,15 +6,16 @@
 #include "app/command_line.h"
 #include "app/process_setup.h"
 #include "app/run_program.h"
+#include "platform/end_signals.h"
 #include "platform/sdl/sdl_runtime.h"
 
 int main(int argc, char** argv) {
   // Nothing can be reported without the standard streams.
   if (!sparkvale::OpenStandardStreams()) return 1;
   sparkvale::IgnoreBrokenPipes();
+  sparkvale::TakeEndSignals();
   if (const auto status = sparkvale::AnswerCommandLine(argc, argv, SPARKVALE_VERSION, std::cout, std::cerr)) {
     return *status;
   }
-  sparkvale::EndOnHangUpAsOnTerminate();
   return sparkvale::RunProgram([] { return std::make_unique<sparkvale::sdl::SdlRuntime>(); }, std::cerr);
 }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/end_signals.h"
 #include "platform/errors.h"
 #include "platform/sdl/x11_errors.h"
 #include "platform/sdl/x11_window.h"
@@ -15,6 +16,8 @@ void EventPump::PumpMessages(FormEvents* form) {
     Dispatch(event, form);
   }
   while (SDL_PollEvent(&event) == 1) Dispatch(event, form);
+  // SIGTERM, SIGINT or SIGHUP: the same as the window manager's close.
+  if (OrderlyEndRequested() && form != nullptr) form->OnCloseRequest();
   // A window destroyed by another program cannot come back: the run ends
   // as at any display failure, with one line saying so.
   const std::string gone = x11::WindowGoneReason();

@@ -2,12 +2,15 @@
 #include "platform/sdl/x11_errors.h"
 
 #include <X11/Xlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/library_output.h"
 
 namespace sparkvale::sdl::x11 {
 
@@ -32,12 +35,15 @@ int OnError(Display*, XErrorEvent* error) {
 // full screen). It writes the one line and ends at once, without running
 // library exit code that might touch the dead connection again.
 int OnConnectionLost(Display* display) {
-  const int errorNumber = errno;
-  const std::string line = "sparkvale: fatal error: the display connection was lost: " +
-                           ConnectionLostReason(display != nullptr ? DisplayString(display) : nullptr, errorNumber) +
-                           "\n";
+  const int errorNumber = display != nullptr ? ConnectionErrorNumber(ConnectionNumber(display), errno) : errno;
+  std::string line = "sparkvale: fatal error: the display connection was lost: " +
+                     ConnectionLostReason(display != nullptr ? DisplayString(display) : nullptr, errorNumber);
+  const std::string held = LibraryOutputClause(TakeLibraryOutput());
+  if (!held.empty()) line += " (libraries wrote: " + held + ")";
+  line += "\n";
   std::fflush(stdout);
-  const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+  // The real stderr, also while the start-up holds the libraries' output.
+  const ssize_t written = write(ProgramErrorDescriptor(), line.data(), line.size());
   (void)written;  // nothing more can be done if stderr is gone
   _exit(1);
 }
@@ -73,6 +79,17 @@ ErrorVerdict ClassifyError(unsigned char errorCode, unsigned long resourceId, un
   const bool noSuchWindow = errorCode == BadWindow || errorCode == BadDrawable;
   if (noSuchWindow && watched != 0 && resourceId == watched) return ErrorVerdict::WindowGone;
   return ErrorVerdict::Ignore;
+}
+
+int ConnectionErrorNumber(int fd, int errorNumberThen) {
+  char byte = 0;
+  const ssize_t got = recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  if (got == 0) return 0;  // the other end closed it
+  if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EBADF && errno != ENOTSOCK) return errno;
+  int pending = 0;
+  socklen_t size = sizeof pending;
+  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &size) == 0 && pending != 0) return pending;
+  return errorNumberThen;
 }
 
 std::string ConnectionLostReason(const char* displayName, int errorNumber) {
