@@ -7,6 +7,7 @@
 #include "app/process_setup.h"
 #include "app/run_program.h"
 #include "platform/end_signals.h"
+#include "platform/library_output.h"
 #include "platform/sdl/sdl_runtime.h"
 
 int main(int argc, char** argv) {
@@ -17,5 +18,7 @@ int main(int argc, char** argv) {
   if (const auto status = sparkvale::AnswerCommandLine(argc, argv, SPARKVALE_VERSION, std::cout, std::cerr)) {
     return *status;
   }
+  // Until the start-up has worked (platform/library_output.h).
+  sparkvale::HoldLibraryOutput();
   return sparkvale::RunProgram([] { return std::make_unique<sparkvale::sdl::SdlRuntime>(); }, std::cerr);
 }

@@ -2,6 +2,8 @@
 // end the run, the line for a lost connection, the icon property's layout,
 // whether a window covers the screen, and how covering feeds the held state.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -70,6 +72,17 @@ TEST(XConnectionLost, SaysTheServerHungUpOrWhatFailed) {
     EXPECT_EQ(x11::ConnectionLostReason(":5", c.errorNumber), c.expected) << "errno " << c.errorNumber;
   }
   EXPECT_EQ(x11::ConnectionLostReason(nullptr, EIO), "the X server: Input/output error");
+}
+
+// Xlib reports a connection that the server closed with errno as it was:
+// left from an earlier call, it named a file not found.
+TEST(XConnectionLost, TheReasonIsAskedOfTheConnectionNotOfAStaleErrno) {
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  EXPECT_EQ(x11::ConnectionErrorNumber(ends[0], ENOENT), ENOENT) << "still open: nothing better is known";
+  close(ends[1]);
+  EXPECT_EQ(x11::ConnectionErrorNumber(ends[0], ENOENT), 0) << "the other end closed it";
+  close(ends[0]);
 }
 
 TEST(XIconProperty, HoldsBothImagesInOrderWithTheirColours) {

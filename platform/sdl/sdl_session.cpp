@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "platform/errors.h"
-#include "platform/library_output.h"
 #include "platform/sdl/session_bus.h"
 #include "platform/sdl/x11_errors.h"
 #include "platform/sdl/x11_probe.h"
@@ -126,10 +125,6 @@ bool GoesToX11(const DisplayEnvironment& environment, const DriverChoice& choice
 }  // namespace
 
 SdlSession::SdlSession() {
-  // What the libraries print while the display opens (Xlib's refusals,
-  // Mesa's driver complaints, Fontconfig's) is held until the start-up has
-  // worked: see library_output.h.
-  HoldLibraryOutput();
   KeepSessionBusFromAutolaunching();
   DisplayEnvironment environment;
   environment.videoDriver = std::getenv("SDL_VIDEODRIVER");
