@@ -62,10 +62,12 @@ expect() {  # WHAT STATUS STREAM LINES TEXT COMMAND...
   local other=out status=0 start_ms took
   [ "$stream" = err ] || other=err
   start_ms=$(now_ms)
-  timeout 10 "$@" </dev/null >"$work/out" 2>"$work/err" || status=$?
+  # SIGKILL 5 s after the SIGTERM: a program deaf to it must not hang the test.
+  timeout -k 5 10 "$@" </dev/null >"$work/out" 2>"$work/err" || status=$?
   took=$(($(now_ms) - start_ms))
   if [ "$status" -ne "$want" ]; then
-    echo "FAIL: $what: exit status $status, not $want (124 = hung, >128 = crashed); stderr: $(cat "$work/err")"
+    echo "FAIL: $what: exit status $status, not $want (124 = hung, 137 = hung deaf to SIGTERM, >128 = a signal);" \
+      "stderr: $(cat "$work/err")"
     failed=1
   elif [ "$(wc -l <"$work/$stream")" -ne "$lines" ] || ! head -n 1 "$work/$stream" | grep -q -- "$text"; then
     echo "FAIL: $what: expected $lines line(s) on std$stream, the first with '$text', got:"
@@ -131,12 +133,14 @@ start_other_x_server() {  # LOG ARGUMENTS...
   rm -f "$number_file"
 }
 
-# The dbus-daemon and dbus-launch processes that run for this test's display.
+# The dbus-daemon and dbus-launch processes that run for this test's display
+# (a display number is used again once its server has gone: compare the
+# lists from before and after a run).
 buses_of_this_display() {
   local pid
   for pid in $(pgrep -x 'dbus-daemon|dbus-launch' || true); do
-    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY"; then
-      echo "$pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"
+    if tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qx "DISPLAY=$DISPLAY"; then
+      echo "$pid $(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline")"
     fi
   done
 }
@@ -320,6 +324,7 @@ ROWS
     fi
     for renderer in "" software; do
       label="${renderer:-the default} renderer"
+      buses_before=$(buses_of_this_display)
       start_ms=$(now_ms)
       env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" \
         SDL_RENDER_DRIVER="$renderer" ${tracer[@]+"${tracer[@]}"} "$program" </dev/null >"$work/out" 2>"$work/err" &
@@ -332,7 +337,7 @@ ROWS
       # Under strace -f, a daemon started on the program's behalf would keep
       # strace running after the program.
       wait_for_exit "$pid" 10 || fail "$label: still running 10 s after the click (a process it started?)"
-      left=$(buses_of_this_display)
+      left=$(comm -13 <(sort <<<"$buses_before") <(buses_of_this_display | sort) | sed '/^$/d')
       written=$(grep -E 'O_WRONLY|O_RDWR|O_CREAT|O_TRUNC|(^|[^a-z])(mkdir|rename|unlink|link|symlink|creat)(at|at2)?\(' \
         "$work/strace.log" 2>/dev/null |
         grep -v '= -1 ' | grep -vE '"/dev/(null|tty)"' || true)
@@ -340,9 +345,9 @@ ROWS
         echo "FAIL: $label: status $exit_status; stderr: $(cat "$work/err")"
         failed=1
       elif [ -n "$left" ]; then
+        # (An autolaunched bus ends with the X server, which the test stops.)
         echo "FAIL: $label: a session bus of this display was left running: $left"
         failed=1
-        while read -r bus _; do kill "$bus" 2>/dev/null || true; done <<<"$left"
       elif [ -n "$(ls -A "$work/home")" ]; then
         echo "FAIL: $label: written under the home: $(cd "$work/home" && find . | tr '\n' ' ')"
         failed=1
