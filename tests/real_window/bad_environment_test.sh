@@ -206,25 +206,30 @@ ROWS
       env DISPLAY="$other_display" DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$work/bus-address")" "$program"
     expect "a silent X server, without a session bus" 1 err 1 "$silent" \
       env -u DBUS_SESSION_BUS_ADDRESS DISPLAY="$other_display" "$program"
-    for signal in TERM INT HUP; do
+    bus=$(head -n 1 "$work/bus-address")
+    for row in {with,without}:{TERM,INT,HUP}; do
+      with=${row%:*} signal=${row#*:}
+      settings=(-u DBUS_SESSION_BUS_ADDRESS)
+      [ "$with" = without ] || settings=(DBUS_SESSION_BUS_ADDRESS="$bus")
+      what="a silent X server, $with a session bus, SIG$signal"
       # A background job of this script starts with SIGINT ignored.
-      env DISPLAY="$other_display" "$program" </dev/null >"$work/out" 2>"$work/err" &
+      env "${settings[@]}" DISPLAY="$other_display" "$program" </dev/null >"$work/out" 2>"$work/err" &
       pid=$!
       track "$pid"
       sleep 1
-      running_child "$pid" || fail "SIG$signal: the program ended within a second: $(cat "$work/err")"
+      running_child "$pid" || fail "$what: the program ended within a second: $(cat "$work/err")"
       start_ms=$(now_ms)
       kill "-$signal" "$pid"
       wait_for_exit "$pid" 1 "$start_ms" || true
       want=$((128 + $(kill -l "$signal")))
       if running_child "$pid"; then
-        echo "FAIL: a silent X server, SIG$signal: still waiting a second after the signal"
+        echo "FAIL: $what: still waiting a second after the signal"
         failed=1
       elif [ "$exit_status" -ne "$want" ] || [ -s "$work/err" ]; then
-        echo "FAIL: a silent X server, SIG$signal: status $exit_status, not $want; stderr: $(cat "$work/err")"
+        echo "FAIL: $what: status $exit_status, not $want; stderr: $(cat "$work/err")"
         failed=1
       else
-        echo "ok: a silent X server, SIG$signal: status $exit_status after $exit_ms ms, stderr empty"
+        echo "ok: $what: status $exit_status after $exit_ms ms, stderr empty"
       fi
     done
     kill -CONT "$other_pid"
