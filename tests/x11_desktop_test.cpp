@@ -80,6 +80,8 @@ TEST(XConnectionLost, TheReasonIsAskedOfTheConnectionNotOfAStaleErrno) {
   int ends[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
   EXPECT_EQ(x11::ConnectionErrorNumber(ends[0], ENOENT), ENOENT) << "still open: nothing better is known";
+  // Events the server sent before it went wait ahead of the end.
+  ASSERT_EQ(write(ends[1], "unread events", 13), 13);
   close(ends[1]);
   EXPECT_EQ(x11::ConnectionErrorNumber(ends[0], ENOENT), 0) << "the other end closed it";
   close(ends[0]);

@@ -82,10 +82,15 @@ ErrorVerdict ClassifyError(unsigned char errorCode, unsigned long resourceId, un
 }
 
 int ConnectionErrorNumber(int fd, int errorNumberThen) {
-  char byte = 0;
-  const ssize_t got = recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  // What the server sent before it went may still wait unread ahead of the
+  // end: it is read and dropped, as the connection is not used again.
+  char unread[4096];
+  ssize_t got = 0;
+  do {
+    got = recv(fd, unread, sizeof unread, MSG_DONTWAIT);
+  } while (got > 0 || (got < 0 && errno == EINTR));
   if (got == 0) return 0;  // the other end closed it
-  if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EBADF && errno != ENOTSOCK) return errno;
+  if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EBADF && errno != ENOTSOCK) return errno;
   int pending = 0;
   socklen_t size = sizeof pending;
   if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &size) == 0 && pending != 0) return pending;

@@ -256,12 +256,18 @@ an X server with no active output|SDL could not start video on DISPLAY=$no_outpu
 an X server that refuses the client|SDL could not start video on DISPLAY=$refusing: x11 not available (libraries wrote: "Authorization required, but no authorization protocol specified")\$|DISPLAY=$refusing XAUTHORITY=/nonexistent
 ROWS
     # Only 0, 1 and 2 open: descriptors that the test's own runner passed
-    # on would leave the dynamic loader none.
-    # shellcheck disable=SC2016  # expanded by the inner shell
-    expect "4 open files (ulimit -n 4)" 1 err 1 \
-      "^sparkvale: fatal error: .*SDL could not start video on DISPLAY=$DISPLAY: x11 not available (at most 4 files may be open at once: ulimit -n)\$" \
-      env -u SDL_VIDEODRIVER bash -c 'for fd in /proc/$$/fd/*; do fd=${fd##*/}; [ "$fd" -le 2 ] || eval "exec $fd>&-"; done
-        ulimit -n 4 && exec "$0"' "$program"
+    # on would leave the dynamic loader none. The sanitizers' run-time needs
+    # descriptors of its own (it tests memory through a pipe) and, with
+    # none left, reports a bad object where there is none.
+    if [ "${SPARKVALE_SANITIZED:-0}" = 1 ]; then
+      echo "skipped in the sanitizer build: 4 open files (ulimit -n 4)"
+    else
+      # shellcheck disable=SC2016  # expanded by the inner shell
+      expect "4 open files (ulimit -n 4)" 1 err 1 \
+        "^sparkvale: fatal error: .*SDL could not start video on DISPLAY=$DISPLAY: x11 not available (at most 4 files may be open at once: ulimit -n)\$" \
+        env -u SDL_VIDEODRIVER bash -c 'for fd in /proc/$$/fd/*; do fd=${fd##*/}; [ "$fd" -le 2 ] || eval "exec $fd>&-"; done
+          ulimit -n 4 && exec "$0"' "$program"
+    fi
     ;;
   server_killed_early)
     for run in {,software:}{0.05,0.1,0.2,0.3,0.45,0.6}; do
