@@ -81,6 +81,13 @@ std::string NoSeatReason(const DisplayEnvironment& environment) {
          " run under XWayland";
 }
 
+std::string SilentCompositorReason(const DisplayEnvironment& environment) {
+  const std::string named = IsSet(environment.waylandDisplay) ? std::string(environment.waylandDisplay) : "wayland-0";
+  return "no display: the Wayland compositor at WAYLAND_DISPLAY=" + named +
+         " took the connection but did not answer within " + std::to_string(kServerAnswerMs / 1000) +
+         " s (is it hung or stopped?)";
+}
+
 }  // namespace
 
 bool MightUseWayland(const char* videoDriver, const char* waylandDisplay) {
@@ -92,7 +99,10 @@ DriverChoice ChooseVideoDriver(const DisplayEnvironment& environment) {
                            SdlWaylandNeedsSeat(environment.sdlMajor, environment.sdlMinor);
   if (IsSet(environment.videoDriver)) {
     // Asked for by name: SDL goes there, and must not die there.
-    if (std::string_view(environment.videoDriver) == "wayland" && seatMissing) return {"", NoSeatReason(environment)};
+    if (std::string_view(environment.videoDriver) == "wayland") {
+      if (seatMissing) return {"", NoSeatReason(environment)};
+      if (environment.compositor == WaylandCompositor::kSilent) return {"", SilentCompositorReason(environment)};
+    }
     return {};
   }
   const std::string missing = MissingDisplayReason(nullptr, environment.display, environment.waylandDisplay);
@@ -102,9 +112,12 @@ DriverChoice ChooseVideoDriver(const DisplayEnvironment& environment) {
   // would try Wayland after a failed X11, whose library then prints its own
   // complaint on stderr.
   if (IsSet(environment.waylandDisplay)) {
-    if (environment.compositor != WaylandCompositor::kUnreachable && !seatMissing) return {"wayland", ""};
+    const bool answers = environment.compositor != WaylandCompositor::kUnreachable &&
+                         environment.compositor != WaylandCompositor::kSilent;
+    if (answers && !seatMissing) return {"wayland", ""};
     if (IsSet(environment.display)) return {"x11", ""};
     if (seatMissing) return {"", NoSeatReason(environment)};
+    if (environment.compositor == WaylandCompositor::kSilent) return {"", SilentCompositorReason(environment)};
     return {"", UnopenedDisplayReason(environment.display, environment.waylandDisplay)};
   }
   return {"x11", ""};
@@ -131,7 +144,7 @@ SdlSession::SdlSession() {
   environment.display = std::getenv("DISPLAY");
   environment.waylandDisplay = std::getenv("WAYLAND_DISPLAY");
   if (MightUseWayland(environment.videoDriver, environment.waylandDisplay)) {
-    environment.compositor = ProbeWaylandCompositor();
+    environment.compositor = ProbeWaylandCompositor(kServerAnswerMs);
   }
   SDL_version linked{};
   SDL_GetVersion(&linked);
