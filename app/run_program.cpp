@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "app/form1.h"
+#include "platform/control_characters.h"
 #include "platform/errors.h"
 #include "platform/library_output.h"
 
@@ -16,7 +17,8 @@ namespace {
 // part of the one line, after the program's own reason.
 void ReportFatal(std::ostream& errors, const char* what) {
   const std::string held = LibraryOutputClause(ReleaseLibraryOutput());
-  errors << "sparkvale: fatal error: " << what;
+  // A file name or a library's message in it must not split the line.
+  errors << "sparkvale: fatal error: " << EscapeControlCharacters(what);
   if (!held.empty()) errors << " (libraries wrote: " << held << ')';
   errors << '\n';
 }

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <set>
 
+#include "platform/control_characters.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/common_interface_defs.h>
 #endif
@@ -82,37 +84,6 @@ std::string ReleaseLibraryOutput() {
 }
 
 int ProgramErrorDescriptor() { return realStderr; }
-
-std::string EscapeControlCharacters(std::string_view text) {
-  std::string escaped;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '\n':
-        escaped += "\\n";
-        break;
-      case '\r':
-        escaped += "\\r";
-        break;
-      case '\t':
-        escaped += "\\t";
-        break;
-      case '\\':
-        escaped += "\\\\";
-        break;
-      default:
-        if (byte < 0x20 || byte == 0x7f) {
-          constexpr char kHex[] = "0123456789abcdef";
-          escaped += "\\x";
-          escaped += kHex[byte >> 4];
-          escaped += kHex[byte & 0xf];
-        } else {
-          escaped += c;
-        }
-    }
-  }
-  return escaped;
-}
 
 std::string LibraryOutputClause(std::string_view text, std::size_t limit) {
   std::string clause;

@@ -38,8 +38,4 @@ int ProgramErrorDescriptor();
 // Empty when there is nothing in it.
 std::string LibraryOutputClause(std::string_view held, std::size_t limit = 600);
 
-// Control characters as C escapes (\n, \r, \t, \x1b), backslashes doubled,
-// so that a text stays on its line.
-std::string EscapeControlCharacters(std::string_view text);
-
 }  // namespace sparkvale

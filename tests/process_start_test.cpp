@@ -7,8 +7,11 @@
 
 #include <csignal>
 #include <cstdio>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 
+#include "app/run_program.h"
 #include "platform/end_signals.h"
 #include "platform/library_output.h"
 
@@ -116,6 +119,22 @@ TEST(LibraryOutput, BecomesOneClauseOfQuotedLinesWithoutBlanksRepeatsOrControlCh
   for (const auto& c : cases) {
     EXPECT_EQ(LibraryOutputClause(c.held, c.limit), c.clause) << "held: " << c.held;
   }
+}
+
+// A font file's name, or a library's message, may hold a newline or an
+// escape sequence: the fatal line stays one line, and nothing reaches the
+// terminal raw.
+TEST(FatalLine, StaysOneLineWhateverTheReasonHolds) {
+  std::ostringstream errors;
+  const int status = RunProgram(
+      []() -> std::unique_ptr<Runtime> {
+        throw std::runtime_error("no font can be opened (DejaVu Sans: /fonts/Deja\nVu\x1b[2J.ttf: not a font\r)");
+      },
+      errors);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(errors.str(),
+            "sparkvale: fatal error: no font can be opened (DejaVu Sans: /fonts/Deja\\nVu\\x1b[2J.ttf: not a "
+            "font\\r)\n");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/control_characters.h"
 #include "platform/library_output.h"
 
 namespace sparkvale::sdl::x11 {
@@ -36,8 +37,9 @@ int OnError(Display*, XErrorEvent* error) {
 // library exit code that might touch the dead connection again.
 int OnConnectionLost(Display* display) {
   const int errorNumber = display != nullptr ? ConnectionErrorNumber(ConnectionNumber(display), errno) : errno;
-  std::string line = "sparkvale: fatal error: the display connection was lost: " +
-                     ConnectionLostReason(display != nullptr ? DisplayString(display) : nullptr, errorNumber);
+  std::string line =
+      "sparkvale: fatal error: the display connection was lost: " +
+      EscapeControlCharacters(ConnectionLostReason(display != nullptr ? DisplayString(display) : nullptr, errorNumber));
   const std::string held = LibraryOutputClause(TakeLibraryOutput());
   if (!held.empty()) line += " (libraries wrote: " + held + ")";
   line += "\n";

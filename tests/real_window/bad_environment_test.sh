@@ -5,7 +5,9 @@
 # Usage: bad_environment_test.sh CASE PROGRAM WATCHER
 #   no_font         fontconfig finds no font: no folders, an empty folder, a
 #                   folder whose only "font" is not one; status 1 and one line
-#                   on stderr naming what is missing
+#                   on stderr naming what is missing; a cached font whose
+#                   file is no font now, its name holding control characters:
+#                   the same, the name escaped
 #   palette_screen  an 8-bit palette screen, on which no renderer can draw;
 #                   the same
 #   arguments       the program takes none: --help and --version answer on
@@ -169,6 +171,19 @@ no font folders|
 an empty font folder|$work/empty
 a folder of files that are not fonts|$work/not-fonts
 ROWS
+    # A font that fontconfig knows from its cache but whose file is no font
+    # any more, under a name holding a newline and an escape sequence: the
+    # line names it, escaped, and stays one line.
+    command -v fc-cache >/dev/null || fail "fc-cache is not installed (scripts/setup.sh test)"
+    mkdir -p "$work/odd-names"
+    odd="$work/odd-names/Deja"$'\n'"Vu"$'\e'"[2J.ttf"
+    cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$odd"
+    odd_config=$(font_config odd-names "$work/odd-names")
+    FONTCONFIG_FILE="$odd_config" fc-cache "$work/odd-names"
+    : >"$odd"  # the folder's time stays, and with it the cache
+    expect "a font file whose name holds a newline and ESC" 1 err 1 \
+      '^sparkvale: fatal error: .*no usable font.*odd-names/Deja\\nVu\\x1b\[2J\.ttf: ' \
+      env FONTCONFIG_FILE="$odd_config" "$program"
     ;;
   palette_screen)
     xdpyinfo | grep -q 'class: *PseudoColor' || fail "the screen is not a palette screen: $(xdpyinfo | grep -m1 class:)"
