@@ -3,7 +3,6 @@
 #include "platform/sdl/x11_probe.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -51,10 +50,11 @@ TEST(XDisplayAddress, IsReadAsXlibReadsIt) {
 
 // A stand-in for a local X server on the abstract socket that Xlib tries
 // first, at a display number of its own: it takes connections into its
-// queue and, as told, answers the first, closes it, or does nothing.
+// queue and, as told, refuses the first (the set-up's "failed" answer),
+// closes it, or does nothing.
 class FakeXServer {
  public:
-  enum class Does { kAnswer, kClose, kNothing };
+  enum class Does { kRefuse, kClose, kNothing };
   explicit FakeXServer(Does does) : does_(does) {
     listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     for (number_ = 40000 + getpid() % 10000; number_ < 60000; number_ += 97) {
@@ -70,11 +70,11 @@ class FakeXServer {
       server_ = std::thread([this] {
         const int client = accept(listener_, nullptr, nullptr);
         if (client < 0) return;
-        if (does_ == Does::kAnswer) {
-          char setUp[12];
-          if (recv(client, setUp, sizeof setUp, MSG_WAITALL) == 12) (void)!send(client, "\1", 1, MSG_NOSIGNAL);
-          pollfd hangUp{client, POLLIN, 0};
-          poll(&hangUp, 1, 2000);  // until the probe lets go
+        if (does_ == Does::kRefuse) {
+          // Status 0 (failed), the reason's length, protocol 11.0, the
+          // length of what follows in 4-byte units, the reason padded.
+          const unsigned char answer[8 + 8] = {0, 8, 11, 0, 0, 0, 2, 0, 'r', 'e', 'f', 'u', 's', 'e', 'd', '\n'};
+          (void)!send(client, answer, sizeof answer, MSG_NOSIGNAL);
         }
         close(client);
       });
@@ -94,23 +94,26 @@ class FakeXServer {
   std::thread server_;
 };
 
-TEST(XServerProbe, TellsAnAnsweringServerFromOneThatClosesSaysNothingOrIsNotThere) {
+TEST(XServerProbe, TellsARefusingOrClosingServerFromOneThatSaysNothingOrIsNotThere) {
   using Outcome = XServerProbe::Outcome;
   const struct {
     FakeXServer::Does does;
     Outcome outcome;
   } cases[] = {
-      {FakeXServer::Does::kAnswer, Outcome::kAnswered},
-      {FakeXServer::Does::kClose, Outcome::kClosed},
+      {FakeXServer::Does::kRefuse, Outcome::kFailed},
+      {FakeXServer::Does::kClose, Outcome::kFailed},
       {FakeXServer::Does::kNothing, Outcome::kSilent},
   };
   for (const auto& c : cases) {
     FakeXServer server(c.does);
     XServerCheck check;
+    testing::internal::CaptureStderr();
     const auto started = std::chrono::steady_clock::now();
     const XServerProbe probe = check.Probe(server.Display().c_str(), 300);
     const auto took = std::chrono::steady_clock::now() - started;
+    const std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_EQ(probe.outcome, c.outcome) << server.Display() << " errno " << probe.errorNumber;
+    EXPECT_EQ(printed, "") << "the refusal is SDL's to report, through Xlib";
     if (c.outcome == Outcome::kSilent) {
       EXPECT_GE(took, std::chrono::milliseconds(290));
       EXPECT_LT(took, std::chrono::milliseconds(2000));
@@ -133,9 +136,6 @@ TEST(XServerProbe, ReasonNamesTheDisplayAndWhatTheServerDid) {
   EXPECT_EQ(XServerProbeReason(":75", XServerProbe{Outcome::kSilent, 0}, 5000),
             "no display: the X server at DISPLAY=:75 took the connection but did not answer within 5 s (is it hung or "
             "stopped?)");
-  EXPECT_EQ(XServerProbeReason(":75", XServerProbe{Outcome::kClosed, ECONNRESET}, 5000),
-            "no display: the X server at DISPLAY=:75 closed the connection without answering (Connection reset by "
-            "peer)");
   EXPECT_EQ(XServerProbeReason(":75", XServerProbe{Outcome::kNoServer, ENOENT}, 5000),
             "no X server listens there: No such file or directory");
 }

@@ -163,7 +163,7 @@ SdlSession::SdlSession() {
       RaiseNoDisplay(UnopenedDisplayReason(environment.display, environment.waylandDisplay,
                                            XServerProbeReason(environment.display, probe, kServerAnswerMs)));
     }
-    if (probe.outcome == XServerProbe::Outcome::kSilent || probe.outcome == XServerProbe::Outcome::kClosed) {
+    if (probe.outcome == XServerProbe::Outcome::kSilent) {
       RaiseNoDisplay(XServerProbeReason(environment.display, probe, kServerAnswerMs));
     }
   }
@@ -201,7 +201,7 @@ SdlSession::SdlSession() {
     if (GoesToX11(environment, choice)) {
       const XServerProbe again = xServer.Probe(environment.display, kServerAnswerMs / 5);
       xServer.Close();
-      if (again.outcome == XServerProbe::Outcome::kNoServer || again.outcome == XServerProbe::Outcome::kClosed) {
+      if (again.outcome == XServerProbe::Outcome::kNoServer) {
         RaiseNoDisplay(std::string("no display: the X server at DISPLAY=") + environment.display +
                        " ended while the connection was made (" +
                        XServerProbeReason(environment.display, again, kServerAnswerMs) + ")");

@@ -7,10 +7,17 @@
 #include <sys/un.h>
 #include <time.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 namespace sparkvale::sdl {
 
@@ -149,51 +156,75 @@ Connected ConnectTcp(const std::string& host, int number, long deadline) {
 
 }  // namespace
 
+namespace {
+
+// The connection attempt, shared with its thread: a thread that is given up
+// on may finish later, and then drops what it got.
+struct Attempt {
+  std::mutex lock;
+  std::condition_variable finished;
+  bool done = false;
+  bool abandoned = false;
+  xcb_connection_t* connection = nullptr;
+};
+
+}  // namespace
+
 XServerProbe XServerCheck::Probe(const char* display, int timeoutMs) {
   Close();
   XServerProbe probe;
   const std::optional<XServerAddress> address = ParseXDisplay(display);
   if (!address) return probe;
-  const long deadline = NowMs() + timeoutMs;
-  const Connected connected = address->host.empty() ? ConnectLocal(address->number, deadline)
-                                                    : ConnectTcp(address->host, address->number, deadline);
-  probe.errorNumber = connected.errorNumber;
-  if (connected.silent) {
+  auto attempt = std::make_shared<Attempt>();
+  try {
+    std::thread([attempt, name = std::string(display)] {
+      xcb_connection_t* connection = xcb_connect(name.c_str(), nullptr);
+      const std::lock_guard<std::mutex> hold(attempt->lock);
+      if (attempt->abandoned) {
+        xcb_disconnect(connection);
+        return;
+      }
+      attempt->connection = connection;
+      attempt->done = true;
+      attempt->finished.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    return probe;  // no thread to be had: SDL alone decides
+  }
+  std::unique_lock<std::mutex> hold(attempt->lock);
+  if (!attempt->finished.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&attempt] { return attempt->done; })) {
+    // Left waiting in its thread; the program ends without it.
+    attempt->abandoned = true;
     probe.outcome = XServerProbe::Outcome::kSilent;
     return probe;
   }
-  if (connected.fd < 0) {
-    const bool noDescriptor = connected.errorNumber == EMFILE || connected.errorNumber == ENFILE;
-    probe.outcome = noDescriptor ? XServerProbe::Outcome::kNotProbed : XServerProbe::Outcome::kNoServer;
-    return probe;
-  }
-  fd_ = connected.fd;
-  // The set-up: byte order ('l': least significant first), protocol 11.0,
-  // no authorisation name or data.
-  const unsigned char setUp[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  if (send(fd_, setUp, sizeof setUp, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof setUp)) {
-    probe.outcome = XServerProbe::Outcome::kClosed;
-    probe.errorNumber = errno;
-    return probe;
-  }
-  if (!Await(fd_, POLLIN, deadline)) {
-    probe.outcome = XServerProbe::Outcome::kSilent;
-    return probe;
-  }
-  unsigned char first = 0;
-  const ssize_t got = recv(fd_, &first, 1, 0);
-  if (got == 1) {
+  xcb_connection_t* const connection = attempt->connection;
+  hold.unlock();
+  if (xcb_connection_has_error(connection) == 0) {
+    connection_ = connection;
     probe.outcome = XServerProbe::Outcome::kAnswered;
-  } else {
-    probe.outcome = XServerProbe::Outcome::kClosed;
-    probe.errorNumber = got < 0 ? errno : 0;
+    return probe;
   }
+  xcb_disconnect(connection);
+  // Nobody there, or a server that refused or closed the connection: a
+  // bare connect, with nothing sent, tells which.
+  const long deadline = NowMs() + timeoutMs;
+  const Connected bare = address->host.empty() ? ConnectLocal(address->number, deadline)
+                                               : ConnectTcp(address->host, address->number, deadline);
+  if (bare.fd >= 0 || bare.silent) {
+    if (bare.fd >= 0) close(bare.fd);
+    probe.outcome = XServerProbe::Outcome::kFailed;
+    return probe;
+  }
+  probe.errorNumber = bare.errorNumber;
+  const bool noDescriptor = bare.errorNumber == EMFILE || bare.errorNumber == ENFILE;
+  probe.outcome = noDescriptor ? XServerProbe::Outcome::kNotProbed : XServerProbe::Outcome::kNoServer;
   return probe;
 }
 
 void XServerCheck::Close() {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
+  if (connection_ != nullptr) xcb_disconnect(static_cast<xcb_connection_t*>(connection_));
+  connection_ = nullptr;
 }
 
 std::string XServerProbeReason(const char* display, const XServerProbe& probe, int timeoutMs) {
@@ -202,9 +233,6 @@ std::string XServerProbeReason(const char* display, const XServerProbe& probe, i
     case XServerProbe::Outcome::kSilent:
       return "no display: " + server + " took the connection but did not answer within " +
              std::to_string(timeoutMs / 1000) + " s (is it hung or stopped?)";
-    case XServerProbe::Outcome::kClosed:
-      return "no display: " + server + " closed the connection without answering" +
-             (probe.errorNumber != 0 ? std::string(" (") + std::strerror(probe.errorNumber) + ")" : "");
     case XServerProbe::Outcome::kNoServer:
       return std::string("no X server listens there: ") + std::strerror(probe.errorNumber);
     default:

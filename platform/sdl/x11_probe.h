@@ -3,13 +3,16 @@
 // a server that accepts connections and never answers (one that hangs, or
 // is stopped; a forwarded display whose other end is gone) would keep the
 // program waiting for ever, with no window and nothing said.
-// Does: connect where Xlib would (the local socket, abstract first, or TCP
-//       port 6000 + N), send the connection set-up without credentials and
-//       wait for the first byte of any answer; the connection is kept open
-//       until Close, so that the server does not reset (or, started with
-//       -terminate, end) when it goes before the real one has come.
-// Does not: authenticate, or take the server's answer for a verdict on the
-//       real connection (which brings the credentials this one does not).
+// Does: make the connection as Xlib makes it (the same library, with the
+//       user's credentials: an ssh-forwarded display refuses a connection
+//       without them, and ssh then complains on the user's terminal) in a
+//       thread of its own, and wait a limited time for it; the connection
+//       is kept open until Close, so that the server does not reset (or,
+//       started with -terminate, end) when it goes before the real one has
+//       come. Where it failed, a bare connect to the same socket tells a
+//       place where nobody listens from a server that refused.
+// Does not: print anything (a server's refusal is printed by Xlib when SDL
+//       connects).
 #pragma once
 
 #include <optional>
@@ -28,10 +31,11 @@ std::optional<XServerAddress> ParseXDisplay(const char* display);
 
 struct XServerProbe {
   enum class Outcome {
-    kAnswered,   // it answered the set-up
+    kAnswered,   // the connection is made
     kNoServer,   // nobody listens there (errorNumber says why)
     kSilent,     // it took the connection and said nothing within the time
-    kClosed,     // it closed the connection without a word
+    kFailed,     // a server is there, but the connection failed (refused,
+                 // or closed): SDL, trying the same, says why
     kNotProbed,  // DISPLAY not understood, or no descriptor to be had
   };
   Outcome outcome = Outcome::kNotProbed;
@@ -49,11 +53,11 @@ class XServerCheck {
   void Close();
 
  private:
-  int fd_ = -1;
+  void* connection_ = nullptr;  // the connection library's, while open
 };
 
-// The fatal line's reason for an outcome other than kAnswered, kNotProbed:
-// names DISPLAY and what the server did.
+// The fatal line's reason for kSilent and kNoServer (for kNoServer, what
+// was found there): names DISPLAY and what the server did.
 std::string XServerProbeReason(const char* display, const XServerProbe& probe, int timeoutMs);
 
 }  // namespace sparkvale::sdl
