@@ -389,6 +389,10 @@ ROWS
     done
     ;;
   address_space)
+    if [ "${SPARKVALE_SANITIZED:-0}" = 1 ]; then
+      echo "SKIP: AddressSanitizer reserves terabytes of address space for itself and cannot start under ulimit -v"
+      exit 77
+    fi
     for renderer in "" software; do
       for megabytes in 100 200 250 300 400 500 700; do
         # shellcheck disable=SC2016  # expanded by the inner shell
