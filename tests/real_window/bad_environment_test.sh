@@ -33,6 +33,8 @@
 #                   bus of its own (no dbus-daemon or dbus-launch of this
 #                   display left after it), writes nothing under the home,
 #                   and shows its window without waiting on an autolaunch
+#   unwritable_home the same as a user whose home cannot be written (the
+#                   autolaunch waited there): the window within 2.5 s
 #   files_written   the run above under strace: no file opened for writing,
 #                   no folder made (with the default renderer and with SDL's
 #                   software renderer)
@@ -387,6 +389,32 @@ ROWS
         echo "ok: $label: window after $shown_ms ms, status 0, no bus left, nothing written${tracer[*]:+ (strace: no file opened for writing)}"
       fi
     done
+    ;;
+  unwritable_home)
+    # The autolaunch, where it can write nothing under the home, waited some
+    # 3 s before giving up and letting the program go on.
+    if [ "$(id -u)" -ne 0 ] || ! id -u sparkvale-test >/dev/null 2>&1 ||
+      ! runuser -u sparkvale-test -- test -x "$program"; then
+      echo "SKIP: needs root, the user sparkvale-test (scripts/setup.sh test) and a program that user can run"
+      exit 77
+    fi
+    start_ms=$(now_ms)
+    runuser -u sparkvale-test -- env -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR HOME=/nonexistent \
+      DISPLAY="$DISPLAY" SDL_VIDEODRIVER=x11 "$program" </dev/null >"$work/out" 2>"$work/err" &
+    pid=$!
+    track "$pid"
+    wait_for_window '^Sparkvale$' 15 || fail "no window: $(cat "$work/err")"
+    shown_ms=$(($(now_ms) - start_ms))
+    sleep 0.5
+    xdotool mousemove 300 200 click 1
+    wait_for_exit "$pid" 10 || fail "still running 10 s after the click"
+    if [ "$exit_status" -ne 0 ] || [ -s "$work/err" ] || [ "$shown_ms" -gt 2500 ]; then
+      echo "FAIL: a user whose home cannot be written, no session bus: window after $shown_ms ms, status" \
+        "$exit_status; stderr: $(cat "$work/err")"
+      failed=1
+    else
+      echo "ok: a user whose home cannot be written, no session bus: window after $shown_ms ms, status 0"
+    fi
     ;;
   address_space)
     if [ "${SPARKVALE_SANITIZED:-0}" = 1 ]; then
