@@ -85,7 +85,8 @@ class FakeXServer {
     if (server_.joinable()) server_.join();
     close(listener_);
   }
-  std::string Display() const { return ":" + std::to_string(number_); }
+  // Appended: GCC 12 warns wrongly (-Wrestrict) on a literal plus a string.
+  std::string Display() const { return std::string(":").append(std::to_string(number_)); }
 
  private:
   Does does_;
