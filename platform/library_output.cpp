@@ -5,7 +5,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <iterator>
 #include <set>
 
 #include "platform/control_characters.h"
@@ -46,6 +48,44 @@ std::string ReadHeld() {
   return text;
 }
 
+// A crash while output is held (a library's own abort, "double free or
+// corruption") would take with it what explains it: the held text is copied
+// to the real stderr first. Not in the sanitizer builds, whose own handlers
+// report a crash, on the real stderr.
+#if !defined(__SANITIZE_ADDRESS__)
+constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+struct sigaction crashHandlingBefore[std::size(kCrashSignals)];
+
+// Only async-signal-safe calls: pread, write, raise.
+void OnCrash(int number) {
+  char chunk[1024];
+  off_t at = 0;
+  ssize_t got = 0;
+  while (held >= 0 && (got = pread(held, chunk, sizeof chunk, at)) > 0) {
+    if (write(realStderr, chunk, static_cast<std::size_t>(got)) != got) break;
+    at += got;
+  }
+  // SA_RESETHAND gave the signal its default action back.
+  raise(number);
+}
+
+void PassCrashesOn(bool on) {
+  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
+    if (on) {
+      struct sigaction pass {};
+      pass.sa_handler = OnCrash;
+      sigemptyset(&pass.sa_mask);
+      pass.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
+      sigaction(kCrashSignals[i], &pass, &crashHandlingBefore[i]);
+    } else {
+      sigaction(kCrashSignals[i], &crashHandlingBefore[i], nullptr);
+    }
+  }
+}
+#else
+void PassCrashesOn(bool) {}
+#endif
+
 }  // namespace
 
 void HoldLibraryOutput() {
@@ -63,6 +103,7 @@ void HoldLibraryOutput() {
   held = file;
   realStderr = saved;
   PointSanitizerReportsAt(realStderr);
+  PassCrashesOn(true);
 }
 
 std::string TakeLibraryOutput() {
@@ -74,6 +115,7 @@ std::string TakeLibraryOutput() {
 std::string ReleaseLibraryOutput() {
   std::string text = ReadHeld();
   if (held < 0) return text;
+  PassCrashesOn(false);
   dup2(realStderr, 2);
   close(realStderr);
   close(held);

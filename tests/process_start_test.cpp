@@ -1,12 +1,15 @@
 // What the process sets up before the display: the signals that end it, and
 // the libraries' stderr held during the start-up.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -99,6 +102,37 @@ TEST(LibraryOutput, IsHeldOffStderrUntilReleasedAndStderrIsTheSameFileAgain) {
   EXPECT_EQ(after.st_dev, before.st_dev);
   EXPECT_EQ(ProgramErrorDescriptor(), 2);
   EXPECT_EQ(ReleaseLibraryOutput(), "") << "released twice";
+}
+
+// A library that aborts while its output is held ("double free or
+// corruption") must not take its last words with it.
+TEST(LibraryOutput, ReachesStderrWhenTheProcessCrashesWhileHeld) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers report crashes themselves";
+#else
+  char path[] = "/tmp/sparkvale-crash-output.XXXXXX";
+  const int file = mkstemp(path);
+  ASSERT_GE(file, 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    dup2(file, 2);
+    HoldLibraryOutput();
+    std::fputs("free(): double free detected\n", stderr);
+    std::fflush(stderr);
+    std::abort();
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::string written(256, '\0');
+  written.resize(static_cast<std::size_t>(std::max<ssize_t>(pread(file, written.data(), written.size(), 0), 0)));
+  close(file);
+  unlink(path);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGABRT);
+  EXPECT_EQ(written, "free(): double free detected\n");
+#endif
 }
 
 TEST(LibraryOutput, BecomesOneClauseOfQuotedLinesWithoutBlanksRepeatsOrControlCharacters) {
