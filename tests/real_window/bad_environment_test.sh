@@ -108,8 +108,14 @@ expect_runs() {  # WHAT ALLOWED COMMAND...
     return
   fi
   local shown_ms=$(($(now_ms) - start_ms))
+  local shown=1
+  find_shown_window '^Sparkvale$' || shown=0
   kill -TERM "$pid"
-  if ! wait_for_end "$pid"; then
+  if [ "$shown" = 0 ]; then
+    echo "FAIL: $what: still running, and no window, 15 s after the start"
+    failed=1
+    wait_for_end "$pid" || true
+  elif ! wait_for_end "$pid"; then
     echo "FAIL: $what: still running $(end_limit_ms) ms after SIGTERM"
     failed=1
   elif [ "$exit_status" -ne 0 ] || [ -s "$work/err" ]; then
