@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -96,6 +97,9 @@ class FakeXServer {
 };
 
 TEST(XServerProbe, TellsARefusingOrClosingServerFromOneThatSaysNothingOrIsNotThere) {
+  // As in the program (IgnoreBrokenPipes): the connection library writes its
+  // set-up to a server that may have closed the connection already.
+  std::signal(SIGPIPE, SIG_IGN);
   using Outcome = XServerProbe::Outcome;
   const struct {
     FakeXServer::Does does;

@@ -12,7 +12,8 @@
 //       come. Where it failed, a bare connect to the same socket tells a
 //       place where nobody listens from a server that refused.
 // Does not: print anything (a server's refusal is printed by Xlib when SDL
-//       connects).
+//       connects); ignore SIGPIPE, which a server that closes the connection
+//       at once raises here as it does in Xlib (the program ignores it).
 #pragma once
 
 #include <optional>
