@@ -3,6 +3,7 @@
 #include "platform/sdl/x11_probe.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -71,6 +72,11 @@ class FakeXServer {
       server_ = std::thread([this] {
         const int client = accept(listener_, nullptr, nullptr);
         if (client < 0) return;
+        // The client's set-up first: answered before it, the refusal
+        // might never be read.
+        pollfd setUp{client, POLLIN, 0};
+        char request[256];
+        if (poll(&setUp, 1, 2000) == 1) (void)!recv(client, request, sizeof request, 0);
         if (does_ == Does::kRefuse) {
           // Status 0 (failed), the reason's length, protocol 11.0, the
           // length of what follows in 4-byte units, the reason padded.
@@ -104,10 +110,11 @@ TEST(XServerProbe, TellsARefusingOrClosingServerFromOneThatSaysNothingOrIsNotThe
   const struct {
     FakeXServer::Does does;
     Outcome outcome;
+    const char* printed;  // by the connection library, as when Xlib connects
   } cases[] = {
-      {FakeXServer::Does::kRefuse, Outcome::kFailed},
-      {FakeXServer::Does::kClose, Outcome::kFailed},
-      {FakeXServer::Does::kNothing, Outcome::kSilent},
+      {FakeXServer::Does::kRefuse, Outcome::kFailed, "refused\n"},
+      {FakeXServer::Does::kClose, Outcome::kFailed, ""},
+      {FakeXServer::Does::kNothing, Outcome::kSilent, ""},
   };
   for (const auto& c : cases) {
     FakeXServer server(c.does);
@@ -118,7 +125,11 @@ TEST(XServerProbe, TellsARefusingOrClosingServerFromOneThatSaysNothingOrIsNotThe
     const auto took = std::chrono::steady_clock::now() - started;
     const std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_EQ(probe.outcome, c.outcome) << server.Display() << " errno " << probe.errorNumber;
-    EXPECT_EQ(printed, "") << "the refusal is SDL's to report, through Xlib";
+    if (*c.printed == '\0') {
+      EXPECT_EQ(printed, "");
+    } else {
+      EXPECT_EQ(printed.rfind(c.printed, 0), 0u) << "printed: " << printed;
+    }
     if (c.outcome == Outcome::kSilent) {
       EXPECT_GE(took, std::chrono::milliseconds(290));
       EXPECT_LT(took, std::chrono::milliseconds(2000));

@@ -11,8 +11,9 @@
 //       started with -terminate, end) when it goes before the real one has
 //       come. Where it failed, a bare connect to the same socket tells a
 //       place where nobody listens from a server that refused.
-// Does not: print anything (a server's refusal is printed by Xlib when SDL
-//       connects); ignore SIGPIPE, which a server that closes the connection
+// Does not: keep the connection library from printing a server's refusal
+//       on stderr, as it does when Xlib connects (the program holds that
+//       output, platform/library_output.h); ignore SIGPIPE, which a server that closes the connection
 //       at once raises here as it does in Xlib (the program ignores it).
 #pragma once
 
