@@ -7,12 +7,15 @@
 #include "app/measure_in_memory.h"
 #include "app/process_setup.h"
 #include "app/run_program.h"
+#include "platform/end_signals.h"
+#include "platform/library_output.h"
 #include "platform/sdl/sdl_runtime.h"
 
 int main(int argc, char** argv) {
   // Nothing can be reported without the standard streams.
   if (!sparkvale::OpenStandardStreams()) return 1;
   sparkvale::IgnoreBrokenPipes();
+  sparkvale::TakeEndSignals();
   const sparkvale::CommandLine command = sparkvale::ReadCommandLine(argc, argv);
   if (const auto status = sparkvale::AnswerCommandLine(command, SPARKVALE_VERSION, std::cout, std::cerr)) {
     return *status;
@@ -20,6 +23,7 @@ int main(int argc, char** argv) {
   if (command.action == sparkvale::CommandLine::Action::Measure) {
     return sparkvale::RunMeasureInMemory(command.measure, std::cout, std::cerr);
   }
-  sparkvale::EndOnHangUpAsOnTerminate();
+  // Until the start-up has worked (platform/library_output.h).
+  sparkvale::HoldLibraryOutput();
   return sparkvale::RunProgram([] { return std::make_unique<sparkvale::sdl::SdlRuntime>(); }, std::cerr);
 }

@@ -26,26 +26,4 @@ bool OpenStandardStreams() {
 
 void IgnoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
 
-namespace {
-
-// The display backend turns SIGTERM into the close request; raise is
-// async-signal-safe and runs that handler at once, in this thread.
-void HandOnAsTerminate(int) {
-  const int saved = errno;
-  raise(SIGTERM);
-  errno = saved;
-}
-
-}  // namespace
-
-void EndOnHangUpAsOnTerminate() {
-  struct sigaction current {};
-  if (sigaction(SIGHUP, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
-  struct sigaction hand_on {};
-  hand_on.sa_handler = HandOnAsTerminate;
-  sigemptyset(&hand_on.sa_mask);
-  hand_on.sa_flags = SA_RESTART;
-  sigaction(SIGHUP, &hand_on, nullptr);
-}
-
 }  // namespace sparkvale

@@ -16,9 +16,4 @@ bool OpenStandardStreams();
 // way it would have: a fatal error still exits with status 1.
 void IgnoreBrokenPipes();
 
-// SIGHUP (the terminal that started the program was closed) ends the program
-// the orderly way, as SIGTERM does: it is handed on as SIGTERM. A SIGHUP
-// that the parent set to be ignored (nohup) stays ignored.
-void EndOnHangUpAsOnTerminate();
-
 }  // namespace sparkvale

@@ -5,12 +5,23 @@
 
 #include "app/form1.h"
 #include "platform/errors.h"
+#include "platform/library_output.h"
+#include "platform/text.h"
 
 namespace sparkvale {
 
 namespace {
 
-void ReportFatal(std::ostream& errors, const char* what) { errors << "sparkvale: fatal error: " << what << '\n'; }
+// What the libraries printed while the start-up was held (library_output.h)
+// explains the failure at times (Xlib's "Authorization required"): it is
+// part of the one line, after the program's own reason.
+void ReportFatal(std::ostream& errors, const char* what) {
+  const std::string held = LibraryOutputClause(ReleaseLibraryOutput());
+  // A file name or a library's message in it must not split the line.
+  errors << "sparkvale: fatal error: " << text::Escaped(what);
+  if (!held.empty()) errors << " (libraries wrote: " << held << ')';
+  errors << '\n';
+}
 
 // A fatal error must not leave the user's screen taken by a dead program:
 // give back the display mode and the normal cooperative level, as the

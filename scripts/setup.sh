@@ -48,6 +48,9 @@ test_packages=(
   # The Wayland rows of the desktop matrix: compositors, screenshots, a virtual keyboard, XWayland,
   # libdecor's plugin for SDL, sway's tree read with jq, libwayland for the click helper and probe tests
   sway cage weston grim wtype xwayland libdecor-0-plugin-1-cairo jq libwayland-dev
+  # The bad-environment rows: the autolaunch a run must not start (dbus-launch), file writes seen with
+  # strace, an X output turned off with xrandr, a font cache made with fc-cache
+  dbus-x11 strace x11-xserver-utils fontconfig
   # The X11 rows of the desktop matrix: window managers, a session bus, wmctrl
   xfwm4 fluxbox awesome twm icewm metacity jwm i3-wm herbstluftwm matchbox-window-manager dbus wmctrl
   python3  # the desktop matrix itself (tests/real_window/desktop_matrix.py, the standard library only)

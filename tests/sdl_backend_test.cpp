@@ -370,5 +370,34 @@ TEST(NoDisplay, IsReportedBeforeSdlGuessesADriver) {
   }
 }
 
+// SDL's own reason is what the user needs ("kmsdrm not available", "No
+// available displays"), with where SDL went.
+TEST(NoDisplay, SdlsOwnReasonIsKeptWithWhereItWent) {
+  const struct {
+    const char* driver;
+    const char* display;
+    const char* sdlError;
+    long openFileLimit;
+    const char* expected;
+  } cases[] = {
+      {"kmsdrm", ":7", "kmsdrm not available", 1024,
+       "no display: SDL could not start video with SDL_VIDEODRIVER=kmsdrm: kmsdrm not available"},
+      {nullptr, ":7", "No available displays", -1,
+       "no display: SDL could not start video on DISPLAY=:7: No available displays"},
+      {"x11", nullptr, "x11 not available", 1024,
+       "no display: SDL could not start video with SDL_VIDEODRIVER=x11: x11 not available (neither DISPLAY nor "
+       "WAYLAND_DISPLAY is set)"},
+      {nullptr, ":7", "x11 not available", 4,
+       "no display: SDL could not start video on DISPLAY=:7: x11 not available (at most 4 files may be open at once: "
+       "ulimit -n)"},
+  };
+  for (const auto& c : cases) {
+    DisplayEnvironment environment;
+    environment.videoDriver = c.driver;
+    environment.display = c.display;
+    EXPECT_EQ(VideoStartFailureReason(environment, c.sdlError, c.openFileLimit), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace sparkvale::sdl

@@ -4,10 +4,14 @@
 // the compositor's configures of the toplevel make of the full screen.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <wayland-client.h>
 #include <wayland-server.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -51,6 +55,10 @@ TEST(VideoDriverChoice, FollowsTheDisplaysNamedAndWhatTheCompositorOffers) {
       {"Wayland asked for by name, no seat", "wayland", nullptr, nullptr, kWithoutSeat, 26, "", "offers no input seat"},
       {"Wayland asked for by name, with a seat", "wayland", nullptr, "wayland-1", kWithSeat, 26, "", nullptr},
       {"X11 asked for by name, no seat", "x11", ":0", "wayland-1", kWithoutSeat, 26, "", nullptr},
+      {"both, the compositor silent", nullptr, ":0", "wayland-1", kSilent, 26, "x11", nullptr},
+      {"only Wayland, silent", nullptr, nullptr, "wayland-1", kSilent, 30, "",
+       "the Wayland compositor at WAYLAND_DISPLAY=wayland-1 took the connection but did not answer within 5 s"},
+      {"Wayland asked for by name, silent", "wayland", ":0", "wayland-1", kSilent, 30, "", "did not answer within"},
       {"nothing named", nullptr, nullptr, nullptr, kUnreachable, 26, "", "neither DISPLAY nor WAYLAND_DISPLAY"},
       {"empty values", "", "", "", kUnreachable, 26, "", "neither DISPLAY nor WAYLAND_DISPLAY"},
   };
@@ -170,6 +178,27 @@ TEST_F(CompositorProbe, TellsASeatFromNone) {
     ASSERT_TRUE(compositor.Listening());
     EXPECT_EQ(ProbeWaylandCompositor(), withSeat ? kWithSeat : kWithoutSeat);
   }
+}
+
+// A compositor that is stopped or hung takes the connection into its
+// socket's queue and never answers: the look gives up in time.
+TEST_F(CompositorProbe, GivesUpOnACompositorThatTakesTheConnectionAndNeverAnswers) {
+  const ScopedVariable runtime("XDG_RUNTIME_DIR", runtime_.c_str());
+  const ScopedVariable name("WAYLAND_DISPLAY", "silent");
+  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un where{};
+  where.sun_family = AF_UNIX;
+  const std::string path = runtime_ + "/silent";
+  ASSERT_LT(path.size(), sizeof where.sun_path);
+  std::memcpy(where.sun_path, path.c_str(), path.size());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(ProbeWaylandCompositor(300), kSilent);
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(took, std::chrono::milliseconds(290));
+  EXPECT_LT(took, std::chrono::milliseconds(2000));
+  close(listener);
 }
 
 TEST_F(CompositorProbe, FindsNobodyWhereNoneListensAndSaysNothingOfItsOwn) {

@@ -3,6 +3,8 @@
 // which monitor a window is on and whether it covers it, and how covering
 // feeds the held state.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -72,6 +74,19 @@ TEST(XConnectionLost, SaysTheServerHungUpOrWhatFailed) {
     EXPECT_EQ(x11::ConnectionLostReason(":5", c.errorNumber), c.expected) << "errno " << c.errorNumber;
   }
   EXPECT_EQ(x11::ConnectionLostReason(nullptr, EIO), "the X server: Input/output error");
+}
+
+// Xlib reports a connection that the server closed with errno as it was:
+// left from an earlier call, it named a file not found.
+TEST(XConnectionLost, TheReasonIsAskedOfTheConnectionNotOfAStaleErrno) {
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  EXPECT_EQ(x11::ConnectionErrorNumber(ends[0], ENOENT), ENOENT) << "still open: nothing better is known";
+  // Events the server sent before it went wait ahead of the end.
+  ASSERT_EQ(write(ends[1], "unread events", 13), 13);
+  close(ends[1]);
+  EXPECT_EQ(x11::ConnectionErrorNumber(ends[0], ENOENT), 0) << "the other end closed it";
+  close(ends[0]);
 }
 
 TEST(XIconProperty, HoldsBothImagesInOrderWithTheirColours) {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/end_signals.h"
 #include "platform/errors.h"
 #include "platform/sdl/screen_saver.h"
 #include "platform/sdl/wayland_window.h"
@@ -20,6 +21,8 @@ void EventPump::PumpMessages(FormEvents* form) {
   FollowCompositor();
   // Every loss and recovery of the full screen comes through here.
   FollowThePicture(state_.window, state_.exclusive.Held());
+  // SIGTERM, SIGINT or SIGHUP: the same as the window manager's close.
+  if (OrderlyEndRequested() && form != nullptr) form->OnCloseRequest();
   // A window destroyed by another program cannot come back: the run ends
   // as at any display failure, with one line saying so.
   const std::string gone = x11::WindowGoneReason();

@@ -1,7 +1,9 @@
 // The real runtime; see sdl_runtime.h.
 #include "platform/sdl/sdl_runtime.h"
 
+#include "platform/end_signals.h"
 #include "platform/errors.h"
+#include "platform/library_output.h"
 #include "platform/sdl/wayland_window.h"
 
 namespace sparkvale::sdl {
@@ -11,6 +13,7 @@ SdlRuntime::SdlRuntime() : state_(std::make_shared<DisplayState>()), pump_(*stat
 }
 
 SdlRuntime::~SdlRuntime() {
+  ReleaseLibraryOutput();
   // Renderer and fonts go before the window, the window before SDL itself.
   state_->Close();
   window_.reset();
@@ -19,6 +22,9 @@ SdlRuntime::~SdlRuntime() {
 void SdlRuntime::Load(FormEvents& form) {
   if (!window_) {
     window_.emplace();
+    // From here on there is something to give back: a signal to end asks
+    // for the orderly end, which the message pump carries out.
+    EndSignalsAskForOrderlyEnd();
     state_->window = window_->Get();
     state_->windowId = window_->Id();
     // On Wayland the renderer waits for the full screen (SetFullScreen): its
@@ -58,6 +64,10 @@ void SdlRuntime::ShowNow(bool fullScreen, const char* operation) {
 
 void SdlRuntime::PumpMessages() {
   if (showPending_) ShowNow(false, "the message pump");
+  // The first pump comes once the start-up has worked (the window shown,
+  // the font found, the first frame drawn): what the libraries said on the
+  // way is not the user's business.
+  ReleaseLibraryOutput();
   RefuseIfCompositorGone();
   pump_.PumpMessages(form_);
 }

@@ -3,7 +3,10 @@
 // interface's root object.
 // Does: everything Runtime promises; see window.h, event_pump.h,
 //       direct_draw.h and surface.h for each part.
-// Does not: run without a display (the constructor refuses, saying why).
+// Does not: run without a display (the constructor refuses, saying why);
+//       catch signals: a process that takes them (TakeEndSignals, in
+//       platform/end_signals.h) has each of them end the run the orderly way
+//       once the window exists, at the next message pump.
 #pragma once
 
 #include <memory>

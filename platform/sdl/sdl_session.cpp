@@ -3,13 +3,16 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <string_view>
 
 #include "platform/errors.h"
 #include "platform/sdl/screen_saver.h"
+#include "platform/sdl/session_bus.h"
 #include "platform/sdl/x11_errors.h"
+#include "platform/sdl/x11_probe.h"
 
 namespace sparkvale::sdl {
 
@@ -41,8 +44,31 @@ std::string NamedDisplays(const char* display, const char* waylandDisplay) {
 
 }  // namespace
 
-std::string UnopenedDisplayReason(const char* display, const char* waylandDisplay) {
-  return "no display: cannot open " + NamedDisplays(display, waylandDisplay) + " (is the display server running?)";
+std::string UnopenedDisplayReason(const char* display, const char* waylandDisplay, const std::string& why) {
+  return "no display: cannot open " + NamedDisplays(display, waylandDisplay) + " (" +
+         (why.empty() ? "is the display server running?" : why) + ")";
+}
+
+std::string VideoStartFailureReason(const DisplayEnvironment& environment, const std::string& sdlError,
+                                    long openFileLimit) {
+  std::string where;
+  if (IsSet(environment.videoDriver)) {
+    where = std::string(" with SDL_VIDEODRIVER=") + environment.videoDriver;
+  } else {
+    const std::string named = NamedDisplays(environment.display, environment.waylandDisplay);
+    if (!named.empty()) where = " on " + named;
+  }
+  std::string reason = "no display: SDL could not start video" + where + ": " +
+                       (sdlError.empty() ? std::string("it gave no reason") : sdlError);
+  if (!IsSet(environment.display) && !IsSet(environment.waylandDisplay)) {
+    reason += " (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+  }
+  // SDL says only that the driver is not available when a descriptor for
+  // its second connection or for a library it loads could not be had.
+  if (openFileLimit >= 0 && openFileLimit < kFewestOpenFiles) {
+    reason += " (at most " + std::to_string(openFileLimit) + " files may be open at once: ulimit -n)";
+  }
+  return reason;
 }
 
 namespace {
@@ -56,6 +82,13 @@ std::string NoSeatReason(const DisplayEnvironment& environment) {
          " run under XWayland";
 }
 
+std::string SilentCompositorReason(const DisplayEnvironment& environment) {
+  const std::string named = IsSet(environment.waylandDisplay) ? std::string(environment.waylandDisplay) : "wayland-0";
+  return "no display: the Wayland compositor at WAYLAND_DISPLAY=" + named +
+         " took the connection but did not answer within " + std::to_string(kServerAnswerMs / 1000) +
+         " s (is it hung or stopped?)";
+}
+
 }  // namespace
 
 bool MightUseWayland(const char* videoDriver, const char* waylandDisplay) {
@@ -67,7 +100,10 @@ DriverChoice ChooseVideoDriver(const DisplayEnvironment& environment) {
                            SdlWaylandNeedsSeat(environment.sdlMajor, environment.sdlMinor);
   if (IsSet(environment.videoDriver)) {
     // Asked for by name: SDL goes there, and must not die there.
-    if (std::string_view(environment.videoDriver) == "wayland" && seatMissing) return {"", NoSeatReason(environment)};
+    if (std::string_view(environment.videoDriver) == "wayland") {
+      if (seatMissing) return {"", NoSeatReason(environment)};
+      if (environment.compositor == WaylandCompositor::kSilent) return {"", SilentCompositorReason(environment)};
+    }
     return {};
   }
   const std::string missing = MissingDisplayReason(nullptr, environment.display, environment.waylandDisplay);
@@ -77,21 +113,39 @@ DriverChoice ChooseVideoDriver(const DisplayEnvironment& environment) {
   // would try Wayland after a failed X11, whose library then prints its own
   // complaint on stderr.
   if (IsSet(environment.waylandDisplay)) {
-    if (environment.compositor != WaylandCompositor::kUnreachable && !seatMissing) return {"wayland", ""};
+    const bool answers = environment.compositor != WaylandCompositor::kUnreachable &&
+                         environment.compositor != WaylandCompositor::kSilent;
+    if (answers && !seatMissing) return {"wayland", ""};
     if (IsSet(environment.display)) return {"x11", ""};
     if (seatMissing) return {"", NoSeatReason(environment)};
+    if (environment.compositor == WaylandCompositor::kSilent) return {"", SilentCompositorReason(environment)};
     return {"", UnopenedDisplayReason(environment.display, environment.waylandDisplay)};
   }
   return {"x11", ""};
 }
 
+namespace {
+
+long OpenFileLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return -1;
+  return static_cast<long>(limit.rlim_cur);
+}
+
+bool GoesToX11(const DisplayEnvironment& environment, const DriverChoice& choice) {
+  return IsSet(environment.videoDriver) ? std::string_view(environment.videoDriver) == "x11" : choice.driver == "x11";
+}
+
+}  // namespace
+
 SdlSession::SdlSession() {
+  KeepSessionBusFromAutolaunching();
   DisplayEnvironment environment;
   environment.videoDriver = std::getenv("SDL_VIDEODRIVER");
   environment.display = std::getenv("DISPLAY");
   environment.waylandDisplay = std::getenv("WAYLAND_DISPLAY");
   if (MightUseWayland(environment.videoDriver, environment.waylandDisplay)) {
-    environment.compositor = ProbeWaylandCompositor();
+    environment.compositor = ProbeWaylandCompositor(kServerAnswerMs);
   }
   SDL_version linked{};
   SDL_GetVersion(&linked);
@@ -101,6 +155,29 @@ SdlSession::SdlSession() {
   const DriverChoice choice = ChooseVideoDriver(environment);
   if (!choice.refusal.empty()) RaiseNoDisplay(choice.refusal);
   if (!choice.driver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, choice.driver.c_str());
+  // Xlib waits for ever for a server that takes the connection and never
+  // answers; this look does not. Kept open until SDL has connected.
+  XServerCheck xServer;
+  if (GoesToX11(environment, choice)) {
+    const XServerProbe probe = xServer.Probe(environment.display, kServerAnswerMs);
+    if (probe.outcome == XServerProbe::Outcome::kNoServer) {
+      RaiseNoDisplay(UnopenedDisplayReason(environment.display, environment.waylandDisplay,
+                                           XServerProbeReason(environment.display, probe, kServerAnswerMs)));
+    }
+    if (probe.outcome == XServerProbe::Outcome::kSilent) {
+      RaiseNoDisplay(XServerProbeReason(environment.display, probe, kServerAnswerMs));
+    }
+  }
+
+  // The program takes SIGINT and SIGTERM itself (platform/end_signals.h):
+  // SDL's handlers would turn them into a quit event even while nothing is
+  // there yet to take it, as while the display connection is made.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // SDL's software renderer otherwise draws through a texture of an OpenGL
+  // renderer made for the purpose, which loads the GL driver it was chosen
+  // to avoid (and Mesa's software rasteriser crashes, SIGSEGV, where the
+  // address space is limited): it draws straight into the window instead.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
   // On Wayland the compositor's word for "this window is the active one" is
   // the toplevel's activated state, which the backend reads from the
@@ -119,11 +196,22 @@ SdlSession::SdlSession() {
 
   // Before SDL opens the display, so that SDL's own handler hands X errors on.
   x11::InstallErrorHandlers();
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    const std::string named = NamedDisplays(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
-    if (!named.empty()) RaiseNoDisplay(UnopenedDisplayReason(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")));
-    RaiseNoDisplay(std::string("no display: SDL could not start video: ") + SDL_GetError() +
-                   " (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+  const int started = SDL_Init(SDL_INIT_VIDEO);
+  xServer.Close();
+  if (started != 0) {
+    const std::string sdlError = SDL_GetError();
+    // A server that answered a moment ago and is gone now ended while SDL
+    // connected: that is the reason, not SDL's "not available".
+    if (GoesToX11(environment, choice)) {
+      const XServerProbe again = xServer.Probe(environment.display, kServerAnswerMs / 5);
+      xServer.Close();
+      if (again.outcome == XServerProbe::Outcome::kNoServer) {
+        RaiseNoDisplay(std::string("no display: the X server at DISPLAY=") + environment.display +
+                       " ended while the connection was made (" +
+                       XServerProbeReason(environment.display, again, kServerAnswerMs) + ")");
+      }
+    }
+    RaiseNoDisplay(VideoStartFailureReason(environment, sdlError, OpenFileLimit()));
   }
   const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   headless_ = driver == "offscreen" || driver == "dummy";

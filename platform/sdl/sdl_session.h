@@ -63,7 +63,19 @@ bool MightUseWayland(const char* videoDriver, const char* waylandDisplay);
 std::string MissingDisplayReason(const char* videoDriver, const char* display, const char* waylandDisplay);
 
 // The reason given when the displays named by DISPLAY and WAYLAND_DISPLAY
-// (null = unset; one at least is set) could not be opened.
-std::string UnopenedDisplayReason(const char* display, const char* waylandDisplay);
+// (null = unset; one at least is set) could not be opened; `why` (if not
+// empty) says what was found there.
+std::string UnopenedDisplayReason(const char* display, const char* waylandDisplay, const std::string& why = {});
+
+// How long an X server may take to answer a new connection.
+inline constexpr int kServerAnswerMs = 5000;
+// Below this limit on open files (ulimit -n) the display cannot be opened.
+inline constexpr long kFewestOpenFiles = 16;
+
+// The reason given when SDL_Init failed: SDL's own error, where SDL went
+// (the driver asked for, or the displays named), and the limit on open
+// files where it is too low for SDL (-1: none).
+std::string VideoStartFailureReason(const DisplayEnvironment& environment, const std::string& sdlError,
+                                    long openFileLimit);
 
 }  // namespace sparkvale::sdl

@@ -10,12 +10,15 @@ namespace sparkvale::sdl {
 
 enum class WaylandCompositor {
   kUnreachable,  // no socket, nobody listening, or the connection failed
+  kSilent,       // it took the connection and did not answer in time
   kWithoutSeat,  // it answers, but offers no wl_seat
   kWithSeat,
 };
 
-// Uses WAYLAND_DISPLAY and XDG_RUNTIME_DIR as SDL would.
-WaylandCompositor ProbeWaylandCompositor();
+// Uses WAYLAND_DISPLAY and XDG_RUNTIME_DIR as SDL would. Waits at most
+// `timeoutMs` for the answer (a hung or stopped compositor never gives one,
+// and SDL would wait for it for ever).
+WaylandCompositor ProbeWaylandCompositor(int timeoutMs = 5000);
 
 // Whether this SDL (the library loaded, not the headers built against) needs
 // a seat to start its Wayland driver.

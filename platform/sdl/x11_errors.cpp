@@ -2,12 +2,21 @@
 #include "platform/sdl/x11_errors.h"
 
 #include <X11/Xlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+// Xlib's True and False are macros, which would rename the values of the
+// program's own Boolean (platform/types.h); this file uses neither.
+#undef True
+#undef False
+
+#include "platform/library_output.h"
+#include "platform/text.h"
 
 namespace sparkvale::sdl::x11 {
 
@@ -32,12 +41,16 @@ int OnError(Display*, XErrorEvent* error) {
 // full screen). It writes the one line and ends at once, without running
 // library exit code that might touch the dead connection again.
 int OnConnectionLost(Display* display) {
-  const int errorNumber = errno;
-  const std::string line = "sparkvale: fatal error: the display connection was lost: " +
-                           ConnectionLostReason(display != nullptr ? DisplayString(display) : nullptr, errorNumber) +
-                           "\n";
+  const int errorNumber = display != nullptr ? ConnectionErrorNumber(ConnectionNumber(display), errno) : errno;
+  std::string line =
+      "sparkvale: fatal error: the display connection was lost: " +
+      text::Escaped(ConnectionLostReason(display != nullptr ? DisplayString(display) : nullptr, errorNumber));
+  const std::string held = LibraryOutputClause(TakeLibraryOutput());
+  if (!held.empty()) line += " (libraries wrote: " + held + ")";
+  line += "\n";
   std::fflush(stdout);
-  const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+  // The real stderr, also while the start-up holds the libraries' output.
+  const ssize_t written = write(ProgramErrorDescriptor(), line.data(), line.size());
   (void)written;  // nothing more can be done if stderr is gone
   _exit(1);
 }
@@ -73,6 +86,22 @@ ErrorVerdict ClassifyError(unsigned char errorCode, unsigned long resourceId, un
   const bool noSuchWindow = errorCode == BadWindow || errorCode == BadDrawable;
   if (noSuchWindow && watched != 0 && resourceId == watched) return ErrorVerdict::WindowGone;
   return ErrorVerdict::Ignore;
+}
+
+int ConnectionErrorNumber(int fd, int errorNumberThen) {
+  // What the server sent before it went may still wait unread ahead of the
+  // end: it is read and dropped, as the connection is not used again.
+  char unread[4096];
+  ssize_t got = 0;
+  do {
+    got = recv(fd, unread, sizeof unread, MSG_DONTWAIT);
+  } while (got > 0 || (got < 0 && errno == EINTR));
+  if (got == 0) return 0;  // the other end closed it
+  if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EBADF && errno != ENOTSOCK) return errno;
+  int pending = 0;
+  socklen_t size = sizeof pending;
+  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &size) == 0 && pending != 0) return pending;
+  return errorNumberThen;
 }
 
 std::string ConnectionLostReason(const char* displayName, int errorNumber) {

@@ -34,6 +34,14 @@ void NoteWindowDestroyed();
 enum class ErrorVerdict { Ignore, WindowGone };
 ErrorVerdict ClassifyError(unsigned char errorCode, unsigned long resourceId, unsigned long watchedWindow);
 
+// Why the connection on descriptor `fd` failed, asked of the connection
+// itself: 0 when the other end closed it (what it sent before is read and
+// dropped), else the socket's error, else `errorNumberThen` (errno when Xlib
+// reported the loss). Xlib reports a connection that the server closed with
+// errno untouched, which may be left from any earlier call (a file looked
+// for and not found). Only for a connection that is not used again.
+int ConnectionErrorNumber(int fd, int errorNumberThen);
+
 // The fatal line's reason when the connection to DISPLAY-NAME is lost;
 // `errorNumber` is errno at that moment (0 when the server closed it).
 std::string ConnectionLostReason(const char* displayName, int errorNumber);

@@ -5,7 +5,9 @@
 # Usage: bad_environment_test.sh CASE PROGRAM WATCHER
 #   no_font         fontconfig finds no font: no folders, an empty folder, a
 #                   folder whose only "font" is not one; status 1 and one line
-#                   on stderr naming what is missing
+#                   on stderr naming what is missing; a cached font whose
+#                   file is no font now, its name holding control characters:
+#                   the same, the name escaped
 #   palette_screen  an 8-bit palette screen, on which no renderer can draw;
 #                   the same
 #   arguments       --help and --version answer on stdout with status 0,
@@ -13,6 +15,35 @@
 #                   one line on stderr and status 2, and --measure measures
 #                   with no window; the watcher (x_window_watch) must see no
 #                   window of the program's
+#   silent_server   an X server that takes connections and never answers (a
+#                   stopped Xvfb), with a session bus and without: one line
+#                   within 10 s; SIGTERM, SIGINT or SIGHUP meanwhile end it
+#                   within a second with the status a shell expects (128 + N)
+#   sdl_reasons     SDL fails to start (a driver that is not there, no
+#                   compositor, 4 open files, a server with no active output,
+#                   a server that refuses the client): one line with SDL's
+#                   own reason, and the server's refusal in it
+#   server_killed_early  the X server killed 0.05 to 0.6 s into the start-up:
+#                   one line naming the server's end, never a stale errno
+#   inherited_signals  SIGTERM, SIGINT, SIGHUP inherited as blocked or
+#                   ignored: each still ends the running program, status 0
+#   chatter         libraries that complain (an empty fontconfig file, no GL
+#                   driver): a run with nothing on stderr; a fatal error with
+#                   one line, the complaint folded into it
+#   session_bus     no session bus and an empty home: the program starts no
+#                   bus of its own (no dbus-daemon or dbus-launch of this
+#                   display left after it), writes nothing under the home,
+#                   and shows its window without waiting on an autolaunch
+#   unwritable_home the same as a user whose home cannot be written (the
+#                   autolaunch waited there): the window within 2.5 s
+#   files_written   the run above under strace: no file opened for writing,
+#                   no folder made (with the default renderer and with SDL's
+#                   software renderer)
+#   address_space   address-space limits (ulimit -v) of 100 to 700 MB, with
+#                   the default renderer and with SDL's software renderer:
+#                   each runs (then ends on SIGTERM with status 0 and nothing
+#                   on stderr) or ends with status 1 and one line, never by a
+#                   signal
 # Every other X screen gives the 640 x 480 x 16 picture, scaled to the
 # desktop's size (16-bit and 200 x 100 screens too); the backend accepts no
 # other mode. A refused mode is tested on the simulator
@@ -36,10 +67,12 @@ expect() {  # WHAT STATUS STREAM LINES TEXT COMMAND...
   local other=out status=0 start_ms took
   [ "$stream" = err ] || other=err
   start_ms=$(now_ms)
-  timeout 10 "$@" </dev/null >"$work/out" 2>"$work/err" || status=$?
+  # SIGKILL 5 s after the SIGTERM: a program deaf to it must not hang the test.
+  timeout -k 5 10 "$@" </dev/null >"$work/out" 2>"$work/err" || status=$?
   took=$(($(now_ms) - start_ms))
   if [ "$status" -ne "$want" ]; then
-    echo "FAIL: $what: exit status $status, not $want (124 = hung, >128 = crashed); stderr: $(cat "$work/err")"
+    echo "FAIL: $what: exit status $status, not $want (124 = hung, 137 = hung deaf to SIGTERM, >128 = a signal);" \
+      "stderr: $(cat "$work/err")"
     failed=1
   elif [ "$(wc -l <"$work/$stream")" -ne "$lines" ] || ! head -n 1 "$work/$stream" | grep -q -- "$text"; then
     echo "FAIL: $what: expected $lines line(s) on std$stream, the first with '$text', got:"
@@ -51,6 +84,76 @@ expect() {  # WHAT STATUS STREAM LINES TEXT COMMAND...
   else
     echo "ok: $what: status $status after $took ms: $(head -n 1 "$work/$stream")"
   fi
+}
+
+# Starts COMMAND in the background. It must show its window and then, sent
+# SIGTERM, end with status 0 and nothing on stderr; or, where ALLOWED is
+# "or_fatal", it may instead end by itself with status 1 and one line.
+expect_runs() {  # WHAT ALLOWED COMMAND...
+  local what=$1 allowed=$2 pid start_ms
+  shift 2
+  start_ms=$(now_ms)
+  "$@" </dev/null >"$work/out" 2>"$work/err" &
+  pid=$!
+  track "$pid"
+  wait_until 15 shown_or_ended "$pid" || true
+  if ! running_child "$pid"; then
+    wait_for_exit "$pid" 1 "$start_ms" || true
+    if [ "$allowed" = or_fatal ] && [ "$exit_status" -eq 1 ] && [ "$(wc -l <"$work/err")" -eq 1 ] &&
+      grep -q '^sparkvale: fatal error: ' "$work/err"; then
+      echo "ok: $what: ended with status 1 after $exit_ms ms: $(cat "$work/err")"
+    else
+      echo "FAIL: $what: ended by itself with status $exit_status (>128 = a signal) after $exit_ms ms; stderr: $(cat "$work/err")"
+      failed=1
+    fi
+    return
+  fi
+  local shown_ms=$(($(now_ms) - start_ms))
+  local shown=1
+  find_shown_window '^Sparkvale$' || shown=0
+  kill -TERM "$pid"
+  if [ "$shown" = 0 ]; then
+    echo "FAIL: $what: still running, and no window, 15 s after the start"
+    failed=1
+    wait_for_end "$pid" || true
+  elif ! wait_for_end "$pid"; then
+    echo "FAIL: $what: still running $(end_limit_ms) ms after SIGTERM"
+    failed=1
+  elif [ "$exit_status" -ne 0 ] || [ -s "$work/err" ]; then
+    echo "FAIL: $what: ran, then SIGTERM gave status $exit_status; stderr: $(cat "$work/err")"
+    failed=1
+  else
+    echo "ok: $what: window after $shown_ms ms, SIGTERM: status 0, stderr empty"
+  fi
+}
+# shellcheck disable=SC2317  # called through wait_until
+shown_or_ended() { ! running_child "$1" || find_shown_window '^Sparkvale$'; }  # PID
+
+# Another Xvfb (no window manager) with the extra arguments given; sets
+# other_display and other_pid. DISPLAY stays the test's own.
+start_other_x_server() {  # LOG ARGUMENTS...
+  local log=$1 number_file
+  shift
+  number_file=$(mktemp "${TMPDIR:-/tmp}/sparkvale-display.XXXXXX")
+  Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset "$@" 3>"$number_file" >"$log" 2>&1 &
+  other_pid=$!
+  track "$other_pid"
+  wait_until 30 display_number_written "$number_file" "$other_pid" || true
+  [ -s "$number_file" ] || fail "the other Xvfb did not start"
+  other_display=":$(tr -d '[:space:]' <"$number_file")"
+  rm -f "$number_file"
+}
+
+# The dbus-daemon and dbus-launch processes that run for this test's display
+# (a display number is used again once its server has gone: compare the
+# lists from before and after a run).
+buses_of_this_display() {
+  local pid
+  for pid in $(pgrep -x 'dbus-daemon|dbus-launch' || true); do
+    if tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qx "DISPLAY=$DISPLAY"; then
+      echo "$pid $(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline")"
+    fi
+  done
 }
 
 font_config() {  # NAME FOLDER: a fontconfig file that looks in FOLDER only ("" = nowhere)
@@ -77,6 +180,19 @@ no font folders|
 an empty font folder|$work/empty
 a folder of files that are not fonts|$work/not-fonts
 ROWS
+    # A font that fontconfig knows from its cache but whose file is no font
+    # any more, under a name holding a newline and an escape sequence: the
+    # line names it, escaped, and stays one line.
+    command -v fc-cache >/dev/null || fail "fc-cache is not installed (scripts/setup.sh test)"
+    mkdir -p "$work/odd-names"
+    odd="$work/odd-names/Deja"$'\n'"Vu"$'\e'"[2J.ttf"
+    cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$odd"
+    odd_config=$(font_config odd-names "$work/odd-names")
+    FONTCONFIG_FILE="$odd_config" fc-cache "$work/odd-names"
+    : >"$odd"  # the folder's time stays, and with it the cache
+    expect "a font file whose name holds a newline and ESC" 1 err 1 \
+      '^sparkvale: fatal error: .*no usable font.*odd-names/Deja\\nVu\\x1b\[2J\.ttf: ' \
+      env FONTCONFIG_FILE="$odd_config" "$program"
     ;;
   palette_screen)
     xdpyinfo | grep -q 'class: *PseudoColor' || fail "the screen is not a palette screen: $(xdpyinfo | grep -m1 class:)"
@@ -103,6 +219,223 @@ ROWS
     else
       echo "ok: no run with an argument made a window"
     fi
+    ;;
+  silent_server)
+    dbus-daemon --session --nofork --print-address=3 3>"$work/bus-address" 2>/dev/null &
+    track $!
+    wait_until 10 test -s "$work/bus-address" || fail "the private session bus did not start"
+    start_other_x_server "$work/silent-x.log"
+    kill -STOP "$other_pid"
+    silent="^sparkvale: fatal error: .*the X server at DISPLAY=$other_display took the connection but did not answer within 5 s"
+    expect "a silent X server, with a session bus" 1 err 1 "$silent" \
+      env DISPLAY="$other_display" DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$work/bus-address")" "$program"
+    expect "a silent X server, without a session bus" 1 err 1 "$silent" \
+      env -u DBUS_SESSION_BUS_ADDRESS DISPLAY="$other_display" "$program"
+    bus=$(head -n 1 "$work/bus-address")
+    for row in {with,without}:{TERM,INT,HUP}; do
+      with=${row%:*} signal=${row#*:}
+      settings=(-u DBUS_SESSION_BUS_ADDRESS)
+      [ "$with" = without ] || settings=(DBUS_SESSION_BUS_ADDRESS="$bus")
+      what="a silent X server, $with a session bus, SIG$signal"
+      # A background job of this script starts with SIGINT ignored.
+      env "${settings[@]}" DISPLAY="$other_display" "$program" </dev/null >"$work/out" 2>"$work/err" &
+      pid=$!
+      track "$pid"
+      sleep 1
+      running_child "$pid" || fail "$what: the program ended within a second: $(cat "$work/err")"
+      start_ms=$(now_ms)
+      kill "-$signal" "$pid"
+      wait_for_exit "$pid" 1 "$start_ms" || true
+      want=$((128 + $(kill -l "$signal")))
+      if running_child "$pid"; then
+        echo "FAIL: $what: still waiting a second after the signal"
+        failed=1
+      elif [ "$exit_status" -ne "$want" ] || [ -s "$work/err" ]; then
+        echo "FAIL: $what: status $exit_status, not $want; stderr: $(cat "$work/err")"
+        failed=1
+      else
+        echo "ok: $what: status $exit_status after $exit_ms ms, stderr empty"
+      fi
+    done
+    kill -CONT "$other_pid"
+    ;;
+  sdl_reasons)
+    mkdir -m 700 "$work/runtime"
+    # A server that knows a cookie, and a client that has none.
+    xauth -q -f "$work/cookies" add :0 . "$(mcookie)"
+    start_other_x_server "$work/refusing-x.log" -auth "$work/cookies"
+    refusing=$other_display
+    start_other_x_server "$work/no-output-x.log"
+    DISPLAY=$other_display xrandr --output screen --off >/dev/null 2>&1 || true
+    DISPLAY=$other_display xrandr | grep -q '^screen connected [0-9]' && fail "xrandr left the output on"
+    no_output=$other_display
+    while IFS='|' read -r what text settings; do
+      # shellcheck disable=SC2086  # the settings are words
+      expect "$what" 1 err 1 "^sparkvale: fatal error: .*$text" \
+        env -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$work/runtime" $settings "$program"
+    done <<ROWS
+SDL_VIDEODRIVER=kmsdrm|SDL could not start video with SDL_VIDEODRIVER=kmsdrm: kmsdrm not available\$|SDL_VIDEODRIVER=kmsdrm
+SDL_VIDEODRIVER=nonsense|SDL could not start video with SDL_VIDEODRIVER=nonsense: nonsense not available\$|SDL_VIDEODRIVER=nonsense
+SDL_VIDEODRIVER=wayland with no compositor|SDL could not start video with SDL_VIDEODRIVER=wayland: wayland not available\$|SDL_VIDEODRIVER=wayland
+an X server with no active output|SDL could not start video on DISPLAY=$no_output: No available displays\$|DISPLAY=$no_output
+an X server that refuses the client|SDL could not start video on DISPLAY=$refusing: x11 not available (libraries wrote: "Authorization required, but no authorization protocol specified")\$|DISPLAY=$refusing XAUTHORITY=/nonexistent
+ROWS
+    # Only 0, 1 and 2 open: descriptors that the test's own runner passed
+    # on would leave the dynamic loader none. The sanitizers' run-time needs
+    # descriptors of its own (it tests memory through a pipe) and, with
+    # none left, reports a bad object where there is none.
+    if [ "${SPARKVALE_SANITIZED:-0}" = 1 ]; then
+      echo "skipped in the sanitizer build: 4 open files (ulimit -n 4)"
+    else
+      # shellcheck disable=SC2016  # expanded by the inner shell
+      expect "4 open files (ulimit -n 4)" 1 err 1 \
+        "^sparkvale: fatal error: .*SDL could not start video on DISPLAY=$DISPLAY: x11 not available (at most 4 files may be open at once: ulimit -n)\$" \
+        env -u SDL_VIDEODRIVER bash -c 'for fd in /proc/$$/fd/*; do fd=${fd##*/}; [ "$fd" -le 2 ] || eval "exec $fd>&-"; done
+          ulimit -n 4 && exec "$0"' "$program"
+    fi
+    ;;
+  server_killed_early)
+    for run in {,software:}{0.05,0.1,0.2,0.3,0.45,0.6}; do
+      renderer=${run%:*} delay=${run##*:}
+      [ "$renderer" != "$run" ] || renderer=""
+      start_other_x_server "$work/killed-x.log"
+      env DISPLAY="$other_display" SDL_RENDER_DRIVER="$renderer" "$program" </dev/null >"$work/out" 2>"$work/err" &
+      pid=$!
+      track "$pid"
+      sleep "$delay"
+      kill -KILL "$other_pid"
+      what="the X server killed at $delay s, ${renderer:-the default} renderer"
+      wait_for_exit "$pid" 10 || fail "$what: the program still runs 10 s later"
+      line=$(head -n 1 "$work/err")
+      if [ "$exit_status" -ne 1 ] || [ "$(wc -l <"$work/err")" -ne 1 ]; then
+        echo "FAIL: $what: status $exit_status (>128 = a signal), stderr: $(cat "$work/err")"
+        failed=1
+      elif ! grep -qE "closed the connection|ended while the connection was made|no X server listens there" <<<"$line"; then
+        echo "FAIL: $what: the line names no end of the server: $line"
+        failed=1
+      else
+        echo "ok: $what: status 1 after $exit_ms ms: $line"
+      fi
+    done
+    ;;
+  inherited_signals)
+    for row in block:blocked:TERM ignore:ignored:TERM block:blocked:INT ignore:ignored:INT block:blocked:HUP \
+      ignore:ignored:HUP; do
+      IFS=: read -r how inherited signal <<<"$row"
+      env "--$how-signal=$signal" "$program" </dev/null >"$work/out" 2>"$work/err" &
+      pid=$!
+      track "$pid"
+      wait_until 15 shown_or_ended "$pid" || true
+      running_child "$pid" || fail "SIG$signal $inherited: the program ended at start-up: $(cat "$work/err")"
+      sleep 0.5
+      start_ms=$(now_ms)
+      kill "-$signal" "$pid"
+      if ! wait_for_end "$pid" "$start_ms"; then
+        echo "FAIL: SIG$signal inherited $inherited: still running $(end_limit_ms) ms after it"
+        failed=1
+      elif [ "$exit_status" -ne 0 ] || [ -s "$work/err" ]; then
+        echo "FAIL: SIG$signal inherited $inherited: status $exit_status; stderr: $(cat "$work/err")"
+        failed=1
+      else
+        echo "ok: SIG$signal inherited $inherited: status 0 after $exit_ms ms"
+      fi
+    done
+    ;;
+  chatter)
+    : >"$work/empty.conf"
+    expect_runs "an empty fontconfig file" only env FONTCONFIG_FILE="$work/empty.conf" "$program"
+    expect_runs "LIBGL_DRIVERS_PATH=/nonexistent" only env LIBGL_DRIVERS_PATH=/nonexistent "$program"
+    printf '<?xml version="1.0"?>\n<fontconfig><cachedir>%s</cachedir><unknown-element/></fontconfig>\n' \
+      "$work/font-cache" >"$work/no-fonts.conf"
+    expect "no font, with a complaint from fontconfig" 1 err 1 \
+      '^sparkvale: fatal error: .*no usable font.* (libraries wrote: "Fontconfig warning: .*unknown-element' \
+      env FONTCONFIG_FILE="$work/no-fonts.conf" "$program"
+    ;;
+  session_bus | files_written)
+    mkdir -m 700 "$work/runtime" "$work/home"
+    tracer=()
+    if [ "$case_name" = files_written ]; then
+      command -v strace >/dev/null || fail "strace is not installed (scripts/setup.sh test)"
+      tracer=(strace -f -qq -o "$work/strace.log" -e trace=%file)
+    fi
+    for renderer in "" software; do
+      label="${renderer:-the default} renderer"
+      buses_before=$(buses_of_this_display)
+      start_ms=$(now_ms)
+      env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" \
+        SDL_RENDER_DRIVER="$renderer" ${tracer[@]+"${tracer[@]}"} "$program" </dev/null >"$work/out" 2>"$work/err" &
+      pid=$!
+      track "$pid"
+      wait_for_window '^Sparkvale$' 15 || fail "$label: no window: $(cat "$work/err")"
+      shown_ms=$(($(now_ms) - start_ms))
+      sleep 1
+      xdotool mousemove 300 200 click 1
+      # Under strace -f, a daemon started on the program's behalf would keep
+      # strace running after the program.
+      wait_for_exit "$pid" 10 || fail "$label: still running 10 s after the click (a process it started?)"
+      left=$(comm -13 <(sort <<<"$buses_before") <(buses_of_this_display | sort) | sed '/^$/d')
+      written=$(grep -E 'O_WRONLY|O_RDWR|O_CREAT|O_TRUNC|(^|[^a-z])(mkdir|rename|unlink|link|symlink|creat)(at|at2)?\(' \
+        "$work/strace.log" 2>/dev/null |
+        grep -v '= -1 ' | grep -vE '"/dev/(null|tty)"' || true)
+      if [ "$exit_status" -ne 0 ] || [ -s "$work/err" ]; then
+        echo "FAIL: $label: status $exit_status; stderr: $(cat "$work/err")"
+        failed=1
+      elif [ -n "$left" ]; then
+        # (An autolaunched bus ends with the X server, which the test stops.)
+        echo "FAIL: $label: a session bus of this display was left running: $left"
+        failed=1
+      elif [ -n "$(ls -A "$work/home")" ]; then
+        echo "FAIL: $label: written under the home: $(cd "$work/home" && find . | tr '\n' ' ')"
+        failed=1
+      elif [ -n "$written" ]; then
+        echo "FAIL: $label: opened for writing: $(head -n 5 <<<"$written")"
+        failed=1
+      elif [ "$shown_ms" -gt 2500 ]; then
+        echo "FAIL: $label: the window took $shown_ms ms (waiting on something?)"
+        failed=1
+      else
+        echo "ok: $label: window after $shown_ms ms, status 0, no bus left, nothing written${tracer[*]:+ (strace: no file opened for writing)}"
+      fi
+    done
+    ;;
+  unwritable_home)
+    # The autolaunch, where it can write nothing under the home, waited some
+    # 3 s before giving up and letting the program go on.
+    if [ "$(id -u)" -ne 0 ] || ! id -u sparkvale-test >/dev/null 2>&1 ||
+      ! runuser -u sparkvale-test -- test -x "$program"; then
+      echo "SKIP: needs root, the user sparkvale-test (scripts/setup.sh test) and a program that user can run"
+      exit 77
+    fi
+    start_ms=$(now_ms)
+    runuser -u sparkvale-test -- env -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR HOME=/nonexistent \
+      DISPLAY="$DISPLAY" SDL_VIDEODRIVER=x11 "$program" </dev/null >"$work/out" 2>"$work/err" &
+    pid=$!
+    track "$pid"
+    wait_for_window '^Sparkvale$' 15 || fail "no window: $(cat "$work/err")"
+    shown_ms=$(($(now_ms) - start_ms))
+    sleep 0.5
+    xdotool mousemove 300 200 click 1
+    wait_for_exit "$pid" 10 || fail "still running 10 s after the click"
+    if [ "$exit_status" -ne 0 ] || [ -s "$work/err" ] || [ "$shown_ms" -gt 2500 ]; then
+      echo "FAIL: a user whose home cannot be written, no session bus: window after $shown_ms ms, status" \
+        "$exit_status; stderr: $(cat "$work/err")"
+      failed=1
+    else
+      echo "ok: a user whose home cannot be written, no session bus: window after $shown_ms ms, status 0"
+    fi
+    ;;
+  address_space)
+    if [ "${SPARKVALE_SANITIZED:-0}" = 1 ]; then
+      echo "SKIP: AddressSanitizer reserves terabytes of address space for itself and cannot start under ulimit -v"
+      exit 77
+    fi
+    for renderer in "" software; do
+      for megabytes in 100 200 250 300 400 500 700; do
+        # shellcheck disable=SC2016  # expanded by the inner shell
+        expect_runs "ulimit -v at $megabytes MB, ${renderer:-the default} renderer" or_fatal \
+          env SDL_RENDER_DRIVER="$renderer" bash -c 'ulimit -v "$1" && exec "$0"' "$program" $((megabytes * 1024))
+      done
+    done
     ;;
   *)
     echo "unknown case $case_name" >&2

@@ -7,6 +7,7 @@
 // Output lines: "ready", "cooperative level N" on each change, "restored".
 #include <iostream>
 
+#include "platform/end_signals.h"
 #include "platform/errors.h"
 #include "platform/runtime.h"
 #include "platform/sdl/sdl_runtime.h"
@@ -108,6 +109,9 @@ class Probe : public FormEvents {
 }  // namespace
 
 int main() {
+  // As the program does: SIGTERM and SIGINT reach the backend only this way
+  // (SDL's own handlers are off).
+  TakeEndSignals();
   try {
     sdl::SdlRuntime runtime;
     Probe probe(runtime);
