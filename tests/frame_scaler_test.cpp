@@ -106,7 +106,8 @@ std::string FirstDifference(const SDL_Surface* ours, const SDL_Surface* referenc
       std::uint32_t p = 0, q = 0;
       std::memcpy(&p, a + x * bytes, static_cast<std::size_t>(bytes));
       std::memcpy(&q, b + x * bytes, static_cast<std::size_t>(bytes));
-      if (p != q) return std::to_string(x) + ", " + std::to_string(y) + ": " + std::to_string(p) + " vs " + std::to_string(q);
+      if (p != q)
+        return std::to_string(x) + ", " + std::to_string(y) + ": " + std::to_string(p) + " vs " + std::to_string(q);
     }
   }
   return {};
@@ -120,14 +121,17 @@ class FrameSequence {
   FrameSequence() : frame_(kWidth, kHeight) {}
   const PixelBuffer& Next(int step) {
     auto pixels = frame_.MutablePixels();
-    const auto set = [&](int x, int y, std::uint16_t value) { pixels[static_cast<std::size_t>(y * kWidth + x)] = value; };
+    const auto set = [&](int x, int y, std::uint16_t value) {
+      pixels[static_cast<std::size_t>(y * kWidth + x)] = value;
+    };
     switch (step) {
       case 0:
       case 6:
         for (auto& p : pixels) p = static_cast<std::uint16_t>(random_());
         break;
       case 1:
-        for (int i = 0; i < 8; ++i) set(static_cast<int>(random_() % kWidth), static_cast<int>(random_() % kHeight), 0xFFFF);
+        for (int i = 0; i < 8; ++i)
+          set(static_cast<int>(random_() % kWidth), static_cast<int>(random_() % kHeight), 0xFFFF);
         break;
       case 2:
         for (int y = 20; y < 44; ++y) {
@@ -169,9 +173,8 @@ TEST(WindowSurfacePicture, IsTheRendererPictureFrameByFrameAtEverySizeAndFormat)
   // The sizes people run (640 x 480, 1280 x 1024, 1920 x 1080, 3840 x 2160),
   // smaller screens (filtered), and sizes whose letterbox edges fall between
   // pixels.
-  const Size sizes[] = {{640, 480},  {1280, 1024}, {1920, 1080}, {3840, 2160}, {320, 240}, {800, 600},
-                        {600, 450},  {1366, 768},  {1024, 1080}, {639, 481},  {1000, 400}, {400, 1000},
-                        {1279, 719}, {641, 479}};
+  const Size sizes[] = {{640, 480},  {1280, 1024}, {1920, 1080}, {3840, 2160}, {320, 240},  {800, 600},  {600, 450},
+                        {1366, 768}, {1024, 1080}, {639, 481},   {1000, 400},  {400, 1000}, {1279, 719}, {641, 479}};
   for (Uint32 format :
        {SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_BGR888, SDL_PIXELFORMAT_RGB565}) {
     for (const Size& size : sizes) {

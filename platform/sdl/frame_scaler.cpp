@@ -108,8 +108,7 @@ std::vector<FrameScaler::Tap> FrameScaler::NearestTaps(int source, int output) {
 // right of the last two take the last.
 std::vector<FrameScaler::Tap> FrameScaler::FilteredTaps(int source, int output) {
   std::vector<Tap> taps(static_cast<std::size_t>(output));
-  const auto step =
-      static_cast<int>((static_cast<std::uint32_t>(source) << 16) / static_cast<std::uint32_t>(output));
+  const auto step = static_cast<int>((static_cast<std::uint32_t>(source) << 16) / static_cast<std::uint32_t>(output));
   const std::int64_t half = static_cast<std::int64_t>(step) * 0x8000;
   const int start = static_cast<int>((half + 0x8000) >> 16) - 0x8000;
   int position = start;
@@ -195,8 +194,8 @@ void FrameScaler::DrawNearest(const std::uint16_t* source, const OutputPixels& o
 void FrameScaler::DrawFiltered(const std::uint16_t* source, const OutputPixels& output, const SDL_Rect& area) {
   const int left = area.x - picture_.x;
   const int top = area.y - picture_.y;
-  const int from = std::min(columns_[static_cast<std::size_t>(left)].first,
-                            columns_[static_cast<std::size_t>(left)].second);
+  const int from =
+      std::min(columns_[static_cast<std::size_t>(left)].first, columns_[static_cast<std::size_t>(left)].second);
   const int to = std::max(columns_[static_cast<std::size_t>(left + area.w - 1)].first,
                           columns_[static_cast<std::size_t>(left + area.w - 1)].second) +
                  1;
@@ -216,7 +215,8 @@ void FrameScaler::DrawFiltered(const std::uint16_t* source, const OutputPixels& 
       greens[x] = static_cast<std::uint16_t>(Green8(upper[x]) * up + Green8(lower[x]) * down);
       blues[x] = static_cast<std::uint16_t>(Blue8(upper[x]) * up + Blue8(lower[x]) * down);
     }
-    std::uint8_t* out = RowOf(output, area.y + j) + static_cast<std::ptrdiff_t>(area.x) * (output.kind == OutputPixels::Kind::Rgb565 ? 2 : 4);
+    std::uint8_t* out = RowOf(output, area.y + j) +
+                        static_cast<std::ptrdiff_t>(area.x) * (output.kind == OutputPixels::Kind::Rgb565 ? 2 : 4);
     for (int i = 0; i < area.w; ++i) {
       const Tap& column = columns[i];
       const auto right = static_cast<std::uint32_t>(column.weight);
@@ -232,8 +232,8 @@ void FrameScaler::DrawFiltered(const std::uint16_t* source, const OutputPixels& 
       } else {
         // The byte of no channel is 255 in every source pixel, and so after
         // the filter too.
-        reinterpret_cast<std::uint32_t*>(out)[i] = layout.otherBits | (red << layout.redShift) |
-                                                   (green << layout.greenShift) | (blue << layout.blueShift);
+        reinterpret_cast<std::uint32_t*>(out)[i] =
+            layout.otherBits | (red << layout.redShift) | (green << layout.greenShift) | (blue << layout.blueShift);
       }
     }
   }

@@ -27,7 +27,7 @@ struct OutputPixels {
   int width = 0;
   int height = 0;
   Kind kind = Kind::Rgb32;
-  PixelLayout layout;      // for Rgb32
+  PixelLayout layout;       // for Rgb32
   std::uint32_t black = 0;  // opaque black: the bars
 };
 
@@ -73,8 +73,8 @@ class FrameScaler {
   int outputHeight_ = 0;
   SDL_Rect picture_{};
   bool filtered_ = false;
-  std::vector<Tap> columns_;  // one for each column of the picture
-  std::vector<Tap> rows_;     // one for each row of the picture
+  std::vector<Tap> columns_;            // one for each column of the picture
+  std::vector<Tap> rows_;               // one for each row of the picture
   std::vector<std::uint32_t> wideRow_;  // a source row widened to 32 bits
   std::vector<std::uint16_t> mixed_;    // a row of rows mixed, three channels
 };

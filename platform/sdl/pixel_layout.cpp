@@ -126,5 +126,4 @@ void ConvertRow565(const std::uint16_t* from, std::uint32_t* to, Long count, con
   ConvertRowWith<Lanes8>(from, to, count, layout);
 }
 
-
 }  // namespace sparkvale::sdl

@@ -2,13 +2,10 @@
 #include "platform/sdl/presenter.h"
 
 #include <SDL_opengl.h>
-
-
-#include <cstdint>
 #include <strings.h>
 
+#include <cstdint>
 #include <cstring>
-
 
 #include "platform/errors.h"
 #include "platform/sdl/pixel_format.h"
