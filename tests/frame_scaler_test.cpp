@@ -194,6 +194,44 @@ TEST(WindowSurfacePicture, IsTheRendererPictureFrameByFrameAtEverySizeAndFormat)
   }
 }
 
+// A 30-bit window shows the same picture in ten bits a channel, each the
+// 8-bit channel widened by repeating its top bits (white stays 1023, black
+// 0), filtered or not.
+TEST(WindowSurfacePicture, OnAThirtyBitWindowEachChannelIsTheEightBitPictureWidened) {
+  for (const SDL_Point size : {SDL_Point{1280, 1024}, SDL_Point{320, 240}}) {
+    WindowLike eight(size.x, size.y, SDL_PIXELFORMAT_RGB888);
+    std::vector<std::uint32_t> deep(static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y), 0x12345678u);
+    OutputPixels thirty;
+    thirty.kind = OutputPixels::Kind::Rgb30;
+    thirty.layout = PixelLayout{20, 10, 0, 0};
+    thirty.pixels = deep.data();
+    thirty.pitch = size.x * 4;
+    thirty.width = size.x;
+    thirty.height = size.y;
+    FramePainter painter8;
+    FramePainter painter30;
+    FrameSequence frames;
+    for (int step = 0; step < FrameSequence::kSteps; ++step) {
+      const PixelBuffer& frame = frames.Next(step);
+      painter8.Paint(frame, eight.output);
+      painter30.Paint(frame, thirty);
+      std::size_t wrong = 0;
+      for (int y = 0; y < size.y; ++y) {
+        const auto* row8 = reinterpret_cast<const std::uint32_t*>(static_cast<const Uint8*>(eight.surface->pixels) +
+                                                                  y * eight.surface->pitch);
+        for (int x = 0; x < size.x; ++x) {
+          const std::uint32_t p = row8[x];
+          const auto widen = [](std::uint32_t c) { return (c << 2) | (c >> 6); };
+          const std::uint32_t expected =
+              (widen((p >> 16) & 0xFF) << 20) | (widen((p >> 8) & 0xFF) << 10) | widen(p & 0xFF);
+          if (deep[static_cast<std::size_t>(y * size.x + x)] != expected) ++wrong;
+        }
+      }
+      EXPECT_EQ(wrong, 0u) << size.x << " x " << size.y << ", frame " << step;
+    }
+  }
+}
+
 TEST(WindowSurfacePicture, AFrameThatChangesLittleDrawsLittleAndAWholeFrameWhenAsked) {
   WindowLike window(1920, 1080, SDL_PIXELFORMAT_RGB888);
   FramePainter painter;

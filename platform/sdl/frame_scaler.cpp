@@ -24,6 +24,17 @@ namespace {
 // SDL's filter works in 128ths (7 bits) along each axis.
 constexpr int kWhole = 128;
 
+// A 30-bit pixel of 8-bit channels, each widened to 10 bits as the 5-6-5
+// channels were widened to 8: by repeating their top bits.
+std::uint32_t Pixel30(std::uint32_t red, std::uint32_t green, std::uint32_t blue, const PixelLayout& layout) {
+  const auto widen = [](std::uint32_t c) { return (c << 2) | (c >> 6); };
+  return (widen(red) << layout.redShift) | (widen(green) << layout.greenShift) | (widen(blue) << layout.blueShift);
+}
+
+void ConvertRowTo30(const std::uint16_t* from, std::uint32_t* to, int count, const PixelLayout& layout) {
+  for (int i = 0; i < count; ++i) to[i] = Pixel30(Red8(from[i]), Green8(from[i]), Blue8(from[i]), layout);
+}
+
 std::uint8_t* RowOf(const OutputPixels& output, int y) {
   return static_cast<std::uint8_t*>(output.pixels) + static_cast<std::ptrdiff_t>(y) * output.pitch;
 }
@@ -179,9 +190,17 @@ void FrameScaler::DrawNearest(const std::uint16_t* source, const OutputPixels& o
       auto* to565 = reinterpret_cast<std::uint16_t*>(out);
       for (int i = 0; i < area.w; ++i) to565[i] = in[columns[i].first];
     } else if (oneToOne) {
-      ConvertRow565(in + from, reinterpret_cast<std::uint32_t*>(out), to - from, output.layout);
+      if (output.kind == OutputPixels::Kind::Rgb30) {
+        ConvertRowTo30(in + from, reinterpret_cast<std::uint32_t*>(out), to - from, output.layout);
+      } else {
+        ConvertRow565(in + from, reinterpret_cast<std::uint32_t*>(out), to - from, output.layout);
+      }
     } else {
-      ConvertRow565(in + from, wideRow_.data(), to - from, output.layout);
+      if (output.kind == OutputPixels::Kind::Rgb30) {
+        ConvertRowTo30(in + from, wideRow_.data(), to - from, output.layout);
+      } else {
+        ConvertRow565(in + from, wideRow_.data(), to - from, output.layout);
+      }
       auto* to32 = reinterpret_cast<std::uint32_t*>(out);
       const std::uint32_t* wide = wideRow_.data() - from;
       for (int i = 0; i < area.w; ++i) to32[i] = wide[columns[i].first];
@@ -229,6 +248,8 @@ void FrameScaler::DrawFiltered(const std::uint16_t* source, const OutputPixels& 
       const std::uint32_t blue = mix(blues);
       if (output.kind == OutputPixels::Kind::Rgb565) {
         reinterpret_cast<std::uint16_t*>(out)[i] = Pack565(red, green, blue);
+      } else if (output.kind == OutputPixels::Kind::Rgb30) {
+        reinterpret_cast<std::uint32_t*>(out)[i] = Pixel30(red, green, blue, layout);
       } else {
         // The byte of no channel is 255 in every source pixel, and so after
         // the filter too.

@@ -5,8 +5,9 @@
 // filter, to the bit) when one does. Any part of the output can be drawn on
 // its own and comes out as it would in a whole frame, so that only what
 // changed need be drawn.
-// Does: 32-bit 8-8-8 outputs in any channel order, and 16-bit 5-6-5
-//       outputs (a plain copy of the frame's pixels where not filtered).
+// Does: 32-bit 8-8-8 outputs in any channel order, 16-bit 5-6-5 outputs
+//       (a plain copy of the frame's pixels where not filtered) and 30-bit
+//       10-10-10 ones (each 8-bit channel widened by repeating its top bits).
 // Does not: choose what to draw (frame_painter.h), allocate while drawing.
 #pragma once
 
@@ -21,13 +22,13 @@ namespace sparkvale::sdl {
 
 // Pixels to draw into: a window's surface, or any memory laid out alike.
 struct OutputPixels {
-  enum class Kind { Rgb565, Rgb32 };
+  enum class Kind { Rgb565, Rgb32, Rgb30 };
   void* pixels = nullptr;
   int pitch = 0;  // bytes from one row to the next
   int width = 0;
   int height = 0;
   Kind kind = Kind::Rgb32;
-  PixelLayout layout;       // for Rgb32
+  PixelLayout layout;       // for Rgb32, and the 10-bit channels of Rgb30
   std::uint32_t black = 0;  // opaque black: the bars
 };
 

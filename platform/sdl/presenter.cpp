@@ -90,7 +90,7 @@ void Presenter::CreateRenderer(SDL_Window* window, const char* operation) {
     }
     if (direct_.Attach(window)) {
       window_ = window;
-      chosen_.renderer = "window surface";
+      chosen_.renderer = direct_.Name();
       chosen_.reason = cpuOnly;
       chosen_.textureFormat = direct_.Format();
       return;

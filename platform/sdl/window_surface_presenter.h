@@ -1,6 +1,6 @@
 // Puts frames straight into the window's own pixels (SDL's window surface:
-// X11 shared memory where the server has it) with our own scaler, and tells
-// the display server only the rectangles that changed. The whole window is
+// X11 shared memory where the server has it; window_pixels.h) with our own
+// scaler, and tells the display server only the rectangles that changed. The whole window is
 // drawn again after anything that may have spoiled it: the first frame, a
 // new surface (a resize, a change of screen), an expose, the window shown or
 // restored, or the owner's word (a recovery).
@@ -10,8 +10,11 @@
 
 #include <SDL.h>
 
+#include <memory>
+
 #include "platform/pixel_buffer.h"
 #include "platform/sdl/frame_painter.h"
+#include "platform/sdl/window_pixels.h"
 
 namespace sparkvale::sdl {
 
@@ -31,20 +34,18 @@ class WindowSurfacePresenter {
   bool Present(const PixelBuffer& front);
   void PresentWholeNext() { painter_.PaintWholeNext(); }
 
-  Uint32 Format() const { return format_; }
+  Uint32 Format() const { return pixels_ != nullptr ? pixels_->Format() : Uint32{SDL_PIXELFORMAT_UNKNOWN}; }
+  const char* Name() const { return pixels_ != nullptr ? pixels_->Name() : ""; }
   bool Filtered() const { return painter_.Scaler().Filtered(); }
   // The rectangles sent with the last frame.
   const std::vector<SDL_Rect>& LastSent() const { return sent_; }
 
  private:
   static int OnEvent(void* self, SDL_Event* event);
-  bool Describe(SDL_Surface* surface);
 
   SDL_Window* window_ = nullptr;
   Uint32 windowId_ = 0;
-  SDL_Surface* surface_ = nullptr;
-  Uint32 format_ = SDL_PIXELFORMAT_UNKNOWN;
-  OutputPixels output_;
+  std::unique_ptr<WindowPixels> pixels_;
   FramePainter painter_;
   std::vector<SDL_Rect> sent_;
 };

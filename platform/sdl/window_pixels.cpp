@@ -1,0 +1,72 @@
+// SDL's window surface as the window's pixels; see window_pixels.h.
+#include "platform/sdl/window_pixels.h"
+
+#include <string>
+
+#include "platform/sdl/x11_deep_image.h"
+
+namespace sparkvale::sdl {
+
+namespace {
+
+class SdlWindowSurface : public WindowPixels {
+ public:
+  explicit SdlWindowSurface(SDL_Window* window) : window_(window) {}
+
+  bool Acquire(OutputPixels& output, bool& fresh) override {
+    // SDL makes a new surface after a resize; the old one is gone.
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return false;
+    fresh = surface != surface_ || surface->pixels != output_.pixels || surface->w != output_.width ||
+            surface->h != output_.height || surface->format->format != format_;
+    if (fresh && !Describe(surface)) return false;
+    output = output_;
+    return true;
+  }
+  bool Send(const SDL_Rect* rects, int count) override {
+    return SDL_UpdateWindowSurfaceRects(window_, rects, count) == 0;
+  }
+  Uint32 Format() const override { return format_; }
+  const char* Name() const override { return "window surface"; }
+
+  bool Describe(SDL_Surface* surface) {
+    OutputPixels output;
+    if (!OutputKindOf(surface->format->format, output.kind, output.layout)) {
+      SDL_SetError("the window's pixel format %s is not one drawn into directly",
+                   SDL_GetPixelFormatName(surface->format->format));
+      return false;
+    }
+    output.black = SDL_MapRGBA(surface->format, 0, 0, 0, 255);
+    output.pixels = surface->pixels;
+    output.pitch = surface->pitch;
+    output.width = surface->w;
+    output.height = surface->h;
+    surface_ = surface;
+    format_ = surface->format->format;
+    output_ = output;
+    return true;
+  }
+
+ private:
+  SDL_Window* window_;
+  SDL_Surface* surface_ = nullptr;
+  Uint32 format_ = SDL_PIXELFORMAT_UNKNOWN;
+  OutputPixels output_;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowPixels> OpenWindowPixels(SDL_Window* window) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (surface != nullptr) {
+    auto pixels = std::make_unique<SdlWindowSurface>(window);
+    if (pixels->Describe(surface)) return pixels;
+    return nullptr;
+  }
+  const std::string why = SDL_GetError();
+  if (auto deep = OpenX11DeepImage(window)) return deep;
+  SDL_SetError("%s", why.c_str());
+  return nullptr;
+}
+
+}  // namespace sparkvale::sdl
