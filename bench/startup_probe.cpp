@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
       "alloc_bytes_per_s=%.0f\n",
       firstCountedNs > 0 ? static_cast<double>(lastCounts.allBytes - firstCounts.allBytes) / countedSeconds : 0.0);
   std::printf("renderer=%s\ncpu_reason=%s\ngl_renderer=%s\nvsync=%d\nrefresh_hz=%d\ntexture=%s\noutput=%dx%d\n",
-              chosen.renderer.c_str(), chosen.reason.c_str(), chosen.glRenderer.c_str(), chosen.vsync ? 1 : 0, chosen.refreshHz,
-              SDL_GetPixelFormatName(chosen.textureFormat), outputWidth, outputHeight);
+              chosen.renderer.c_str(), chosen.reason.c_str(), chosen.glRenderer.c_str(), chosen.vsync ? 1 : 0,
+              chosen.refreshHz, SDL_GetPixelFormatName(chosen.textureFormat), outputWidth, outputHeight);
   return status;
 }
