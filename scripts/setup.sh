@@ -15,7 +15,7 @@ run_packages=(
   g++ cmake make pkg-config
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
   libx11-dev  # the program's own X11 calls (icons, X errors, the window's real place)
-  libxext-dev  # the shared-memory image of a 30-bit X11 window
+  libxext-dev  # X shared-memory images of the window (30-bit screens)
 )
 
 # A private X screen with a window manager, the clicks and the screenshot.

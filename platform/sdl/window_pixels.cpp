@@ -1,9 +1,10 @@
 // SDL's window surface as the window's pixels; see window_pixels.h.
 #include "platform/sdl/window_pixels.h"
 
+#include <cstring>
 #include <string>
 
-#include "platform/sdl/x11_deep_image.h"
+#include "platform/sdl/x11_shared_image.h"
 
 namespace sparkvale::sdl {
 
@@ -54,9 +55,22 @@ class SdlWindowSurface : public WindowPixels {
   OutputPixels output_;
 };
 
+// Whether SDL's window surface would be a GL texture: SDL makes one unless
+// SDL_FRAMEBUFFER_ACCELERATION says 0 or false (the presenter says 0 unless
+// the environment says otherwise).
+bool SurfaceThroughGl() {
+  const char* hint = SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+  return hint == nullptr || (std::strcmp(hint, "0") != 0 && SDL_strcasecmp(hint, "false") != 0);
+}
+
 }  // namespace
 
 std::unique_ptr<WindowPixels> OpenWindowPixels(SDL_Window* window) {
+  // Where SDL would put its surface through GL on the CPU, X11 shared memory
+  // of our own does the same for a fraction of the cost.
+  if (SurfaceThroughGl()) {
+    if (auto image = OpenX11SharedImage(window)) return image;
+  }
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (surface != nullptr) {
     auto pixels = std::make_unique<SdlWindowSurface>(window);
@@ -64,7 +78,7 @@ std::unique_ptr<WindowPixels> OpenWindowPixels(SDL_Window* window) {
     return nullptr;
   }
   const std::string why = SDL_GetError();
-  if (auto deep = OpenX11DeepImage(window)) return deep;
+  if (auto image = OpenX11SharedImage(window)) return image;
   SDL_SetError("%s", why.c_str());
   return nullptr;
 }

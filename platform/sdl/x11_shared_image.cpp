@@ -1,9 +1,6 @@
-// A 30-bit X11 window's pixels as an X shared-memory image; see
-// window_pixels.h. SDL 2.26 knows no pixel format for a 30-bit visual, so
-// it has neither a window surface nor a software renderer for such a
-// window, and its GL renderer would run on the CPU there at many times the
-// cost.
-#include "platform/sdl/x11_deep_image.h"
+// An X11 window's pixels as an X shared-memory image of its own visual;
+// see x11_shared_image.h.
+#include "platform/sdl/x11_shared_image.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -18,25 +15,49 @@ namespace sparkvale::sdl {
 
 namespace {
 
-// A channel mask of ten bits in a row; its lowest bit, or -1.
-int TenBitShift(unsigned long mask) {
-  if (std::popcount(mask) != 10 || (mask >> std::countr_zero(mask)) != 0x3FFu) return -1;
+// A channel mask of `bits` bits in a row; its lowest bit, or -1.
+int ChannelShift(unsigned long mask, int bits) {
+  if (std::popcount(mask) != bits || (mask >> std::countr_zero(mask)) != (1ul << bits) - 1) return -1;
   return std::countr_zero(mask);
 }
 
-class X11DeepImage : public WindowPixels {
+// What the scaler writes for a visual: 30-bit 10-10-10, 24-bit 8-8-8 in 32
+// bits, or 16-bit 5-6-5; false for any other.
+bool KindOfVisual(const XVisualInfo& visual, OutputPixels::Kind& kind, PixelLayout& layout) {
+  if (visual.depth == 16) {
+    kind = OutputPixels::Kind::Rgb565;
+    return visual.red_mask == 0xF800 && visual.green_mask == 0x07E0 && visual.blue_mask == 0x001F;
+  }
+  const int bits = visual.depth == 30 ? 10 : 8;
+  if (visual.depth != 30 && visual.depth != 24) return false;
+  kind = bits == 10 ? OutputPixels::Kind::Rgb30 : OutputPixels::Kind::Rgb32;
+  layout.redShift = ChannelShift(visual.red_mask, bits);
+  layout.greenShift = ChannelShift(visual.green_mask, bits);
+  layout.blueShift = ChannelShift(visual.blue_mask, bits);
+  layout.otherBits =
+      bits == 10 ? 0u : ~static_cast<std::uint32_t>(visual.red_mask | visual.green_mask | visual.blue_mask);
+  return layout.redShift >= 0 && layout.greenShift >= 0 && layout.blueShift >= 0;
+}
+
+class X11SharedImage : public WindowPixels {
  public:
-  X11DeepImage(SDL_Window* window, Display* display, ::Window xwindow, Visual* visual, int depth,
-               const PixelLayout& layout)
-      : window_(window), display_(display), xwindow_(xwindow), visual_(visual), depth_(depth), layout_(layout) {
+  X11SharedImage(SDL_Window* window, Display* display, ::Window xwindow, Visual* visual, int depth,
+                 OutputPixels::Kind kind, const PixelLayout& layout)
+      : window_(window),
+        display_(display),
+        xwindow_(xwindow),
+        visual_(visual),
+        depth_(depth),
+        kind_(kind),
+        layout_(layout) {
     gc_ = XCreateGC(display_, xwindow_, 0, nullptr);
   }
-  ~X11DeepImage() override {
+  ~X11SharedImage() override {
     Free();
     if (gc_ != nullptr) XFreeGC(display_, gc_);
   }
-  X11DeepImage(const X11DeepImage&) = delete;
-  X11DeepImage& operator=(const X11DeepImage&) = delete;
+  X11SharedImage(const X11SharedImage&) = delete;
+  X11SharedImage& operator=(const X11SharedImage&) = delete;
 
   bool Acquire(OutputPixels& output, bool& fresh) override {
     int width = 0;
@@ -44,7 +65,7 @@ class X11DeepImage : public WindowPixels {
     SDL_GetWindowSizeInPixels(window_, &width, &height);
     fresh = image_ == nullptr || width != image_->width || height != image_->height;
     if (fresh && !Make(width, height)) return false;
-    output.kind = OutputPixels::Kind::Rgb30;
+    output.kind = kind_;
     output.layout = layout_;
     output.black = 0;
     output.pixels = image_->data;
@@ -66,7 +87,7 @@ class X11DeepImage : public WindowPixels {
     return true;
   }
   Uint32 Format() const override { return SDL_PIXELFORMAT_UNKNOWN; }
-  const char* Name() const override { return "X shared-memory image, 30-bit"; }
+  const char* Name() const override { return "X shared-memory image"; }
 
  private:
   bool Make(int width, int height) {
@@ -90,6 +111,9 @@ class X11DeepImage : public WindowPixels {
     XSync(display_, False);
     attached_ = true;
     image_->byte_order = LSBFirst;
+    if (image_->bits_per_pixel != (kind_ == OutputPixels::Kind::Rgb565 ? 16 : 32)) {
+      return Fail("the window's pixels are not laid out as the scaler writes them");
+    }
     return true;
   }
   bool Fail(const char* why) {
@@ -113,6 +137,7 @@ class X11DeepImage : public WindowPixels {
   ::Window xwindow_;
   Visual* visual_;
   int depth_;
+  OutputPixels::Kind kind_;
   PixelLayout layout_;
   GC gc_ = nullptr;
   XImage* image_ = nullptr;
@@ -122,33 +147,31 @@ class X11DeepImage : public WindowPixels {
 
 }  // namespace
 
-std::unique_ptr<WindowPixels> OpenX11DeepImage(SDL_Window* window) {
+std::unique_ptr<WindowPixels> OpenX11SharedImage(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return nullptr;
   Display* display = info.info.x11.display;
   XWindowAttributes attributes{};
-  if (XGetWindowAttributes(display, info.info.x11.window, &attributes) == 0 || attributes.depth != 30) return nullptr;
+  if (XGetWindowAttributes(display, info.info.x11.window, &attributes) == 0) return nullptr;
   XVisualInfo wanted{};
   wanted.visualid = XVisualIDFromVisual(attributes.visual);
   int found = 0;
   XVisualInfo* visual = XGetVisualInfo(display, VisualIDMask, &wanted, &found);
   if (visual == nullptr) return nullptr;
   PixelLayout layout;
-  layout.redShift = TenBitShift(visual->red_mask);
-  layout.greenShift = TenBitShift(visual->green_mask);
-  layout.blueShift = TenBitShift(visual->blue_mask);
-  layout.otherBits = 0;
+  OutputPixels::Kind kind = OutputPixels::Kind::Rgb32;
   // Xvfb gives its 30-bit screens a DirectColor visual, whose default
   // colour map is a ramp: taken as SDL takes such visuals, as true colour.
-  const bool trueColour = visual->c_class == TrueColor || visual->c_class == DirectColor;
+  const bool usable =
+      (visual->c_class == TrueColor || visual->c_class == DirectColor) && KindOfVisual(*visual, kind, layout);
   XFree(visual);
-  if (!trueColour || layout.redShift < 0 || layout.greenShift < 0 || layout.blueShift < 0) return nullptr;
+  if (!usable) return nullptr;
   int major = 0, minor = 0;
   Bool pixmaps = False;
   if (!XShmQueryVersion(display, &major, &minor, &pixmaps)) return nullptr;
-  return std::make_unique<X11DeepImage>(window, display, info.info.x11.window, attributes.visual, attributes.depth,
-                                        layout);
+  return std::make_unique<X11SharedImage>(window, display, info.info.x11.window, attributes.visual, attributes.depth,
+                                          kind, layout);
 }
 
 }  // namespace sparkvale::sdl
