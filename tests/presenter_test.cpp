@@ -137,7 +137,8 @@ class PresenterOnAWindow : public testing::Test {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
   void Open(int width, int height) {
-    window = SDL_CreateWindow("presenter test", 0, 0, width, height, SDL_WINDOW_HIDDEN);
+    // Shown: nothing is drawn into a hidden window.
+    window = SDL_CreateWindow("presenter test", 0, 0, width, height, 0);
     ASSERT_NE(window, nullptr) << SDL_GetError();
     presenter.Open(window, 640, 480, "test");
   }
@@ -166,7 +167,7 @@ TEST_F(PresenterOnAWindow, TheWindowSurfaceWhereGlWouldRunOnTheCpuWithNoGlLoaded
   EXPECT_EQ(presenter.Chosen().renderer, "opengl");
 }
 
-TEST_F(PresenterOnAWindow, AnUnchangedFrameSendsNothingAndAnExposeSendsTheWholeWindow) {
+TEST_F(PresenterOnAWindow, AnUnchangedFrameSendsNothingAnExposeOrAShowTheWholeWindowAndAHiddenOneNothing) {
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   Open(1280, 1024);
   ASSERT_EQ(presenter.Chosen().renderer, "window surface") << presenter.Chosen().reason;
@@ -190,6 +191,15 @@ TEST_F(PresenterOnAWindow, AnUnchangedFrameSendsNothingAndAnExposeSendsTheWholeW
   presenter.Present(front, "test");
   ASSERT_EQ(presenter.LastSent().size(), 1u);
   EXPECT_TRUE(SDL_RectEquals(&presenter.LastSent()[0], &whole));
+
+  SDL_HideWindow(window);
+  front.MutablePixels()[0] = 0xFFFF;
+  presenter.Present(front, "test");
+  EXPECT_TRUE(presenter.LastSent().empty()) << "drawn into a hidden window";
+  SDL_ShowWindow(window);
+  presenter.Present(front, "test");
+  ASSERT_EQ(presenter.LastSent().size(), 1u);
+  EXPECT_TRUE(SDL_RectEquals(&presenter.LastSent()[0], &whole)) << "shown again: the whole window";
 }
 
 // Columns alternately white and black, one pixel wide: scaled down by two,

@@ -260,18 +260,20 @@ void FrameScaler::DrawFiltered(const std::uint16_t* source, const OutputPixels& 
   }
 }
 
-void FrameScaler::ClearBars(const OutputPixels& output) const {
+void FillBlack(const OutputPixels& output, const SDL_Rect& area) {
   const int bytes = output.kind == OutputPixels::Kind::Rgb565 ? 2 : 4;
-  const auto fill = [&](const SDL_Rect& bar) {
-    for (int y = bar.y; y < bar.y + bar.h; ++y) {
-      std::uint8_t* out = RowOf(output, y) + static_cast<std::ptrdiff_t>(bar.x) * bytes;
-      if (bytes == 2) {
-        std::fill_n(reinterpret_cast<std::uint16_t*>(out), bar.w, static_cast<std::uint16_t>(output.black));
-      } else {
-        std::fill_n(reinterpret_cast<std::uint32_t*>(out), bar.w, output.black);
-      }
+  for (int y = area.y; y < area.y + area.h; ++y) {
+    std::uint8_t* out = RowOf(output, y) + static_cast<std::ptrdiff_t>(area.x) * bytes;
+    if (bytes == 2) {
+      std::fill_n(reinterpret_cast<std::uint16_t*>(out), area.w, static_cast<std::uint16_t>(output.black));
+    } else {
+      std::fill_n(reinterpret_cast<std::uint32_t*>(out), area.w, output.black);
     }
-  };
+  }
+}
+
+void FrameScaler::ClearBars(const OutputPixels& output) const {
+  const auto fill = [&output](const SDL_Rect& bar) { FillBlack(output, bar); };
   const SDL_Rect& p = picture_;
   fill(SDL_Rect{0, 0, outputWidth_, p.y});
   fill(SDL_Rect{0, p.y + p.h, outputWidth_, outputHeight_ - p.y - p.h});

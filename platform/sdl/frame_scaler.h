@@ -35,6 +35,9 @@ struct OutputPixels {
 // The output kind of an SDL pixel format; false where it is neither.
 bool OutputKindOf(Uint32 format, OutputPixels::Kind& kind, PixelLayout& layout);
 
+// Black over `area` of the output.
+void FillBlack(const OutputPixels& output, const SDL_Rect& area);
+
 class FrameScaler {
  public:
   // Lays a source of sourceWidth x sourceHeight out on an output of

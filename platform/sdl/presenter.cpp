@@ -229,6 +229,17 @@ void Presenter::WaitForNextRefresh(SDL_Window* window) {
   lastWait_ = pacer_.Wait(hz);
 }
 
+void Presenter::ShowBlackFrame() {
+  if (direct_.Attached()) {
+    direct_.ShowBlack();
+  } else if (renderer_ != nullptr) {
+    const DriverAllocations unchecked;
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderPresent(renderer_);
+  }
+}
+
 void Presenter::DropTexture() {
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   texture_ = nullptr;

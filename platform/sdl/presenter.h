@@ -47,6 +47,9 @@ class Presenter {
   // Shows `front`, which must have the logical size; then, where nothing
   // waits for the display's refresh, waits for it.
   void Present(const PixelBuffer& front, const char* operation);
+  // Shows the whole window black at once, without pacing (the frame that
+  // gets a window put on the screen; sdl_runtime.cpp).
+  void ShowBlackFrame();
   // After SDL_RENDER_TARGETS_RESET / SDL_RENDER_DEVICE_RESET: the texture
   // is made again and the whole window drawn on the next frame.
   void DropTexture();

@@ -41,7 +41,24 @@ int WindowSurfacePresenter::OnEvent(void* self, SDL_Event* event) {
   return 1;
 }
 
+void WindowSurfacePresenter::ShowBlack() {
+  OutputPixels output;
+  bool fresh = false;
+  if (!pixels_->Acquire(output, fresh)) return;
+  const SDL_Rect whole{0, 0, output.width, output.height};
+  FillBlack(output, whole);
+  pixels_->Send(&whole, 1);
+  painter_.PaintWholeNext();
+}
+
 bool WindowSurfacePresenter::Present(const PixelBuffer& front) {
+  // Nothing is drawn into a window that is not shown, as SDL's renderers do
+  // not draw there either; the first frame once it is shown is whole.
+  sent_.clear();
+  if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0) {
+    painter_.PaintWholeNext();
+    return true;
+  }
   OutputPixels output;
   bool fresh = false;
   if (!pixels_->Acquire(output, fresh)) return false;

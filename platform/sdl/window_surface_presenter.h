@@ -33,6 +33,8 @@ class WindowSurfacePresenter {
   // False with SDL_GetError set when SDL could not show the frame.
   bool Present(const PixelBuffer& front);
   void PresentWholeNext() { painter_.PaintWholeNext(); }
+  // The whole window black, shown at once; the next frame is whole.
+  void ShowBlack();
 
   Uint32 Format() const { return pixels_ != nullptr ? pixels_->Format() : Uint32{SDL_PIXELFORMAT_UNKNOWN}; }
   const char* Name() const { return pixels_ != nullptr ? pixels_->Name() : ""; }
