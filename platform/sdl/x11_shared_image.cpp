@@ -10,6 +10,7 @@
 #include <sys/shm.h>
 
 #include <bit>
+#include <string_view>
 
 namespace sparkvale::sdl {
 
@@ -152,6 +153,10 @@ std::unique_ptr<WindowPixels> OpenX11SharedImage(SDL_Window* window) {
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return nullptr;
   Display* display = info.info.x11.display;
+  // Shared memory works only with a server on this machine.
+  const std::string_view name = DisplayString(display);
+  const std::string_view host = name.substr(0, name.rfind(':'));
+  if (!host.empty() && host != "unix") return nullptr;
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(display, info.info.x11.window, &attributes) == 0) return nullptr;
   XVisualInfo wanted{};
