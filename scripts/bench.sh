@@ -230,11 +230,13 @@ build_load_pid=
 
 echo "bench.sh: peak resident memory over ${memory_seconds} s runs ($reps each)"
 for i in $(seq "$reps"); do
-  "$bin/sparkvale_launch" --stop-after "$memory_seconds" "$build/sparkvale" >"$work/mem-program.$i" 2>>"$work/mem.err"
-  "${bare_env[@]}" "$bin/sparkvale_launch" --stop-after "$memory_seconds" "$bin/sparkvale_bare_sdl" 0 "$font" \
-    >"$work/mem-bare.$i" 2>>"$work/mem.err"
-  "${bare_sw_env[@]}" "$bin/sparkvale_launch" --stop-after "$memory_seconds" "$bin/sparkvale_bare_sdl" 0 "$font" \
-    >"$work/mem-baresw.$i" 2>>"$work/mem.err"
+  {
+    "$bin/sparkvale_launch" --stop-after "$memory_seconds" "$build/sparkvale" >"$work/mem-program.$i"
+    "${bare_env[@]}" "$bin/sparkvale_launch" --stop-after "$memory_seconds" "$bin/sparkvale_bare_sdl" 0 "$font" \
+      >"$work/mem-bare.$i"
+    "${bare_sw_env[@]}" "$bin/sparkvale_launch" --stop-after "$memory_seconds" "$bin/sparkvale_bare_sdl" 0 "$font" \
+      >"$work/mem-baresw.$i"
+  } 2>>"$work/mem.err"
 done
 
 sizes=(640x480 1280x1024 1920x1080 3840x2160)
