@@ -1,6 +1,7 @@
 // The bare SDL2 reference for presenting, start-up and memory: SDL2 and
 // SDL2_ttf with one font opened, a desktop full-screen window made for
-// OpenGL (SDL_WINDOW_OPENGL, so that the GL renderer need not re-create it),
+// OpenGL (SDL_WINDOW_OPENGL, so that the GL renderer need not re-create it;
+// not for SDL_RENDER_DRIVER=software, which would then load GL for nothing),
 // a renderer (SDL_RENDER_DRIVER / SDL_RENDER_VSYNC decide which and how), a
 // 640 x 480 logical size (aspect kept, bars cleared), and a streaming RGB565
 // texture updated from a 640 x 480 pixel array and copied full screen each
@@ -54,8 +55,10 @@ int main(int argc, char** argv) {
   if (TTF_Init() != 0) return Fail("TTF_Init");
   TTF_Font* font = TTF_OpenFontDPI(argv[2], 12, 96, 96);
   if (font == nullptr) return Fail("TTF_OpenFontDPI");
+  const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  const bool software = driver != nullptr && SDL_strcasecmp(driver, "software") == 0;
   SDL_Window* window = SDL_CreateWindow("Sparkvale reference", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640,
-                                        480, SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_OPENGL);
+                                        480, SDL_WINDOW_FULLSCREEN_DESKTOP | (software ? 0 : SDL_WINDOW_OPENGL));
   if (window == nullptr) return Fail("SDL_CreateWindow");
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
   if (renderer == nullptr) return Fail("SDL_CreateRenderer");

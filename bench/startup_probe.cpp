@@ -114,8 +114,8 @@ int main(int argc, char** argv) {
   double measureEnd = 0;
   auto finish = [&] {
     chosen = runtime->Inner().State().presenter.Chosen();
-    SDL_Renderer* r = SDL_GetRenderer(SDL_GetWindowFromID(static_cast<Uint32>(runtime->WindowHandle())));
-    if (r != nullptr) SDL_GetRendererOutputSize(r, &outputWidth, &outputHeight);
+    SDL_Window* window = SDL_GetWindowFromID(static_cast<Uint32>(runtime->WindowHandle()));
+    if (window != nullptr) SDL_GetWindowSizeInPixels(window, &outputWidth, &outputHeight);
     form.OnClick();
   };
   runtime->afterPump = [&] {
@@ -179,8 +179,8 @@ int main(int argc, char** argv) {
   std::printf(
       "alloc_bytes_per_s=%.0f\n",
       firstCountedNs > 0 ? static_cast<double>(lastCounts.allBytes - firstCounts.allBytes) / countedSeconds : 0.0);
-  std::printf("renderer=%s\ngl_renderer=%s\nvsync=%d\nrefresh_hz=%d\ntexture=%s\noutput=%dx%d\n",
-              chosen.renderer.c_str(), chosen.glRenderer.c_str(), chosen.vsync ? 1 : 0, chosen.refreshHz,
-              SDL_GetPixelFormatName(chosen.textureFormat), outputWidth, outputHeight);
+  std::printf("renderer=%s\ncpu_reason=%s\ngl_renderer=%s\nvsync=%d\nrefresh_hz=%d\ntexture=%s\noutput=%dx%d\n",
+              chosen.renderer.c_str(), chosen.reason.c_str(), chosen.glRenderer.c_str(), chosen.vsync ? 1 : 0,
+              chosen.refreshHz, SDL_GetPixelFormatName(chosen.textureFormat), outputWidth, outputHeight);
   return status;
 }

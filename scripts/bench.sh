@@ -11,9 +11,12 @@
 #   bench/sparkvale_probe     the real program with a thin wrapper, with the
 #                             renderer it chooses itself: start-up, the shown
 #                             figure, Flip, allocations per frame
-#     and bench/sparkvale_bare_sdl (the bare SDL2 program, OpenGL renderer,
-#                             refresh wait off), REPETITIONS times each,
-#                             alternating: start-up and Flip
+#     and bench/sparkvale_bare_sdl (the bare SDL2 program, refresh wait
+#                             off) twice: with the OpenGL renderer, and with
+#                             the software renderer drawing into the window
+#                             (SDL_RENDER_DRIVER=software,
+#                             SDL_FRAMEBUFFER_ACCELERATION=0), REPETITIONS
+#                             times each, in turns: start-up and Flip
 #   ten start-ups unpinned, each with the bare store's rate measured just
 #                             before and after it in the same process, then
 #                             `sparkvale --measure --runs 10`, whose median
@@ -30,11 +33,13 @@
 #                             store over the whole surface and over a small
 #                             one, pinned, before the build and beside it,
 #                             and on each CPU in turn
-#   bin/sparkvale and the bare program for 2 s each, REPETITIONS times:
+#   bin/sparkvale and both bare programs for 2 s each, REPETITIONS times:
 #                             peak resident memory
 #   the scaling table: frames per second and CPU (the program's threads and
 #                             the X server's) at four screen sizes, beside
-#                             the bare program's present loop
+#                             both bare programs' present loops; and at
+#                             1280 x 1024 on 16- and 30-bit screens and with
+#                             the renderer chosen in the environment
 # and prints medians with their ratios, with the machine's load (uptime).
 # Not run by the tests.
 # Usage: scripts/bench.sh [REPETITIONS]          one run (default 5, at least 2)
@@ -42,8 +47,43 @@
 #                             then each row's minimum, median and maximum
 #        scripts/bench.sh --summary FOLDER       that summary again, from
 #                             the outputs the --runs form kept
+# The caller may say what to use, so that it can run beside other work:
+#   SPARKVALE_BENCH_CPUS=LIST      the CPUs (taskset's form, e.g. 8-14):
+#                             everything runs on them, the pinned series on
+#                             the last one and its build on the others
+#                             (default: all of them)
+#   SPARKVALE_BENCH_DISPLAY=N      the private displays take the numbers N,
+#                             N+1, ... (default: each picks a free one)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# The CPUs given, one a line.
+cpu_list() {  # LIST
+  local part
+  for part in ${1//,/ }; do
+    if [[ $part == *-* ]]; then seq "${part%-*}" "${part#*-}"; else echo "$part"; fi
+  done
+}
+if [ -n "${SPARKVALE_BENCH_CPUS:-}" ]; then
+  if ! [[ $SPARKVALE_BENCH_CPUS =~ ^[0-9]+(-[0-9]+)?(,[0-9]+(-[0-9]+)?)*$ ]]; then
+    echo "bench.sh: SPARKVALE_BENCH_CPUS must be a list of CPUs such as 8-14 or 2,4-6 (got '$SPARKVALE_BENCH_CPUS')" >&2
+    exit 2
+  fi
+  mapfile -t cpus < <(cpu_list "$SPARKVALE_BENCH_CPUS")
+  if [ "${#cpus[@]}" -lt 2 ]; then
+    echo "bench.sh: SPARKVALE_BENCH_CPUS needs two CPUs or more (the pinned series and its build)" >&2
+    exit 2
+  fi
+  if [ "${SPARKVALE_BENCH_PINNED:-}" != "$SPARKVALE_BENCH_CPUS" ]; then
+    SPARKVALE_BENCH_PINNED=$SPARKVALE_BENCH_CPUS exec taskset -c "$SPARKVALE_BENCH_CPUS" bash "$0" "$@"
+  fi
+else
+  mapfile -t cpus < <(seq 0 $(($(nproc) - 1)))
+fi
+if [ -n "${SPARKVALE_BENCH_DISPLAY:-}" ] && ! [[ $SPARKVALE_BENCH_DISPLAY =~ ^[0-9]+$ ]]; then
+  echo "bench.sh: SPARKVALE_BENCH_DISPLAY must be a display number (got '$SPARKVALE_BENCH_DISPLAY')" >&2
+  exit 2
+fi
 
 if [ "${1:-}" = "--runs" ]; then
   runs=${2:?--runs takes a count}
@@ -118,19 +158,23 @@ trap cleanup EXIT
 
 # shellcheck source=private_display.sh
 source scripts/private_display.sh
+next_display=${SPARKVALE_BENCH_DISPLAY:-}
 # Starts a private display of the size given; stops the one before.
 display() {
   local pid
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   pids=()
-  start_private_display "$1" "$work/xvfb.$1.log"
+  start_private_display "$1" "$work/xvfb.$1.log" "$next_display"
+  [ -z "$next_display" ] || next_display=$((next_display + 1))
   export SPARKVALE_XSERVER_PID=${pids[0]}
 }
 unset SDL_VIDEODRIVER WAYLAND_DISPLAY SDL_RENDER_DRIVER SDL_RENDER_VSYNC
 font=$(fc-match -f '%{file}' 'DejaVu Sans')
-# The bare reference: SDL's OpenGL renderer, not waiting for the refresh.
+# The bare references, not waiting for the refresh: SDL's OpenGL renderer,
+# and SDL's software renderer drawing straight into the window.
 bare_env=(env SDL_RENDER_DRIVER=opengl SDL_RENDER_VSYNC=0)
+bare_sw_env=(env SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 SDL_RENDER_VSYNC=0)
 
 # --- measurements -----------------------------------------------------------
 display 1024x768
@@ -142,9 +186,16 @@ load_gbench=$(load)
 
 probe() { "$bin/sparkvale_launch" "$bin/sparkvale_probe" "$frames" >"$work/probe.$1" 2>>"$work/probe.err"; }
 bare() { "${bare_env[@]}" "$bin/sparkvale_launch" "$bin/sparkvale_bare_sdl" "$frames" "$font" >"$work/bare.$1" 2>>"$work/bare.err"; }
-echo "bench.sh: start-up and Flip, program and bare SDL2 program alternating ($reps each)"
+baresw() {
+  "${bare_sw_env[@]}" "$bin/sparkvale_launch" "$bin/sparkvale_bare_sdl" "$frames" "$font" >"$work/baresw.$1" 2>>"$work/bare.err"
+}
+echo "bench.sh: start-up and Flip, program and both bare SDL2 programs in turns ($reps each)"
 for i in $(seq "$reps"); do
-  if [ $((i % 2)) -eq 1 ]; then probe "$i"; bare "$i"; else bare "$i"; probe "$i"; fi
+  case $((i % 3)) in
+    1) probe "$i"; bare "$i"; baresw "$i" ;;
+    2) bare "$i"; baresw "$i"; probe "$i" ;;
+    *) baresw "$i"; probe "$i"; bare "$i" ;;
+  esac
 done
 load_startup=$(load)
 
@@ -156,7 +207,8 @@ echo "bench.sh: sparkvale --measure --runs $startups, right after them"
 env -u DISPLAY "$build/sparkvale" --measure --runs "$startups" --json >"$work/measure-series.json" 2>>"$work/probe.err"
 load_unpinned=$(load)
 
-pinned_cpu=$(($(nproc) - 1))
+pinned_cpu=${cpus[-1]}
+build_cpus=$(IFS=,; echo "${cpus[*]:0:${#cpus[@]}-1}")
 # The bare store over the whole surface and over one that fits in a core's
 # own cache, pinned, before the build and again while it runs.
 caches() {  # OUT
@@ -167,14 +219,14 @@ caches() {  # OUT
 caches "$work/caches-quiet.txt"
 # The same store on each CPU in turn: how fast each core of this machine is
 # at this moment.
-for cpu in $(seq 0 "$pinned_cpu"); do
+for cpu in "${cpus[@]}"; do
   taskset -c "$cpu" "$bin/sparkvale_bench" --benchmark_filter='BM_BareSetPixel_Reference' --benchmark_min_time=0.2 \
     --benchmark_color=false 2>>"$work/gbench.err" | sed 's/\x1b\[[0-9;]*m//g' |
     sed -n "s/^BM_BareSetPixel_Reference.* \([0-9.]*\)M\/s.*$/cpu$cpu \1/p" >>"$work/per-cpu.txt"
 done
-echo "bench.sh: $startups start-ups pinned to CPU $pinned_cpu while a parallel build runs on CPUs 0-$((pinned_cpu - 1))"
+echo "bench.sh: $startups start-ups pinned to CPU $pinned_cpu while a parallel build runs on CPUs $build_cpus"
 cmake -S . -B "$work/load-build" -DCMAKE_BUILD_TYPE=Release -DSPARKVALE_TESTS=ON -DSPARKVALE_BENCH=OFF >/dev/null
-setsid taskset -c "0-$((pinned_cpu - 1))" cmake --build "$work/load-build" -j"$pinned_cpu" >/dev/null 2>&1 &
+setsid taskset -c "$build_cpus" cmake --build "$work/load-build" -j"$((${#cpus[@]} - 1))" >/dev/null 2>&1 &
 build_load_pid=$!
 sleep 3
 # Each start-up of `--measure --runs 1` in the keys of the probe's output
@@ -199,9 +251,13 @@ build_load_pid=
 
 echo "bench.sh: peak resident memory over ${memory_seconds} s runs ($reps each)"
 for i in $(seq "$reps"); do
-  "$bin/sparkvale_launch" --stop-after "$memory_seconds" "$build/sparkvale" >"$work/mem-program.$i" 2>>"$work/mem.err"
-  "${bare_env[@]}" "$bin/sparkvale_launch" --stop-after "$memory_seconds" "$bin/sparkvale_bare_sdl" 0 "$font" \
-    >"$work/mem-bare.$i" 2>>"$work/mem.err"
+  {
+    "$bin/sparkvale_launch" --stop-after "$memory_seconds" "$build/sparkvale" >"$work/mem-program.$i"
+    "${bare_env[@]}" "$bin/sparkvale_launch" --stop-after "$memory_seconds" "$bin/sparkvale_bare_sdl" 0 "$font" \
+      >"$work/mem-bare.$i"
+    "${bare_sw_env[@]}" "$bin/sparkvale_launch" --stop-after "$memory_seconds" "$bin/sparkvale_bare_sdl" 0 "$font" \
+      >"$work/mem-baresw.$i"
+  } 2>>"$work/mem.err"
 done
 
 sizes=(640x480 1280x1024 1920x1080 3840x2160)
@@ -210,7 +266,22 @@ for size in "${sizes[@]}"; do
   display "$size"
   "$bin/sparkvale_probe" --seconds "$scaling_seconds" >"$work/scale-program.$size" 2>>"$work/probe.err"
   "${bare_env[@]}" "$bin/sparkvale_bare_sdl" 0 "$font" "$scaling_seconds" >"$work/scale-bare.$size" 2>>"$work/bare.err"
+  "${bare_sw_env[@]}" "$bin/sparkvale_bare_sdl" 0 "$font" "$scaling_seconds" >"$work/scale-baresw.$size" \
+    2>>"$work/bare.err"
   echo "load $(load)" >>"$work/scale-program.$size"
+  if [ "$size" = 1280x1024 ]; then
+    # The renderer chosen in the environment, on the same 24-bit screen.
+    env SDL_RENDER_DRIVER=software "$bin/sparkvale_probe" --seconds "$scaling_seconds" >"$work/scale-program.asked-software" \
+      2>>"$work/probe.err"
+    env SDL_FRAMEBUFFER_ACCELERATION=1 "$bin/sparkvale_probe" --seconds "$scaling_seconds" \
+      >"$work/scale-program.asked-accelerated" 2>>"$work/probe.err"
+  fi
+done
+depths=(16 30)
+echo "bench.sh: 1280x1024 screens of ${depths[*]} bits, ${scaling_seconds} s each"
+for depth in "${depths[@]}"; do
+  display "1280x1024x$depth"
+  "$bin/sparkvale_probe" --seconds "$scaling_seconds" >"$work/scale-program.depth$depth" 2>>"$work/probe.err"
 done
 
 # --- figures ----------------------------------------------------------------
@@ -241,8 +312,11 @@ startup_all=$(keys probe startup_ns | median)
 interval=$(keys probe bench_interval_ns | median)
 windows_before=$(keys probe bench_windows_before_first_frame | median)
 barestart=$(keys bare startup_ns | median)
+bareswflip=$(keys baresw flip_median_ns | median)
+bareswstart=$(keys baresw startup_ns | median)
 rss=$(keys mem-program maxrss_kb | median)
 barerss=$(keys mem-bare maxrss_kb | median)
+bareswrss=$(keys mem-baresw maxrss_kb | median)
 shown=$(keys unpinned max_throughput | median)
 unpinned_spread=$(keys unpinned max_throughput | spread)
 measured=$(jq '.median' "$work/measure-series.json")
@@ -259,6 +333,17 @@ beside() {  # PREFIX: one ratio per start-up
 }
 unpinned_beside_spread=$(beside unpinned | spread)
 pinned_beside_spread=$(beside pinned | spread)
+# The machine's own spread: the bare store's rate beside each start-up
+# (the mean of just before and just after it), over the same start-ups.
+machine() {  # PREFIX: one rate per start-up
+  local f
+  for f in "$work/$1".[0-9]*; do
+    awk -v a="$(key "$f" reference_before_mpx_per_s)" -v b="$(key "$f" reference_after_mpx_per_s)" \
+      'BEGIN { if (a + b > 0) printf "%.4f\n", (a + b) / 2 }'
+  done
+}
+unpinned_machine_spread=$(machine unpinned | spread)
+pinned_machine_spread=$(machine pinned | spread)
 # The pairs timed in turns (bench/in_turns.h); a pass writes 640 x 480 pixels.
 pass_pixels=307200
 iface_turns_ns=$(gb BM_InTurns_InterfaceAndBareStore program_ns)
@@ -293,11 +378,15 @@ echo
 printf '| %-50s | %-18s | %-18s | %6s | %-7s | %-3s |\n' "What" "Sparkvale" "Reference" "Ratio" "Target" "Met"
 printf '|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..52})" "$(printf -- '-%.0s' {1..20})" \
   "$(printf -- '-%.0s' {1..20})" "$(printf -- '-%.0s' {1..8})" "$(printf -- '-%.0s' {1..9})" "$(printf -- '-%.0s' {1..5})"
-row "$startups start-ups unpinned: spread of the shown figure" "$unpinned_spread %" "-" "$unpinned_spread" "<=" 10
+# The spread rows: the program's spread beside the machine's own, measured
+# beside the same start-ups; the "ratio" is the difference, in points.
+row "$startups start-ups unpinned: spread vs the bare store's (points)" "$unpinned_spread %" "$unpinned_machine_spread %" \
+  "$(calc 1 "$unpinned_spread - $unpinned_machine_spread")" "<=" 5
 row "--measure median vs the start-ups' median: diff. %" "$(calc 2 "$measured") MP/s" "$(calc 2 "$shown") MP/s" \
   "$(awk -v a="$measured" -v b="$shown" 'BEGIN { d = (a / b - 1) * 100; printf "%.1f", d < 0 ? -d : d }')" "<=" \
   "$unpinned_spread"
-row "$startups --measure start-ups pinned, build beside: spread" "$pinned_spread %" "-" "$pinned_spread" "<=" 10
+row "$startups --measure start-ups pinned, build beside: the same (points)" "$pinned_spread %" \
+  "$pinned_machine_spread %" "$(calc 1 "$pinned_spread - $pinned_machine_spread")" "<=" 5
 row "the same, unpinned, each over the bare store beside it" "$unpinned_beside_spread %" "-" "$unpinned_beside_spread" - ""
 row "the same, pinned, each over the bare store beside it" "$pinned_beside_spread %" "-" "$pinned_beside_spread" - ""
 row "shown figure vs bench/'s interface row: difference %" "$(calc 2 "$shown") MP/s" "$(calc 2 "$iface / 1e6") MP/s" \
@@ -312,15 +401,23 @@ row "conversion of a frame vs memcpy of it, in turns" "$(calc 1 "$convert_turns_
   "$(calc 1 "$memcpy_turns_ns / 1e3") us" "$(calc 2 "$convert_turns_ratio")" "<=" 3
 row "Flip less its refresh wait vs bare GL loop" "$(calc 3 "$flip / 1e6") ms" "$(calc 3 "$bareflip / 1e6") ms" \
   "$(calc 2 "$flip / $bareflip")" "<=" 1.15
-row "first frame less the benchmark vs bare's" "$(calc 1 "$startup / 1e6") ms" "$(calc 1 "$barestart / 1e6") ms" \
+row "Flip less its refresh wait vs bare software loop" "$(calc 3 "$flip / 1e6") ms" \
+  "$(calc 3 "$bareswflip / 1e6") ms" "$(calc 2 "$flip / $bareswflip")" - ""
+row "first frame less the benchmark vs bare GL's" "$(calc 1 "$startup / 1e6") ms" "$(calc 1 "$barestart / 1e6") ms" \
   "$(calc 2 "$startup / $barestart")" "<=" 1.2
-row "first frame with the benchmark vs bare's" "$(calc 1 "$startup_all / 1e6") ms" "$(calc 1 "$barestart / 1e6") ms" \
+row "first frame less the benchmark vs bare software's" "$(calc 1 "$startup / 1e6") ms" \
+  "$(calc 1 "$bareswstart / 1e6") ms" "$(calc 2 "$startup / $bareswstart")" "<=" 1.2
+row "first frame with the benchmark vs bare GL's" "$(calc 1 "$startup_all / 1e6") ms" "$(calc 1 "$barestart / 1e6") ms" \
   "$(calc 2 "$startup_all / $barestart")" - ""
+row "first frame with the benchmark vs bare software's" "$(calc 1 "$startup_all / 1e6") ms" \
+  "$(calc 1 "$bareswstart / 1e6") ms" "$(calc 2 "$startup_all / $bareswstart")" - ""
 row "benchmark at start-up (its windows)" "$(calc 1 "$interval / 1e6") ms" "400 ms" "$(calc 2 "$interval / 4e8")" "<=" 1
 row "benchmark run again in a running process" "$(calc 1 "$inproc_ns / 1e6") ms" "400 ms" \
   "$(calc 2 "$inproc_ns / 4e8")" "<=" 1
-row "peak resident memory vs bare SDL2+ttf" "$(calc 1 "$rss / 1024") MiB" "$(calc 1 "$barerss / 1024") MiB" \
+row "peak resident memory vs bare SDL2+ttf, GL" "$(calc 1 "$rss / 1024") MiB" "$(calc 1 "$barerss / 1024") MiB" \
   "$(calc 2 "$rss / $barerss")" "<=" 1.1
+row "peak resident memory vs bare SDL2+ttf, software" "$(calc 1 "$rss / 1024") MiB" \
+  "$(calc 1 "$bareswrss / 1024") MiB" "$(calc 2 "$rss / $bareswrss")" "<=" 1.5
 for size in "${sizes[@]}"; do
   p=$work/scale-program.$size
   b=$work/scale-bare.$size
@@ -328,23 +425,51 @@ for size in "${sizes[@]}"; do
   [ -n "$hz" ] && [ "$hz" != 0 ] || hz=60
   row "$size: frames/s with pacing vs the refresh" "$(key "$p" fps) fps" "$hz Hz" \
     "$(calc 2 "$(key "$p" fps) / $hz")" ">=" 0.95
-  if [ "$size" = 1280x1024 ] || [ "$size" = 3840x2160 ]; then
-    row "$size: CPU per frame (with X server) vs bare GL" "$(key "$p" cpu_ms_per_frame) ms" \
-      "$(key "$b" cpu_ms_per_frame) ms" "$(calc 2 "$(key "$p" cpu_ms_per_frame) / $(key "$b" cpu_ms_per_frame)")" "<=" 0.3
-  fi
+  gl_target=(- "")
+  if [ "$size" = 1280x1024 ] || [ "$size" = 3840x2160 ]; then gl_target=("<=" 0.3); fi
+  row "$size: CPU per frame (with X server) vs bare GL" "$(key "$p" cpu_ms_per_frame) ms" \
+    "$(key "$b" cpu_ms_per_frame) ms" "$(calc 2 "$(key "$p" cpu_ms_per_frame) / $(key "$b" cpu_ms_per_frame)")" \
+    "${gl_target[@]}"
+  s=$work/scale-baresw.$size
+  row "$size: CPU per frame (with X server) vs bare software" "$(key "$p" cpu_ms_per_frame) ms" \
+    "$(key "$s" cpu_ms_per_frame) ms" "$(calc 2 "$(key "$p" cpu_ms_per_frame) / $(key "$s" cpu_ms_per_frame)")" "<=" 0.3
+done
+# Other screens and the renderer chosen in the environment, against the
+# program itself on its own 24-bit screen at the same size.
+default=$work/scale-program.1280x1024
+variants=(depth16 depth30 asked-software asked-accelerated)
+variant_names=("16-bit screen" "30-bit screen" "SDL_RENDER_DRIVER=software" "SDL_FRAMEBUFFER_ACCELERATION=1")
+for i in "${!variants[@]}"; do
+  v=$work/scale-program.${variants[$i]}
+  hz=$(key "$v" refresh_hz)
+  [ -n "$hz" ] && [ "$hz" != 0 ] || hz=60
+  row "1280x1024, ${variant_names[$i]}: CPU per frame vs 24-bit" "$(key "$v" cpu_ms_per_frame) ms" \
+    "$(key "$default" cpu_ms_per_frame) ms" \
+    "$(calc 2 "$(key "$v" cpu_ms_per_frame) / $(key "$default" cpu_ms_per_frame)")" "<=" 1.5
+  row "1280x1024, ${variant_names[$i]}: frames/s vs the refresh" "$(key "$v" fps) fps" "$hz Hz" \
+    "$(calc 2 "$(key "$v" fps) / $hz")" ">=" 0.95
 done
 echo
 echo "Targets met: $met of $rows"
 echo
 echo "Scaling (each ${scaling_seconds} s after one to settle; CPU in % of one CPU):"
-printf '  %-10s | %-36s | %-36s\n' "screen" "Sparkvale: fps, own CPU, X server, ms/frame" "bare GL loop: fps, own CPU, X server, ms/frame"
+printf '  %-10s | %-36s | %-36s | %-36s\n' "screen" "Sparkvale: fps, own CPU, X server, ms/frame" \
+  "bare GL loop: fps, own CPU, X server, ms/frame" "bare software loop: the same"
 for size in "${sizes[@]}"; do
   p=$work/scale-program.$size
   b=$work/scale-bare.$size
-  printf '  scaling %-10s | %6s fps %6s %% %6s %% %7s ms | %6s fps %6s %% %6s %% %7s ms | renderer %s, load %s\n' "$size" \
+  s=$work/scale-baresw.$size
+  printf '  scaling %-10s | %6s fps %6s %% %6s %% %7s ms | %6s fps %6s %% %6s %% %7s ms | %6s fps %6s %% %6s %% %7s ms | renderer %s, load %s\n' "$size" \
     "$(key "$p" fps)" "$(key "$p" cpu_own_pct)" "$(key "$p" cpu_xserver_pct)" "$(key "$p" cpu_ms_per_frame)" \
     "$(key "$b" fps)" "$(key "$b" cpu_own_pct)" "$(key "$b" cpu_xserver_pct)" "$(key "$b" cpu_ms_per_frame)" \
+    "$(key "$s" fps)" "$(key "$s" cpu_own_pct)" "$(key "$s" cpu_xserver_pct)" "$(key "$s" cpu_ms_per_frame)" \
     "$(key "$p" renderer)" "$(sed -n 's/^load //p' "$p")"
+done
+for v in "${variants[@]}"; do
+  p=$work/scale-program.$v
+  printf '  scaling 1280x1024 %-17s | %6s fps %6s %% %6s %% %7s ms | renderer %s (%s)\n' "$v" "$(key "$p" fps)" \
+    "$(key "$p" cpu_own_pct)" "$(key "$p" cpu_xserver_pct)" "$(key "$p" cpu_ms_per_frame)" "$(key "$p" renderer)" \
+    "$(key "$p" texture)"
 done
 echo
 echo "The shown figure:"
@@ -376,7 +501,8 @@ echo "  bare store on each CPU in turn, before the pinned series (MP/s): $(tr '\
 echo "  each start-up's figure over the bare store beside it: unpinned $(beside unpinned | tr '\n' ' ')/ pinned $(beside pinned | tr '\n' ' ')"
 echo "  bare store called through a function pointer: $(calc 1 "$pointer / 1e6") MP/s ($(calc 2 "$pointer / $barepx") x the bare store)"
 echo "  allocations per frame: $allocs in the process, $allocs_main on the program's thread; $(calc 0 "$alloc_rate / 1024") KiB/s allocated"
-echo "  program renderer: $(keys probe renderer | sort | uniq -c | tr -s ' ' | tr '\n' ';') over GL $(keys probe gl_renderer | sort -u | tr '\n' ' ');" \
+echo "  program renderer: $(keys probe renderer | sort | uniq -c | tr -s ' ' | tr '\n' ';') because: $(keys probe cpu_reason | sort -u | tr '\n' ' '); GL $(keys probe gl_renderer | sort -u | tr '\n' ' ');" \
   "texture $(keys probe texture | sort -u | tr '\n' ' '); vsync $(keys probe vsync | sort -u | tr '\n' ' '); paced at $(keys probe refresh_hz | sort -u | tr '\n' ' ') Hz; output $(keys probe output | sort -u | tr '\n' ' ')"
 echo "  bare renderer:    $(keys bare renderer | sort | uniq -c | tr -s ' ' | tr '\n' ';') vsync: $(keys bare vsync | sort | uniq -c | tr -s ' ' | tr '\n' ';') output: $(keys bare output | sort -u | tr '\n' ' ')"
-echo "  exit statuses: probe $(keys probe exit_status | tr '\n' ' ')bare $(keys bare exit_status | tr '\n' ' ')memory runs $(keys mem-program exit_status | tr '\n' ' ')/ $(keys mem-bare exit_status | tr '\n' ' ')"
+echo "  bare software:    $(keys baresw renderer | sort | uniq -c | tr -s ' ' | tr '\n' ';') output: $(keys baresw output | sort -u | tr '\n' ' ')"
+echo "  exit statuses: probe $(keys probe exit_status | tr '\n' ' ')bare $(keys bare exit_status | tr '\n' ' ')bare software $(keys baresw exit_status | tr '\n' ' ')memory runs $(keys mem-program exit_status | tr '\n' ' ')/ $(keys mem-bare exit_status | tr '\n' ' ')/ $(keys mem-baresw exit_status | tr '\n' ' ')"

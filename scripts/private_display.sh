@@ -25,17 +25,18 @@
 #                                  and exit_ms; returns 1 if it is still running
 #   wait_for_end PID [START_MS]    the same, for end_limit_ms
 # The screen
-#   start_x_server WIDTHxHEIGHT[xDEPTH] LOG
-#                                  Xvfb on a display number it picks itself
-#                                  (tests running side by side never share
-#                                  one); exports DISPLAY; depth 24 unless given
+#   start_x_server WIDTHxHEIGHT[xDEPTH] LOG [NUMBER]
+#                                  Xvfb on display NUMBER, or on one it picks
+#                                  itself (tests running side by side never
+#                                  share one); exports DISPLAY; depth 24
+#                                  unless given
 #   start_dummy_xorg FOLDER        a real Xorg (as root) with the dummy video
 #                                  driver, which has RandR modes 1280x1024
 #                                  (the start), 1024x768 and 2560x1024 and
 #                                  outputs DUMMY0 to DUMMY15; its config and
 #                                  log go in FOLDER; exports DISPLAY
 #   start_window_manager LOG       openbox, returning once it manages windows
-#   start_private_display WIDTHxHEIGHT[xDEPTH] LOG
+#   start_private_display WIDTHxHEIGHT[xDEPTH] LOG [NUMBER]
 #                                  both, openbox's output dropped
 #   wait_for_window PATTERN SECONDS
 #                                  until a shown window's title matches PATTERN
@@ -118,12 +119,13 @@ wait_for_exit() {  # PID SECONDS [START_MS]
 
 wait_for_end() { wait_for_exit "$1" $(($(end_limit_ms) / 1000)) "${2:-}"; }  # PID [START_MS]
 
-start_x_server() {  # WIDTHxHEIGHT[xDEPTH] LOG
-  local size=$1 log=$2 number_file pid
+start_x_server() {  # WIDTHxHEIGHT[xDEPTH] LOG [NUMBER]
+  local size=$1 log=$2 number=() number_file pid
+  [ -z "${3:-}" ] || number=(":$3")
   [[ $size == *x*x* ]] || size+=x24
   number_file=$(mktemp "${TMPDIR:-/tmp}/sparkvale-display.XXXXXX")
   # Xvfb writes the number to descriptor 3 once it accepts connections.
-  Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp -noreset 3>"$number_file" >"$log" 2>&1 &
+  Xvfb ${number[@]+"${number[@]}"} -displayfd 3 -screen 0 "$size" -nolisten tcp -noreset 3>"$number_file" >"$log" 2>&1 &
   pid=$!
   track "$pid"
   wait_until 30 display_number_written "$number_file" "$pid" || true
@@ -225,8 +227,8 @@ start_window_manager() {  # LOG
   rm -rf "$ready_dir"
 }
 
-start_private_display() {  # WIDTHxHEIGHT[xDEPTH] LOG
-  start_x_server "$1" "$2" && start_window_manager /dev/null
+start_private_display() {  # WIDTHxHEIGHT[xDEPTH] LOG [NUMBER]
+  start_x_server "$1" "$2" "${3:-}" && start_window_manager /dev/null
 }
 
 # A search ends with an X error (BadWindow) when a window goes while it

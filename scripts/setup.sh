@@ -19,6 +19,7 @@ run_packages=(
   libx11-dev  # the program's own X11 calls (icons, X errors, the window's real place)
   libxss-dev  # the X server's screen saver, released when the full screen is lost
   libxrandr-dev  # the screen's monitors and mode changes as the X server has them now
+  libxext-dev  # X shared-memory images of the window (30-bit screens)
 )
 
 # A private X screen with a window manager, the clicks and the screenshot.

@@ -1,6 +1,7 @@
 // The real backend's presenter: the conversion to each 32-bit texture
-// layout, the renderer chosen by what the machine has, and the picture
-// filtered when scaled down but kept sharp when scaled up.
+// layout, the path chosen by what the machine has (and no GL loaded where
+// it would run on the CPU), the whole window drawn again after an expose,
+// and the picture filtered when scaled down but kept sharp when scaled up.
 #include "platform/sdl/presenter.h"
 
 #include <SDL.h>
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -81,6 +84,47 @@ TEST(SoftwareRasteriser, IsToldFromAGpuByItsGlRendererString) {
   }
 }
 
+TEST(SoftwareRasteriser, IsToldWithoutGlFromTheDevicesTheEnvironmentAndTheServer) {
+  struct Row {
+    GraphicsFacts facts;
+    bool onCpu;
+  };
+  const auto facts = [](const char* driver, bool forced, bool device, bool direct) {
+    GraphicsFacts f;
+    f.videoDriver = driver;
+    f.softwareForced = forced;
+    f.gpuDevice = device;
+    f.directRendering = direct;
+    return f;
+  };
+  for (const Row& row : {
+           Row{facts("x11", false, true, true), false},      // a GPU and DRI3
+           Row{facts("x11", false, false, true), true},      // a virtual machine without a GPU
+           Row{facts("x11", false, true, false), true},      // Xvfb, or a server on another machine
+           Row{facts("x11", true, true, true), true},        // LIBGL_ALWAYS_SOFTWARE=1
+           Row{facts("wayland", false, true, true), false},  // a compositor on a GPU
+           Row{facts("wayland", false, false, true), true},  // one on the CPU
+           Row{facts("dummy", false, true, true), true},     // no GL at all
+           Row{facts("offscreen", false, false, true), true},
+       }) {
+    const std::string why = WhyGlRunsOnTheCpu(row.facts);
+    EXPECT_EQ(!why.empty(), row.onCpu) << row.facts.videoDriver << " device " << row.facts.gpuDevice << " DRI "
+                                       << row.facts.directRendering << " forced " << row.facts.softwareForced;
+  }
+}
+
+// Whether a GL driver is mapped into this process.
+bool GlLoaded() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    for (const char* name : {"libGL", "libEGL", "libLLVM", "_dri.so", "libgallium"}) {
+      if (line.find(name) != std::string::npos) return true;
+    }
+  }
+  return false;
+}
+
 // A window of its own and a presenter on it, on the driver the test run
 // sets (an off-screen one).
 class PresenterOnAWindow : public testing::Test {
@@ -93,7 +137,8 @@ class PresenterOnAWindow : public testing::Test {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
   void Open(int width, int height) {
-    window = SDL_CreateWindow("presenter test", 0, 0, width, height, SDL_WINDOW_HIDDEN);
+    // Shown: nothing is drawn into a hidden window.
+    window = SDL_CreateWindow("presenter test", 0, 0, width, height, 0);
     ASSERT_NE(window, nullptr) << SDL_GetError();
     presenter.Open(window, 640, 480, "test");
   }
@@ -102,14 +147,18 @@ class PresenterOnAWindow : public testing::Test {
   Presenter presenter;
 };
 
-TEST_F(PresenterOnAWindow, SoftwareRendererWhereTheGlIsASoftwareRasteriserAndTheAskedOneOtherwise) {
+TEST_F(PresenterOnAWindow, TheWindowSurfaceWhereGlWouldRunOnTheCpuWithNoGlLoadedAndTheAskedRendererOtherwise) {
+  const bool loadedBefore = GlLoaded();  // by an earlier test in this process
   Open(640, 480);
   const Presenter::Choice first = presenter.Chosen();
-  const bool cpuOnly = first.glRenderer.empty() || IsSoftwareRasteriser(first.glRenderer.c_str());
-  EXPECT_EQ(first.renderer == "software", cpuOnly) << first.renderer << " over GL " << first.glRenderer;
-  PixelLayout layout;
-  EXPECT_TRUE(LayoutOf(first.textureFormat, layout)) << SDL_GetPixelFormatName(first.textureFormat);
-  if (first.glRenderer.empty()) return;  // this driver has no OpenGL to ask for
+  const bool cpuOnly = !WhyGlRunsOnTheCpu(GatherGraphicsFacts(window)).empty();
+  EXPECT_EQ(first.renderer == "window surface", cpuOnly) << first.renderer << ": " << first.reason;
+  if (cpuOnly && !loadedBefore) {
+    PixelBuffer front(640, 480);
+    presenter.Present(front, "test");
+    EXPECT_FALSE(GlLoaded()) << "GL was loaded where it would run on the CPU";
+  }
+  if (std::string(SDL_GetCurrentVideoDriver()) == "dummy") return;  // this driver has no OpenGL to ask for
 
   presenter.Close();
   SDL_DestroyWindow(window);
@@ -118,16 +167,58 @@ TEST_F(PresenterOnAWindow, SoftwareRendererWhereTheGlIsASoftwareRasteriserAndThe
   EXPECT_EQ(presenter.Chosen().renderer, "opengl");
 }
 
+TEST_F(PresenterOnAWindow, AnUnchangedFrameSendsNothingAnExposeOrAShowTheWholeWindowAndAHiddenOneNothing) {
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  Open(1280, 1024);
+  ASSERT_EQ(presenter.Chosen().renderer, "window surface") << presenter.Chosen().reason;
+  PixelBuffer front(640, 480);
+  presenter.Present(front, "test");
+  ASSERT_EQ(presenter.LastSent().size(), 1u);
+  presenter.Present(front, "test");
+  EXPECT_TRUE(presenter.LastSent().empty());
+
+  SDL_Event expose{};
+  expose.type = SDL_WINDOWEVENT;
+  expose.window.windowID = SDL_GetWindowID(window);
+  expose.window.event = SDL_WINDOWEVENT_EXPOSED;
+  SDL_PushEvent(&expose);
+  presenter.Present(front, "test");
+  ASSERT_EQ(presenter.LastSent().size(), 1u);
+  const SDL_Rect whole{0, 0, 1280, 1024};
+  EXPECT_TRUE(SDL_RectEquals(&presenter.LastSent()[0], &whole));
+
+  presenter.DropTexture();  // a render reset, or a recovery
+  presenter.Present(front, "test");
+  ASSERT_EQ(presenter.LastSent().size(), 1u);
+  EXPECT_TRUE(SDL_RectEquals(&presenter.LastSent()[0], &whole));
+
+  SDL_HideWindow(window);
+  front.MutablePixels()[0] = 0xFFFF;
+  presenter.Present(front, "test");
+  EXPECT_TRUE(presenter.LastSent().empty()) << "drawn into a hidden window";
+  SDL_ShowWindow(window);
+  presenter.Present(front, "test");
+  ASSERT_EQ(presenter.LastSent().size(), 1u);
+  EXPECT_TRUE(SDL_RectEquals(&presenter.LastSent()[0], &whole)) << "shown again: the whole window";
+}
+
 // Columns alternately white and black, one pixel wide: scaled down by two,
 // nearest-neighbour sampling shows only white or only black, filtering
 // shows grey. Scaled up, nothing but white and black.
-std::set<std::uint32_t> LevelsShown(SDL_Window* window, int width, int height) {
-  SDL_Renderer* renderer = SDL_GetRenderer(window);
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  SDL_RenderSetLogicalSize(renderer, 0, 0);  // read the whole output
-  SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4);
+std::set<std::uint32_t> LevelsShown(SDL_Window* window) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
   std::set<std::uint32_t> greens;
-  for (std::uint32_t pixel : pixels) greens.insert((pixel >> 8) & 0xFF);
+  for (int y = 0; y < surface->h; ++y) {
+    for (int x = 0; x < surface->w; ++x) {
+      Uint32 pixel = 0;
+      std::memcpy(&pixel,
+                  static_cast<Uint8*>(surface->pixels) + y * surface->pitch + x * surface->format->BytesPerPixel,
+                  surface->format->BytesPerPixel);
+      Uint8 r = 0, g = 0, b = 0;
+      SDL_GetRGB(pixel, surface->format, &r, &g, &b);
+      greens.insert(g);
+    }
+  }
   return greens;
 }
 
@@ -138,7 +229,7 @@ TEST_F(PresenterOnAWindow, ScaledDownThePictureIsFilteredScaledUpItStaysSharp) {
     bool filtered;
   };
   for (const Row& row : {Row{320, 240, true}, Row{1280, 960, false}}) {
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");  // its output can be read back after presenting
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");  // the window's own pixels can be read back
     Open(row.width, row.height);
     PixelBuffer front(640, 480);
     front.Lock(RECT{0, 0, 640, 480});
@@ -149,7 +240,7 @@ TEST_F(PresenterOnAWindow, ScaledDownThePictureIsFilteredScaledUpItStaysSharp) {
 
     presenter.Present(front, "test");
 
-    const auto levels = LevelsShown(window, row.width, row.height);
+    const auto levels = LevelsShown(window);
     const bool grey = std::any_of(levels.begin(), levels.end(), [](std::uint32_t g) { return g > 0x20 && g < 0xE0; });
     EXPECT_EQ(grey, row.filtered) << row.width << " x " << row.height << ": " << levels.size() << " levels";
     EXPECT_EQ(presenter.Chosen().scaleMode, row.filtered ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);

@@ -2,11 +2,10 @@
 #include "platform/sdl/presenter.h"
 
 #include <SDL_opengl.h>
+#include <strings.h>
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
-#include <thread>
 
 #include "platform/errors.h"
 #include "platform/sdl/pixel_format.h"
@@ -69,147 +68,45 @@ Uint32 PreferredFormat(SDL_Renderer* renderer, SDL_Window* window) {
 }
 
 }  // namespace
-
-bool LayoutOf(Uint32 format, PixelLayout& layout) {
-  if (SDL_ISPIXELFORMAT_FOURCC(format) || SDL_BITSPERPIXEL(format) < 24 || SDL_BYTESPERPIXEL(format) != 4) return false;
-  int bits = 0;
-  Uint32 red = 0, green = 0, blue = 0, alpha = 0;
-  if (SDL_PixelFormatEnumToMasks(format, &bits, &red, &green, &blue, &alpha) != SDL_TRUE) return false;
-  for (Uint32 mask : {red, green, blue}) {
-    if (std::popcount(mask) != 8 || (mask >> std::countr_zero(mask)) != 0xFFu) return false;
-  }
-  layout.redShift = std::countr_zero(red);
-  layout.greenShift = std::countr_zero(green);
-  layout.blueShift = std::countr_zero(blue);
-  layout.otherBits = ~(red | green | blue);
-  return true;
-}
-
-namespace {
-
-std::uint32_t ConvertPixel(std::uint16_t p, const PixelLayout& layout) {
-  return layout.otherBits | (Red8(p) << layout.redShift) | (Green8(p) << layout.greenShift) |
-         (Blue8(p) << layout.blueShift);
-}
-
-// Eight or sixteen pixels at a time in 16-bit lanes, each 32-bit pixel made
-// of a low and a high half. GCC's vector types keep this portable across
-// CPUs; on x86-64 the sixteen-lane form is used where the CPU has AVX2.
-using Lanes8 = std::uint16_t __attribute__((vector_size(16)));
-using Lanes16 = std::uint16_t __attribute__((vector_size(32)));
-
-// Adds a channel's part to the low (Half 0) or high (Half 1) 16 bits of the
-// pixels. Vectors pass by reference: by value their ABI would depend on the
-// CPU the code is made for.
-template <typename Lanes, int Shift, int Half>
-[[gnu::always_inline]] inline void AddPart(Lanes& half, const Lanes& channel) {
-  if constexpr (Shift / 16 == Half) half |= channel << (Shift % 16);
-}
-
-// Pixel i of the result takes its low half from lane i of `low` and its
-// high half from lane i of `high`; `first` gets the first half of the lanes.
-template <typename Lanes>
-[[gnu::always_inline]] inline void Interleave(const Lanes& low, const Lanes& high, Lanes& first, Lanes& second) {
-  if constexpr (sizeof(Lanes) == 16) {
-    first = __builtin_shufflevector(low, high, 0, 8, 1, 9, 2, 10, 3, 11);
-    second = __builtin_shufflevector(low, high, 4, 12, 5, 13, 6, 14, 7, 15);
-  } else {
-    first = __builtin_shufflevector(low, high, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
-    second = __builtin_shufflevector(low, high, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
-  }
-}
-
-template <typename Lanes, int RedShift, int GreenShift, int BlueShift>
-[[gnu::always_inline]] inline void ConvertRowAs(const std::uint16_t* from, std::uint32_t* to, Long count,
-                                                const PixelLayout& layout) {
-  constexpr Long kLanes = sizeof(Lanes) / 2;
-  const auto otherLow = static_cast<std::uint16_t>(layout.otherBits);
-  const auto otherHigh = static_cast<std::uint16_t>(layout.otherBits >> 16);
-  Long i = 0;
-  for (; i + kLanes <= count; i += kLanes) {
-    Lanes p;
-    std::memcpy(&p, from + i, sizeof p);
-    // Each channel widened to 8 bits by repeating its top bits.
-    Lanes red = (p >> 8) & 0xF8;
-    red |= red >> 5;
-    Lanes green = (p >> 3) & 0xFC;
-    green |= green >> 6;
-    Lanes blue = (p << 3) & 0xF8;
-    blue |= blue >> 5;
-    Lanes low = Lanes{} | otherLow;
-    AddPart<Lanes, RedShift, 0>(low, red);
-    AddPart<Lanes, GreenShift, 0>(low, green);
-    AddPart<Lanes, BlueShift, 0>(low, blue);
-    Lanes high = Lanes{} | otherHigh;
-    AddPart<Lanes, RedShift, 1>(high, red);
-    AddPart<Lanes, GreenShift, 1>(high, green);
-    AddPart<Lanes, BlueShift, 1>(high, blue);
-    Lanes first;
-    Lanes second;
-    if constexpr (std::endian::native == std::endian::little) {
-      Interleave(low, high, first, second);
-    } else {
-      Interleave(high, low, first, second);
-    }
-    std::memcpy(to + i, &first, sizeof first);
-    std::memcpy(to + i + kLanes / 2, &second, sizeof second);
-  }
-  for (; i < count; ++i) to[i] = ConvertPixel(from[i], layout);
-}
-
-template <typename Lanes>
-[[gnu::always_inline]] inline void ConvertRowWith(const std::uint16_t* from, std::uint32_t* to, Long count,
-                                                  const PixelLayout& layout) {
-  const auto is = [&layout](int red, int green, int blue) {
-    return layout.redShift == red && layout.greenShift == green && layout.blueShift == blue;
-  };
-  if (is(16, 8, 0)) return ConvertRowAs<Lanes, 16, 8, 0>(from, to, count, layout);    // ARGB8888, RGB888
-  if (is(0, 8, 16)) return ConvertRowAs<Lanes, 0, 8, 16>(from, to, count, layout);    // ABGR8888, BGR888
-  if (is(24, 16, 8)) return ConvertRowAs<Lanes, 24, 16, 8>(from, to, count, layout);  // RGBA8888
-  if (is(8, 16, 24)) return ConvertRowAs<Lanes, 8, 16, 24>(from, to, count, layout);  // BGRA8888
-  for (Long i = 0; i < count; ++i) to[i] = ConvertPixel(from[i], layout);
-}
-
-#if defined(__x86_64__)
-[[gnu::target("avx2")]] void ConvertRowWithAvx2(const std::uint16_t* from, std::uint32_t* to, Long count,
-                                                const PixelLayout& layout) {
-  ConvertRowWith<Lanes16>(from, to, count, layout);
-}
-#endif
-
-}  // namespace
-
-void ConvertRow565(const std::uint16_t* from, std::uint32_t* to, Long count, const PixelLayout& layout) {
-#if defined(__x86_64__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) return ConvertRowWithAvx2(from, to, count, layout);
-#endif
-  ConvertRowWith<Lanes8>(from, to, count, layout);
-}
-
-bool IsSoftwareRasteriser(const char* glRenderer) {
-  for (const char* name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
-    if (std::strstr(glRenderer, name) != nullptr) return true;
-  }
-  return false;
-}
-
 void Presenter::CreateRenderer(SDL_Window* window, const char* operation) {
-  if (renderer_ != nullptr) return;
-  const DriverAllocations unchecked;
+  if (window_ != nullptr) return;
   const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
   const bool driverAsked = asked != nullptr && *asked != '\0';
-  renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
-  chosen_.glRenderer = renderer_ != nullptr ? GlRendererOf(renderer_) : "";
-  if (renderer_ != nullptr && !driverAsked && IsSoftwareRasteriser(chosen_.glRenderer.c_str())) {
-    SDL_DestroyRenderer(renderer_);
-    // Straight into the window's own memory (X11 shared memory), not
-    // through a texture of yet another GL renderer.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+  const bool softwareAsked = driverAsked && strcasecmp(asked, "software") == 0;
+  std::string cpuOnly;
+  if (softwareAsked) {
+    cpuOnly = "SDL_RENDER_DRIVER asks for software";
+  } else if (!driverAsked) {
+    cpuOnly = WhyGlRunsOnTheCpu(GatherGraphicsFacts(window));
   }
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (!cpuOnly.empty()) {
+    // Straight into the window's own memory (X11 shared memory), not
+    // through a texture of a GL renderer: unless the environment says
+    // otherwise, or the window system has no memory of its own to give
+    // (Wayland, where SDL makes one of GL).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::strcmp(driver, "wayland") != 0) {
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
+    if (direct_.Attach(window)) {
+      window_ = window;
+      chosen_.renderer = direct_.Name();
+      chosen_.reason = cpuOnly;
+      chosen_.textureFormat = direct_.Format();
+      return;
+    }
+    chosen_.reason = cpuOnly + "; the window surface failed: " + SDL_GetError();
+  }
+  CreateSdlRenderer(window, !cpuOnly.empty(), operation);
+  window_ = window;
+}
+
+void Presenter::CreateSdlRenderer(SDL_Window* window, bool cpuOnly, const char* operation) {
+  const DriverAllocations unchecked;
+  renderer_ = SDL_CreateRenderer(window, -1, cpuOnly ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_PRESENTVSYNC);
+  if (renderer_ == nullptr) {
+    renderer_ = SDL_CreateRenderer(window, -1, cpuOnly ? SDL_RENDERER_PRESENTVSYNC : SDL_RENDERER_SOFTWARE);
+  }
   if (renderer_ == nullptr) {
     // An 8-bit palette screen, for one, has no renderer at all, and SDL
     // does not know its pixel format.
@@ -223,6 +120,7 @@ void Presenter::CreateRenderer(SDL_Window* window, const char* operation) {
     }
     RaiseDisplayFailure(operation, result::kDeviceFailure, "no renderer can draw on " + screen + ": " + why);
   }
+  chosen_.glRenderer = GlRendererOf(renderer_);
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(renderer_, &info);
   chosen_.renderer = info.name;
@@ -237,10 +135,14 @@ void Presenter::CreateRenderer(SDL_Window* window, const char* operation) {
 void Presenter::Open(SDL_Window* window, Long width, Long height, const char* operation) {
   CreateRenderer(window, operation);
   if (width != width_ || height != height_) DropTexture();
-  if (SDL_RenderSetLogicalSize(renderer_, width, height) != 0) {
-    RaiseDisplayFailure(operation, result::kDeviceFailure, SDL_GetError());
+  if (renderer_ != nullptr) {
+    if (SDL_RenderSetLogicalSize(renderer_, width, height) != 0) {
+      RaiseDisplayFailure(operation, result::kDeviceFailure, SDL_GetError());
+    }
+    SDL_RenderSetIntegerScale(renderer_, SDL_FALSE);
   }
-  SDL_RenderSetIntegerScale(renderer_, SDL_FALSE);
+  // A new mode (or the same again, after a loss) starts from a whole frame.
+  direct_.PresentWholeNext();
   width_ = width;
   height_ = height;
 }
@@ -255,10 +157,23 @@ void Presenter::CreateTexture(const char* operation) {
 }
 
 void Presenter::Present(const PixelBuffer& front, const char* operation) {
-  if (renderer_ == nullptr) RaiseDisplayFailure(operation, result::kDeviceFailure, "no display mode is set");
+  if (window_ == nullptr || width_ == 0) {
+    RaiseDisplayFailure(operation, result::kDeviceFailure, "no display mode is set");
+  }
   if (front.Width() != width_ || front.Height() != height_) {
     RaiseDisplayFailure(operation, result::kInvalidArgument, "the surface does not have the display mode's size");
   }
+  if (direct_.Attached()) {
+    if (!direct_.Present(front)) RaiseDisplayFailure(operation, result::kDeviceFailure, SDL_GetError());
+    chosen_.scaleMode = direct_.Filtered() ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
+    chosen_.textureFormat = direct_.Format();
+  } else {
+    PresentThroughRenderer(front, operation);
+  }
+  if (!chosen_.vsync) WaitForNextRefresh(window_);
+}
+
+void Presenter::PresentThroughRenderer(const PixelBuffer& front, const char* operation) {
   const DriverAllocations unchecked;
   const bool newTexture = texture_ == nullptr;
   if (newTexture) CreateTexture(operation);
@@ -303,7 +218,6 @@ void Presenter::Present(const PixelBuffer& front, const char* operation) {
   }
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
   SDL_RenderPresent(renderer_);
-  if (!chosen_.vsync) WaitForNextRefresh(SDL_RenderGetWindow(renderer_));
 }
 
 void Presenter::WaitForNextRefresh(SDL_Window* window) {
@@ -312,30 +226,35 @@ void Presenter::WaitForNextRefresh(SDL_Window* window) {
   if (window != nullptr && SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0)
     hz = mode.refresh_rate;
   chosen_.refreshHz = hz;
-  const auto period = std::chrono::nanoseconds(1'000'000'000 / hz);
-  auto now = std::chrono::steady_clock::now();
-  lastWait_ = std::chrono::nanoseconds(0);
-  if (now < nextRefresh_) {
-    std::this_thread::sleep_until(nextRefresh_);
-    lastWait_ = std::chrono::steady_clock::now() - now;
-    now = nextRefresh_;
+  lastWait_ = pacer_.Wait(hz);
+}
+
+void Presenter::ShowBlackFrame() {
+  if (direct_.Attached()) {
+    direct_.ShowBlack();
+  } else if (renderer_ != nullptr) {
+    const DriverAllocations unchecked;
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderPresent(renderer_);
   }
-  // A frame later than a whole refresh starts the count again from now,
-  // rather than hurrying to catch up.
-  nextRefresh_ = now - nextRefresh_ > period ? now + period : nextRefresh_ + period;
 }
 
 void Presenter::DropTexture() {
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   texture_ = nullptr;
+  direct_.PresentWholeNext();
 }
 
 void Presenter::Close() {
   DropTexture();
+  direct_.Detach();
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   renderer_ = nullptr;
+  window_ = nullptr;
   width_ = height_ = 0;
   chosen_ = Choice{};
+  pacer_.Restart();
 }
 
 }  // namespace sparkvale::sdl

@@ -102,13 +102,7 @@ void SdlRuntime::SetFullScreen(bool on, const char* operation) {
 // and only then can the compositor make it the active window (XWayland
 // maps an X window on the same terms). The frame is the black that the
 // picture starts from.
-void SdlRuntime::ShowBlackFrame() {
-  SDL_Renderer* const renderer = SDL_GetRenderer(window_->Get());
-  if (renderer == nullptr) return;
-  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-  SDL_RenderClear(renderer);
-  SDL_RenderPresent(renderer);
-}
+void SdlRuntime::ShowBlackFrame() { state_->presenter.ShowBlackFrame(); }
 
 // Taking the full screen is complete once the window manager has given the
 // window the focus, which it does a little later. Without this wait the
