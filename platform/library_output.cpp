@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <set>
 
@@ -90,6 +91,8 @@ void PassCrashesOn(bool) {}
 
 void HoldLibraryOutput() {
   if (held >= 0) return;
+  const char* trace = std::getenv("WAYLAND_DEBUG");
+  if (trace != nullptr && *trace != '\0') return;
   const int file = memfd_create("sparkvale-library-output", MFD_CLOEXEC);
   if (file < 0) return;
   const int saved = fcntl(2, F_DUPFD_CLOEXEC, 3);

@@ -18,7 +18,9 @@
 namespace sparkvale {
 
 // From now on what is written on descriptor 2 is held. Does nothing if
-// already held, or if no descriptor is free for it.
+// already held, if no descriptor is free for it, or if the user asked a
+// library for a trace of its own (WAYLAND_DEBUG): that output is theirs to
+// read, as it comes.
 void HoldLibraryOutput();
 
 // What has been written on descriptor 2 since it was held or last taken;

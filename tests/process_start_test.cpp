@@ -104,6 +104,18 @@ TEST(LibraryOutput, IsHeldOffStderrUntilReleasedAndStderrIsTheSameFileAgain) {
   EXPECT_EQ(ReleaseLibraryOutput(), "") << "released twice";
 }
 
+// WAYLAND_DEBUG asks libwayland for a trace on stderr: the user wants it there.
+TEST(LibraryOutput, IsNotHeldWhereTheUserAskedALibraryForATrace) {
+  ASSERT_EQ(setenv("WAYLAND_DEBUG", "1", 1), 0);
+  HoldLibraryOutput();
+  const int program = ProgramErrorDescriptor();
+  const std::string taken = TakeLibraryOutput();
+  unsetenv("WAYLAND_DEBUG");
+  EXPECT_EQ(program, 2);
+  EXPECT_EQ(taken, "");
+  EXPECT_EQ(ReleaseLibraryOutput(), "");
+}
+
 // A library that aborts while its output is held ("double free or
 // corruption") must not take its last words with it.
 TEST(LibraryOutput, ReachesStderrWhenTheProcessCrashesWhileHeld) {

@@ -126,6 +126,11 @@ class Matrix:
         """Starts the program and waits until it has drawn a frame: one with
         its figures on the screenshot (that screenshot), or where the
         desktop has no screenshot, a buffer attached (None)."""
+        if self.screenshots and self.app is not None:
+            # A compositor can go on showing the last run's frame for a
+            # moment after it ended; taken for the new run's, it would send
+            # the next action before the new run has a window at all.
+            wait_until(3, self.last_frame_gone, 0.1)
         self.app = self.desktop.launch(self.program)
         deadline = now_ms() + 20000
         image = None
@@ -147,6 +152,15 @@ class Matrix:
                       f"{self.geometry_text()})")
         self.fail(f"no frame with both lines of figures within 20 s (see {self.saved(image)}; "
                   f"window {self.geometry_text()})", True)
+
+    def last_frame_gone(self):
+        """Whether the screen has stopped showing the last run's figures (a
+        desktop whose screenshot is the window's has none to show)."""
+        try:
+            image = self.desktop.screenshot()
+        except (Cannot, Failure):
+            return True
+        return image is None or not self.picture.figures_shown(image)
 
     def frames(self):
         """How many buffers the program has attached to its window (from its
