@@ -100,9 +100,10 @@ class Picture:
 
 TOGGLE_LOSS = "full screen taken away by the desktop"
 
-# In a WAYLAND_DEBUG trace: the window given the keyboard's focus, and the
-# seat left with no input device.
+# In a WAYLAND_DEBUG trace: the window given the keyboard's focus, the
+# focus taken away, and the seat left with no input device.
 KEYBOARD_ENTER = re.compile(r"^\[\s*\d+\.\d+\]\s+wl_keyboard@\d+\.enter\(", re.M)
+KEYBOARD_LEAVE = re.compile(r"^\[\s*\d+\.\d+\]\s+wl_keyboard@\d+\.leave\(", re.M)
 SEAT_WITHOUT_INPUT = re.compile(r"^\[\s*\d+\.\d+\]\s+wl_seat@\d+\.capabilities\(0\)", re.M)
 
 
@@ -460,8 +461,13 @@ class Matrix:
             print(f"note: {self.row}: the keyboard leaves: this desktop cannot do it ({reason})")
             self.expect_end("a click", self.click_picture)
             return
-        if not wait_until(2, lambda: SEAT_WITHOUT_INPUT.search(self.app.stderr(), traced), 0.1):
-            self.fail("the program was not told that its seat lost the keyboard (no wl_seat.capabilities(0))")
+        def told():
+            trace = self.app.stderr()
+            return KEYBOARD_LEAVE.search(trace, traced) and SEAT_WITHOUT_INPUT.search(trace, traced)
+
+        if not wait_until(2, told, 0.1):
+            self.fail("the program was not told that the keyboard left (no wl_keyboard.leave and "
+                      "wl_seat.capabilities(0) in its trace)")
         drawn = self.drawing(2)
         if drawn < 20:
             self.fail(f"the picture stopped when the keyboard left: {drawn} buffers attached in the next 2 s")
