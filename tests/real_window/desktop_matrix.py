@@ -25,6 +25,9 @@ Usage: desktop_matrix.py ROW CHECK PROGRAM [TOOLS]
     mode_change  (x11-xorg-randr) the screen's mode made smaller and back
               while it runs: each time within a second the window covers the
               new screen and draws at its size; a click ends it
+    keyboard_leaves  (wayland-sway) the seat's only keyboard taken away while
+              it runs: the picture goes on, more buffers and more stars,
+              not restarted from black; a click ends it
     all       the three in turn (and buffers on native Wayland)
   PROGRAM: the built sparkvale; TOOLS: the folder of the small helpers
   (x_close_request, wl_virtual_click, wl_fake_input_click).
@@ -36,6 +39,7 @@ once, by itself, with a non-zero status and that line."""
 
 import os
 import pathlib
+import re
 import signal
 import sys
 import time
@@ -95,6 +99,12 @@ class Picture:
 
 
 TOGGLE_LOSS = "full screen taken away by the desktop"
+
+# In a WAYLAND_DEBUG trace: the window given the keyboard's focus, the
+# focus taken away, and the seat left with no input device.
+KEYBOARD_ENTER = re.compile(r"^\[\s*\d+\.\d+\]\s+wl_keyboard@\d+\.enter\(", re.M)
+KEYBOARD_LEAVE = re.compile(r"^\[\s*\d+\.\d+\]\s+wl_keyboard@\d+\.leave\(", re.M)
+SEAT_WITHOUT_INPUT = re.compile(r"^\[\s*\d+\.\d+\]\s+wl_seat@\d+\.capabilities\(0\)", re.M)
 
 
 class Matrix:
@@ -445,6 +455,54 @@ class Matrix:
               f"{size[0]}x{size[1]}")
         self.expect_end("a click", self.click_picture)
 
+    def check_keyboard_leaves(self):
+        """The seat's only keyboard leaves while the program is full screen
+        (wl_keyboard.leave, the seat's capabilities 0). The compositor still
+        shows the window active and full screen, so nothing is lost: the
+        picture goes on (more buffers, more stars, none of them lost to a
+        restart from black), and a click still ends it."""
+        self.desktop.trace = True
+        self.launch()
+        time.sleep(2)  # enough stars that a restart would show
+        if not KEYBOARD_ENTER.search(self.app.stderr()):
+            self.fail("the window never had the keyboard's focus, so it has none to lose")
+        before = self.shot() if self.screenshots else None
+        lit_before = before.lit(self.picture.stars) if before else 0
+        traced = len(self.app.stderr())
+        try:
+            self.desktop.remove_keyboard()
+        except Cannot as reason:
+            print(f"note: {self.row}: the keyboard leaves: this desktop cannot do it ({reason})")
+            self.expect_end("a click", self.click_picture)
+            return
+        def told():
+            trace = self.app.stderr()
+            return KEYBOARD_LEAVE.search(trace, traced) and SEAT_WITHOUT_INPUT.search(trace, traced)
+
+        if not wait_until(2, told, 0.1):
+            self.fail("the program was not told that the keyboard left (no wl_keyboard.leave and "
+                      "wl_seat.capabilities(0) in its trace)")
+        drawn = self.drawing(2)
+        if drawn < 20:
+            self.fail(f"the picture stopped when the keyboard left: {drawn} buffers attached in the next 2 s")
+        stars = ""
+        if self.screenshots:
+            after = self.shot()
+            lit, still = kept(self.picture.stars, before, after)
+            lit_after = after.lit(self.picture.stars)
+            # Stars only accumulate: every one lit before stays lit unless
+            # the picture started again from black.
+            if still * 10 < lit * 9:
+                self.fail(f"the picture restarted when the keyboard left: of {lit} star pixels lit before, only "
+                          f"{still} still lit (see {self.saved(before)}, then {self.saved(after)})", True)
+            if lit_after <= lit_before:
+                self.fail(f"no more stars after the keyboard left: {lit_before} lit pixels, then {lit_after} "
+                          f"(see {self.saved(after)})", True)
+            stars = f"; stars {lit_before}, then {lit_after} lit pixels, {still} of the first still lit"
+        print(f"ok: {self.row}: the keyboard left (seat capabilities 0): {drawn} buffers attached in the next 2 s"
+              f"{stars}")
+        self.expect_end("a click after the keyboard left", self.click_picture)
+
     def check_mode_change(self):
         """The screen's mode changed while it runs, smaller and back: each
         time, within a second, the window covers the new screen and the
@@ -490,7 +548,8 @@ class Matrix:
             self.check_refused(self.desktop.refuses)
             return
         checks = {"picture": [self.check_picture], "loss": [self.check_loss], "ways_out": [self.check_ways_out],
-                  "buffers": [self.check_buffers], "mode_change": [self.check_mode_change]}
+                  "buffers": [self.check_buffers], "mode_change": [self.check_mode_change],
+                  "keyboard_leaves": [self.check_keyboard_leaves]}
         checks["all"] = checks["picture"] + checks["loss"] + checks["ways_out"]
         if self.desktop.wayland:
             checks["all"] += checks["buffers"]
@@ -503,7 +562,8 @@ def stop_on_signal(number, _frame):
 
 
 def main(argv):
-    if len(argv) not in (4, 5) or argv[2] not in ("picture", "loss", "ways_out", "buffers", "mode_change", "all"):
+    if len(argv) not in (4, 5) or argv[2] not in ("picture", "loss", "ways_out", "buffers", "mode_change",
+                                                  "keyboard_leaves", "all"):
         print(__doc__.split("\n\n")[1], file=sys.stderr)
         return 2
     row, check, program = argv[1], argv[2], os.path.abspath(argv[3])

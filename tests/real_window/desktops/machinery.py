@@ -645,6 +645,11 @@ class Desktop:
     def toggle_fullscreen(self):
         raise Cannot("it has no full-screen toggle")
 
+    def remove_keyboard(self):
+        """Takes the seat's only keyboard away, as a person unplugs one,
+        and returns once the seat has none."""
+        raise Cannot("it has no keyboard on its seat to take away")
+
     def monitors(self):
         """Where the screen is several monitors: each one's (width, height,
         x, y); else None."""

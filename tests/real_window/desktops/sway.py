@@ -1,5 +1,6 @@
 """sway's rows, headless (wlroots' pixman renderer), 1024 x 600:
-  wayland-sway          native Wayland, a virtual keyboard on the seat (wtype)
+  wayland-sway          native Wayland, a virtual keyboard on the seat (wtype),
+                        which the keyboard_leaves check takes away
   wayland-sway-noinput  native Wayland, no input device at all
   xwayland-sway         the program started by sway with only DISPLAY set
 sway refuses to run as root: it and the program run as the test user.
@@ -57,13 +58,8 @@ class Sway(Desktop):
         if self.row == "wayland-sway":
             # A virtual keyboard, as a person at the desk has a real one: it
             # stays on the seat for as long as wtype waits to type.
-            self.session.start(["wtype", "-s", "3600000", "x"], "wtype", env=self.client_env())
-
-            def has_keyboard():
-                seats = json.loads(self.swaymsg("-t", "get_seats").stdout or "[]")
-                return seats and seats[0]["capabilities"] & 2
-
-            if not wait_until(5, has_keyboard):
+            self.keyboard = self.session.start(["wtype", "-s", "3600000", "x"], "wtype", env=self.client_env())
+            if not wait_until(5, self.has_keyboard):
                 raise Failure("the virtual keyboard is not on the seat")
         if self.row == "xwayland-sway":
             # sway hands DISPLAY to the programs it starts once XWayland listens.
@@ -75,6 +71,19 @@ class Sway(Desktop):
     def client_env(self):
         """The environment of a client that root runs on sway's socket."""
         return {"PATH": os.environ["PATH"], "XDG_RUNTIME_DIR": str(self.runtime.folder), "WAYLAND_DISPLAY": self.socket}
+
+    def has_keyboard(self):
+        seats = json.loads(self.swaymsg("-t", "get_seats").stdout or "[]")
+        return seats and seats[0]["capabilities"] & 2
+
+    def remove_keyboard(self):
+        if self.row != "wayland-sway":
+            raise Cannot("its seat has no keyboard")
+        # Ending wtype destroys its virtual keyboard: the seat's
+        # capabilities drop to none.
+        self.session.stop(self.keyboard)
+        if not wait_until(5, lambda: not self.has_keyboard()):
+            raise Failure("the seat still has a keyboard 5 s after wtype ended")
 
     def swaymsg(self, *words):
         done = run(["swaymsg", "-s", self.swaysock, *words])
