@@ -9,8 +9,6 @@ command -v shellcheck >/dev/null 2>&1 || { echo "check_shell.sh: shellcheck is m
 scripts=()
 while IFS= read -r -d '' file; do
   case $file in
-    # Being replaced by the desktop matrix in Python; checked again if they stay.
-    tests/real_window/desktop_*.sh) continue ;;
     *.sh) scripts+=("$file") ;;
     *) if head -n 1 "$file" | grep -q '^#!.*\(ba\)\?sh\b'; then scripts+=("$file"); fi ;;
   esac
