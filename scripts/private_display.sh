@@ -30,11 +30,6 @@
 #                                  itself (tests running side by side never
 #                                  share one); exports DISPLAY; depth 24
 #                                  unless given
-#   start_dummy_xorg FOLDER        a real Xorg (as root) with the dummy video
-#                                  driver, which has RandR modes 1280x1024
-#                                  (the start), 1024x768 and 2560x1024 and
-#                                  outputs DUMMY0 to DUMMY15; its config and
-#                                  log go in FOLDER; exports DISPLAY
 #   start_window_manager LOG       openbox, returning once it manages windows
 #   start_private_display WIDTHxHEIGHT[xDEPTH] LOG [NUMBER]
 #                                  both, openbox's output dropped
@@ -139,66 +134,6 @@ start_x_server() {  # WIDTHxHEIGHT[xDEPTH] LOG [NUMBER]
   rm -f "$number_file"
   if ! xdpyinfo >/dev/null 2>&1; then
     echo "Xvfb on $DISPLAY does not answer (see $log)" >&2
-    return 1
-  fi
-}
-
-# Xvfb's one screen has a single fixed size; a user's display changes its
-# mode and has several monitors, which needs RandR's modes and outputs: the
-# dummy driver has them. Xorg reads only this config (the folder given with
-# -configdir must hold a file, or Xorg ignores it), opens no input devices
-# and no virtual terminal, and writes its log into FOLDER.
-start_dummy_xorg() {  # FOLDER
-  local folder=$1 number_file pid
-  mkdir -p "$folder/xorg.conf.d"
-  echo "# nothing beyond xorg.conf" >"$folder/xorg.conf.d/00-empty.conf"
-  # VideoRam (KiB) holds a 2560x1024 screen at 32 bits a pixel.
-  cat >"$folder/xorg.conf" <<'CONFIG'
-Section "ServerFlags"
-  Option "AutoAddDevices" "false"
-  Option "AutoAddGPU" "false"
-  Option "DontVTSwitch" "true"
-EndSection
-Section "Device"
-  Identifier "dummy"
-  Driver "dummy"
-  VideoRam 65536
-EndSection
-Section "Monitor"
-  Identifier "monitor"
-  HorizSync 5.0 - 1000.0
-  VertRefresh 5.0 - 200.0
-  Modeline "1280x1024" 108.00 1280 1328 1440 1688 1024 1025 1028 1066 +hsync +vsync
-  Modeline "1024x768" 65.00 1024 1048 1184 1344 768 771 777 806 -hsync -vsync
-  Modeline "2560x1024" 216.00 2560 2656 2880 3376 1024 1025 1028 1066 +hsync +vsync
-EndSection
-Section "Screen"
-  Identifier "screen"
-  Device "dummy"
-  Monitor "monitor"
-  DefaultDepth 24
-  SubSection "Display"
-    Depth 24
-    Modes "1280x1024" "1024x768" "2560x1024"
-    Virtual 2560 1024
-  EndSubSection
-EndSection
-CONFIG
-  number_file="$folder/display-number"
-  : >"$number_file"
-  Xorg -config "$folder/xorg.conf" -configdir "$folder/xorg.conf.d" -displayfd 3 -noreset -nolisten tcp \
-    -logfile "$folder/Xorg.log" 3>"$number_file" >"$folder/Xorg.out" 2>&1 &
-  pid=$!
-  track "$pid"
-  wait_until 30 display_number_written "$number_file" "$pid" || true
-  if ! [ -s "$number_file" ]; then
-    echo "Xorg did not start (see $folder/Xorg.log)" >&2
-    return 1
-  fi
-  DISPLAY=":$(tr -d '[:space:]' <"$number_file")"
-  export DISPLAY
-  if ! xdpyinfo >/dev/null 2>&1; then
-    echo "Xorg on $DISPLAY does not answer (see $folder/Xorg.log)" >&2
     return 1
   fi
 }
