@@ -158,7 +158,8 @@ class Work:
     def gb(self, benchmark, field, name="gbench.txt"):
         """FIELD of the benchmark library's median line for BENCHMARK."""
         found = []
-        for line in (self.folder / name).read_text(errors="replace").splitlines():
+        path = self.folder / name
+        for line in (path.read_text(errors="replace") if path.exists() else "").splitlines():
             words = _COLOUR.sub("", line).split()
             if words[:2] == ["median", benchmark]:
                 found += [w.partition("=")[2] for w in words[2:] if w.partition("=")[0] == field]
