@@ -55,7 +55,7 @@ def whole_number(text):
 
 def printed(value):
     """A computed figure as a printed one: whole numbers whole, the rest %g."""
-    if value == math.floor(value) and abs(value) <= _LARGEST_PRINTED_WHOLE:
+    if math.isfinite(value) and value == math.floor(value) and abs(value) <= _LARGEST_PRINTED_WHOLE:
         return "%d" % value
     return "%g" % value
 
@@ -107,7 +107,8 @@ def spread(texts):
     values = [number(t) for t in _in_numeric_order(texts)]
     if not values or values[0] <= 0:
         return None
-    return "%.1f" % ((values[-1] / values[0] - 1) * 100)
+    text = fixed(1, (values[-1] / values[0] - 1) * 100)
+    return None if text == MISSING else text
 
 
 def met(ratio_text, op, target_text):
