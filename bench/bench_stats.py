@@ -156,7 +156,7 @@ class Work:
         text = path.read_text(errors="replace") if path.exists() else ""
         return [m for m in map(re.compile(pattern).match, text.splitlines()) if m]
 
-    def gb(self, benchmark, field, name="gbench.txt"):
+    def library_median(self, benchmark, field, name="gbench.txt"):
         """FIELD of the benchmark library's median line for BENCHMARK."""
         found = []
         path = self.folder / name
@@ -215,7 +215,7 @@ def _spread_rows(work, table, startups):
     pinned_beside = spread(work.beside("pinned", True))
     shown = work.num_median("unpinned", "max_throughput")
     measured = _measure_series(work).get("median")
-    iface = number(work.gb("BM_SetLockedPixel_Interface", "items_per_second"))
+    iface = number(work.library_median("BM_SetLockedPixel_Interface", "items_per_second"))
     s = lambda text: "%s %%" % (text or MISSING)
     minus = lambda a, b: None if a is None or b is None else number(a) - number(b)
     # The program's spread beside the machine's own, measured beside the
@@ -236,24 +236,24 @@ def _spread_rows(work, table, startups):
 
 
 def _pixel_rows(work, table):
-    gb = lambda name, field: number(work.gb(name, field))
+    figure = lambda name, field: number(work.library_median(name, field))
     # The pairs timed in turns (bench/in_turns.h); a pass writes 640 x 480 pixels.
     pass_rate = lambda ns: fixed(1, ratio(307200 * 1e3, ns))
-    iface_turns_ns = gb("BM_InTurns_InterfaceAndBareStore", "program_ns")
+    iface_turns_ns = figure("BM_InTurns_InterfaceAndBareStore", "program_ns")
     table.row("SetLockedPixel via interface vs bare store, in turns", "%s MP/s" % pass_rate(iface_turns_ns),
-              "%s MP/s" % pass_rate(gb("BM_InTurns_InterfaceAndBareStore", "reference_ns")),
-              fixed(2, ratio(1, gb("BM_InTurns_InterfaceAndBareStore", "time_ratio"))), ">=", 0.8)
+              "%s MP/s" % pass_rate(figure("BM_InTurns_InterfaceAndBareStore", "reference_ns")),
+              fixed(2, ratio(1, figure("BM_InTurns_InterfaceAndBareStore", "time_ratio"))), ">=", 0.8)
     table.row("SetLockedPixel via interface vs SDL_FillRect, in turns", "%s MP/s" % pass_rate(iface_turns_ns),
-              "%s MP/s" % pass_rate(gb("BM_InTurns_InterfaceAndFillRect", "reference_ns")),
-              fixed(2, ratio(1, gb("BM_InTurns_InterfaceAndFillRect", "time_ratio"))), ">=", 5)
-    compose = gb("BM_ComposeFrame", "real_ns")
-    memcpy_ns = gb("BM_Memcpy_Frame_Reference", "real_ns")
+              "%s MP/s" % pass_rate(figure("BM_InTurns_InterfaceAndFillRect", "reference_ns")),
+              fixed(2, ratio(1, figure("BM_InTurns_InterfaceAndFillRect", "time_ratio"))), ">=", 5)
+    compose = figure("BM_ComposeFrame", "real_ns")
+    memcpy_ns = figure("BM_Memcpy_Frame_Reference", "real_ns")
     table.row("frame composed (no present) vs memcpy", "%s us" % fixed(1, ratio(compose, 1e3)),
               "%s us" % fixed(1, ratio(memcpy_ns, 1e3)), fixed(2, ratio(compose, memcpy_ns)), "<=", 3)
-    convert_ns = gb("BM_InTurns_ConvertAndMemcpy", "program_ns")
+    convert_ns = figure("BM_InTurns_ConvertAndMemcpy", "program_ns")
     table.row("conversion of a frame vs memcpy of it, in turns", "%s us" % fixed(1, ratio(convert_ns, 1e3)),
-              "%s us" % fixed(1, ratio(gb("BM_InTurns_ConvertAndMemcpy", "reference_ns"), 1e3)),
-              fixed(2, gb("BM_InTurns_ConvertAndMemcpy", "time_ratio")), "<=", 3)
+              "%s us" % fixed(1, ratio(figure("BM_InTurns_ConvertAndMemcpy", "reference_ns"), 1e3)),
+              fixed(2, figure("BM_InTurns_ConvertAndMemcpy", "time_ratio")), "<=", 3)
 
 
 def _versus(table, what, program, reference, scale, digits, unit, op="-", target=""):
@@ -281,7 +281,7 @@ def _program_rows(work, table):
     # The benchmark's own length: its windows add up to 400 ms.
     for what, ns in (("benchmark at start-up (its windows)", work.num_median("probe", "bench_interval_ns")),
                      ("benchmark run again in a running process",
-                      number(work.gb("BM_ProgramThroughputTest", "real_ns")))):
+                      number(work.library_median("BM_ProgramThroughputTest", "real_ns")))):
         table.row(what, "%s ms" % fixed(1, ratio(ns, 1e6)), "400 ms", fixed(2, ratio(ns, 4e8)), "<=", 1)
     rss = work.num_median("mem-program", "maxrss_kb")
     _versus(table, "peak resident memory vs bare SDL2+ttf, GL", rss, work.num_median("mem-bare", "maxrss_kb"), 1024,
@@ -395,24 +395,24 @@ def _shown_figure_lines(work, startups):
 
 
 def _note_lines(work):
-    gb = lambda name, field, file="gbench.txt": number(work.gb(name, field, file))
-    barepx = gb("BM_BareSetPixel_Reference", "items_per_second")
-    iface = gb("BM_SetLockedPixel_Interface", "items_per_second")
-    fill = gb("BM_SDL_FillRect1x1_Reference", "items_per_second")
-    reread = gb("BM_SetLockedPixel_InterfaceReread", "items_per_second")
-    pointer = gb("BM_BareSetPixel_ThroughPointer", "items_per_second")
-    convert_ns, memcpy_ns = gb("BM_ConvertFrame", "real_ns"), gb("BM_Memcpy_Frame_Reference", "real_ns")
-    mps = lambda name, when: fixed(1, ratio(gb(name, "items_per_second", "caches-%s.txt" % when), 1e6))
+    figure = lambda name, field, file="gbench.txt": number(work.library_median(name, field, file))
+    barepx = figure("BM_BareSetPixel_Reference", "items_per_second")
+    iface = figure("BM_SetLockedPixel_Interface", "items_per_second")
+    fill = figure("BM_SDL_FillRect1x1_Reference", "items_per_second")
+    reread = figure("BM_SetLockedPixel_InterfaceReread", "items_per_second")
+    pointer = figure("BM_BareSetPixel_ThroughPointer", "items_per_second")
+    convert_ns, memcpy_ns = figure("BM_ConvertFrame", "real_ns"), figure("BM_Memcpy_Frame_Reference", "real_ns")
+    mps = lambda name, when: fixed(1, ratio(figure(name, "items_per_second", "caches-%s.txt" % when), 1e6))
     probe = lambda key: _words(sorted(set(work.keys("probe", key))))
     per_cpu = work.folder / "per-cpu.txt"
     return [
         "Notes:",
         "  text rendered through SDL_ttf per composed frame (median): %s" %
-        (work.gb("BM_ComposeFrame", "text_renders_per_frame") or MISSING),
+        (work.library_median("BM_ComposeFrame", "text_renders_per_frame") or MISSING),
         "  benchmark windows before the first frame: %s" %
         (work.median_of("probe", "bench_windows_before_first_frame") or MISSING),
         "  the program's own ThroughputTest run again inside sparkvale_bench: %s MP/s" %
-        fixed(2, gb("BM_ProgramThroughputTest", "figure")),
+        fixed(2, figure("BM_ProgramThroughputTest", "figure")),
         "  interface re-reading the shared pointer for every pixel: %s MP/s (%s x the bare store)" %
         (fixed(1, ratio(reread, 1e6)), fixed(2, ratio(reread, barepx))),
         ("  the same pairs measured one after the other: interface %s MP/s vs bare store %s MP/s (%s), vs SDL_FillRect"
