@@ -40,7 +40,9 @@
 #                             both bare programs' present loops; and at
 #                             1280 x 1024 on 16- and 30-bit screens and with
 #                             the renderer chosen in the environment
-# and prints medians with their ratios, with the machine's load (uptime).
+# and prints medians with their ratios, with the machine's load (uptime):
+# bench/bench_stats.py makes the table and its notes from the outputs kept
+# in the work folder, and the --summary from the runs' tables.
 # Not run by the tests.
 # Usage: scripts/bench.sh [REPETITIONS]          one run (default 5, at least 2)
 #        scripts/bench.sh --runs N [REPETITIONS] N runs one after another,
@@ -99,24 +101,7 @@ if [ "${1:-}" = "--summary" ]; then
   echo
   echo "Over $runs runs one after another: minimum / median / maximum of each row (outputs in $out)"
   echo
-  # The table rows carry "| what | program | reference | ratio | target | met |".
-  for f in "$out"/run.*; do grep '^| ' "$f" | tail -n +2; done | awk -F'|' '
-    function trim(s) { gsub(/^ +| +$/, "", s); return s }
-    function num(s) { s = trim(s); if (s == "-") return ""; sub(/[^0-9.eE+-].*$/, "", s); return s }
-    { w = trim($2); if (!(w in n)) order[++k] = w; n[w]++; unit[w] = trim($3); sub(/^[0-9.eE+-]+ */, "", unit[w])
-      p[w, n[w]] = num($3); r[w, n[w]] = num($4); q[w, n[w]] = num($5); t[w] = trim($6); m[w] = m[w] " " trim($7) }
-    function stats(a, w, c,   i, j, v, tmp) {
-      for (i = 1; i <= c; i++) v[i] = a[w, i] + 0
-      for (i = 1; i <= c; i++) for (j = i + 1; j <= c; j++) if (v[j] < v[i]) { tmp = v[i]; v[i] = v[j]; v[j] = tmp }
-      if (a[w, 1] == "") return "-"
-      return sprintf("%g / %g / %g", v[1], (c % 2 ? v[(c + 1) / 2] : (v[c / 2] + v[c / 2 + 1]) / 2), v[c])
-    }
-    END {
-      printf "| %s | %s | %s | %s | %s | %s |\n", "What", "Sparkvale", "Reference", "Ratio", "Target", "Met in each run"
-      print "|---|---|---|---|---|---|"
-      for (i = 1; i <= k; i++) { w = order[i]
-        printf "| %s | %s %s | %s | %s | %s |%s |\n", w, stats(p, w, n[w]), unit[w], stats(r, w, n[w]), stats(q, w, n[w]), t[w], m[w] }
-    }'
+  python3 bench/bench_stats.py summary "$out"/run.*
   for f in "$out"/run.*; do grep -E '^(Load|  scaling)' "$f" || true; done
   exit 0
 fi
@@ -134,7 +119,7 @@ memory_seconds=2
 startups=10
 scaling_seconds=3
 
-for tool in cmake Xvfb openbox xdpyinfo fc-match taskset jq; do
+for tool in cmake Xvfb openbox xdpyinfo fc-match taskset jq python3; do
   command -v "$tool" >/dev/null 2>&1 || { echo "bench.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 
@@ -285,224 +270,13 @@ for depth in "${depths[@]}"; do
 done
 
 # --- figures ----------------------------------------------------------------
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-key() { sed -n "s/^$2=//p" "$1" | head -n 1; }  # FILE KEY
-keys() { for f in "$work/$1".[0-9]*; do key "$f" "$2"; done; }  # PREFIX KEY: one value per run
-gb() {  # NAME FIELD [FILE]: a median from the benchmark library's run
-  sed 's/\x1b\[[0-9;]*m//g' "${3:-$work/gbench.txt}" | awk -v n="$1" -v f="$2" '$1 == "median" && $2 == n { for (i = 3; i <= NF; ++i) { split($i, kv, "="); if (kv[1] == f) print kv[2] } }'
-}
-calc() { awk "BEGIN { printf \"%.$1f\", $2 }"; }
-spread() { sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.1f", (hi / lo - 1) * 100 }'; }  # max/min - 1, in %
-
-iface=$(gb BM_SetLockedPixel_Interface items_per_second)
-barepx=$(gb BM_BareSetPixel_Reference items_per_second)
-fill=$(gb BM_SDL_FillRect1x1_Reference items_per_second)
-pointer=$(gb BM_BareSetPixel_ThroughPointer items_per_second)
-reread=$(gb BM_SetLockedPixel_InterfaceReread items_per_second)
-inproc=$(gb BM_ProgramThroughputTest figure)
-inproc_ns=$(gb BM_ProgramThroughputTest real_ns)
-compose=$(gb BM_ComposeFrame real_ns)
-renders=$(gb BM_ComposeFrame text_renders_per_frame)
-memcpy_ns=$(gb BM_Memcpy_Frame_Reference real_ns)
-convert_ns=$(gb BM_ConvertFrame real_ns)
-flip=$(keys probe flip_work_median_ns | median)
-bareflip=$(keys bare flip_median_ns | median)
-startup=$(keys probe startup_less_bench_ns | median)
-startup_all=$(keys probe startup_ns | median)
-interval=$(keys probe bench_interval_ns | median)
-windows_before=$(keys probe bench_windows_before_first_frame | median)
-barestart=$(keys bare startup_ns | median)
-bareswflip=$(keys baresw flip_median_ns | median)
-bareswstart=$(keys baresw startup_ns | median)
-rss=$(keys mem-program maxrss_kb | median)
-barerss=$(keys mem-bare maxrss_kb | median)
-bareswrss=$(keys mem-baresw maxrss_kb | median)
-shown=$(keys unpinned max_throughput | median)
-unpinned_spread=$(keys unpinned max_throughput | spread)
-measured=$(jq '.median' "$work/measure-series.json")
-pinned_spread=$(keys pinned max_throughput | spread)
-# Each start-up's figure over the bare store's rate just before and after it
-# (unpinned: in the same process; pinned: in a process of its own): what is left of the spread once the core's own speed
-# at that moment is taken out.
-beside() {  # PREFIX: one ratio per start-up
-  local f
-  for f in "$work/$1".[0-9]*; do
-    awk -v s="$(key "$f" max_throughput)" -v a="$(key "$f" reference_before_mpx_per_s)" \
-      -v b="$(key "$f" reference_after_mpx_per_s)" 'BEGIN { if (a + b > 0) printf "%.4f\n", s / ((a + b) / 2) }'
-  done
-}
-unpinned_beside_spread=$(beside unpinned | spread)
-pinned_beside_spread=$(beside pinned | spread)
-# The machine's own spread: the bare store's rate beside each start-up
-# (the mean of just before and just after it), over the same start-ups.
-machine() {  # PREFIX: one rate per start-up
-  local f
-  for f in "$work/$1".[0-9]*; do
-    awk -v a="$(key "$f" reference_before_mpx_per_s)" -v b="$(key "$f" reference_after_mpx_per_s)" \
-      'BEGIN { if (a + b > 0) printf "%.4f\n", (a + b) / 2 }'
-  done
-}
-unpinned_machine_spread=$(machine unpinned | spread)
-pinned_machine_spread=$(machine pinned | spread)
-# The pairs timed in turns (bench/in_turns.h); a pass writes 640 x 480 pixels.
-pass_pixels=307200
-iface_turns_ns=$(gb BM_InTurns_InterfaceAndBareStore program_ns)
-bare_turns_ns=$(gb BM_InTurns_InterfaceAndBareStore reference_ns)
-iface_turns_ratio=$(gb BM_InTurns_InterfaceAndBareStore time_ratio)
-fill_turns_ns=$(gb BM_InTurns_InterfaceAndFillRect reference_ns)
-iface_fill_turns_ratio=$(gb BM_InTurns_InterfaceAndFillRect time_ratio)
-convert_turns_ns=$(gb BM_InTurns_ConvertAndMemcpy program_ns)
-memcpy_turns_ns=$(gb BM_InTurns_ConvertAndMemcpy reference_ns)
-convert_turns_ratio=$(gb BM_InTurns_ConvertAndMemcpy time_ratio)
-allocs=$(keys probe allocs_per_frame | median)
-allocs_main=$(keys probe allocs_main_thread_per_frame | median)
-alloc_rate=$(keys probe alloc_bytes_per_s | median)
-
-met=0
-rows=0
-row() {  # WHAT PROGRAM REFERENCE RATIO OP TARGET   (OP "-": no target, shown only)
-  local ok=-
-  if [ "$5" != - ]; then
-    ok=$(awk -v r="$4" -v t="$6" -v op="$5" 'BEGIN { print ((op == ">=" ? r >= t : r <= t) ? "yes" : "NO") }')
-    [ "$ok" = yes ] && met=$((met + 1))
-    rows=$((rows + 1))
-  fi
-  printf '| %-50s | %-18s | %-18s | %6s | %-7s | %-3s |\n' "$1" "$2" "$3" "$4" "$5 $6" "$ok"
-}
-
+# The medians, ratios, the table and its notes are bench/bench_stats.py's,
+# read from the work folder; these are the facts of the run it also needs.
+printf '%s\n' "startups=$startups" "scaling_seconds=$scaling_seconds" "sizes=${sizes[*]}" "pinned_cpu=$pinned_cpu" \
+  "build_still_running=$build_still_running" >"$work/run.txt"
 echo
 echo "Machine: $(nproc) CPUs, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1); $(date -u '+%Y-%m-%d %H:%M UTC'); commit $(git rev-parse --short HEAD 2>/dev/null || echo '?')"
 echo "Load (1, 5, 15 min): at the start $load_at_start; after the pixel rows $load_gbench; after the start-ups $load_startup; after the unpinned series $load_unpinned; during the pinned series $load_pinned"
 echo "Medians of $reps runs each; the ratio is program / reference (rates: higher is better; times and memory: lower is better)."
 echo
-printf '| %-50s | %-18s | %-18s | %6s | %-7s | %-3s |\n' "What" "Sparkvale" "Reference" "Ratio" "Target" "Met"
-printf '|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..52})" "$(printf -- '-%.0s' {1..20})" \
-  "$(printf -- '-%.0s' {1..20})" "$(printf -- '-%.0s' {1..8})" "$(printf -- '-%.0s' {1..9})" "$(printf -- '-%.0s' {1..5})"
-# The spread rows: the program's spread beside the machine's own, measured
-# beside the same start-ups; the "ratio" is the difference, in points.
-row "$startups start-ups unpinned: spread vs the bare store's (points)" "$unpinned_spread %" "$unpinned_machine_spread %" \
-  "$(calc 1 "$unpinned_spread - $unpinned_machine_spread")" "<=" 5
-row "--measure median vs the start-ups' median: diff. %" "$(calc 2 "$measured") MP/s" "$(calc 2 "$shown") MP/s" \
-  "$(awk -v a="$measured" -v b="$shown" 'BEGIN { d = (a / b - 1) * 100; printf "%.1f", d < 0 ? -d : d }')" "<=" \
-  "$unpinned_spread"
-row "$startups --measure start-ups pinned, build beside: the same (points)" "$pinned_spread %" \
-  "$pinned_machine_spread %" "$(calc 1 "$pinned_spread - $pinned_machine_spread")" "<=" 5
-row "the same, unpinned, each over the bare store beside it" "$unpinned_beside_spread %" "-" "$unpinned_beside_spread" - ""
-row "the same, pinned, each over the bare store beside it" "$pinned_beside_spread %" "-" "$pinned_beside_spread" - ""
-row "shown figure vs bench/'s interface row: difference %" "$(calc 2 "$shown") MP/s" "$(calc 2 "$iface / 1e6") MP/s" \
-  "$(awk -v a="$shown" -v b="$iface" 'BEGIN { d = (a / (b / 1e6) - 1) * 100; printf "%.1f", d < 0 ? -d : d }')" "<=" 10
-row "SetLockedPixel via interface vs bare store, in turns" "$(calc 1 "$pass_pixels * 1e3 / $iface_turns_ns") MP/s" \
-  "$(calc 1 "$pass_pixels * 1e3 / $bare_turns_ns") MP/s" "$(calc 2 "1 / $iface_turns_ratio")" ">=" 0.8
-row "SetLockedPixel via interface vs SDL_FillRect, in turns" "$(calc 1 "$pass_pixels * 1e3 / $iface_turns_ns") MP/s" \
-  "$(calc 1 "$pass_pixels * 1e3 / $fill_turns_ns") MP/s" "$(calc 2 "1 / $iface_fill_turns_ratio")" ">=" 5
-row "frame composed (no present) vs memcpy" "$(calc 1 "$compose / 1e3") us" "$(calc 1 "$memcpy_ns / 1e3") us" \
-  "$(calc 2 "$compose / $memcpy_ns")" "<=" 3
-row "conversion of a frame vs memcpy of it, in turns" "$(calc 1 "$convert_turns_ns / 1e3") us" \
-  "$(calc 1 "$memcpy_turns_ns / 1e3") us" "$(calc 2 "$convert_turns_ratio")" "<=" 3
-row "Flip less its refresh wait vs bare GL loop" "$(calc 3 "$flip / 1e6") ms" "$(calc 3 "$bareflip / 1e6") ms" \
-  "$(calc 2 "$flip / $bareflip")" "<=" 1.15
-row "Flip less its refresh wait vs bare software loop" "$(calc 3 "$flip / 1e6") ms" \
-  "$(calc 3 "$bareswflip / 1e6") ms" "$(calc 2 "$flip / $bareswflip")" - ""
-row "first frame less the benchmark vs bare GL's" "$(calc 1 "$startup / 1e6") ms" "$(calc 1 "$barestart / 1e6") ms" \
-  "$(calc 2 "$startup / $barestart")" "<=" 1.2
-row "first frame less the benchmark vs bare software's" "$(calc 1 "$startup / 1e6") ms" \
-  "$(calc 1 "$bareswstart / 1e6") ms" "$(calc 2 "$startup / $bareswstart")" "<=" 1.2
-row "first frame with the benchmark vs bare GL's" "$(calc 1 "$startup_all / 1e6") ms" "$(calc 1 "$barestart / 1e6") ms" \
-  "$(calc 2 "$startup_all / $barestart")" - ""
-row "first frame with the benchmark vs bare software's" "$(calc 1 "$startup_all / 1e6") ms" \
-  "$(calc 1 "$bareswstart / 1e6") ms" "$(calc 2 "$startup_all / $bareswstart")" - ""
-row "benchmark at start-up (its windows)" "$(calc 1 "$interval / 1e6") ms" "400 ms" "$(calc 2 "$interval / 4e8")" "<=" 1
-row "benchmark run again in a running process" "$(calc 1 "$inproc_ns / 1e6") ms" "400 ms" \
-  "$(calc 2 "$inproc_ns / 4e8")" "<=" 1
-row "peak resident memory vs bare SDL2+ttf, GL" "$(calc 1 "$rss / 1024") MiB" "$(calc 1 "$barerss / 1024") MiB" \
-  "$(calc 2 "$rss / $barerss")" "<=" 1.1
-row "peak resident memory vs bare SDL2+ttf, software" "$(calc 1 "$rss / 1024") MiB" \
-  "$(calc 1 "$bareswrss / 1024") MiB" "$(calc 2 "$rss / $bareswrss")" "<=" 1.5
-for size in "${sizes[@]}"; do
-  p=$work/scale-program.$size
-  b=$work/scale-bare.$size
-  hz=$(key "$p" refresh_hz)
-  [ -n "$hz" ] && [ "$hz" != 0 ] || hz=60
-  row "$size: frames/s with pacing vs the refresh" "$(key "$p" fps) fps" "$hz Hz" \
-    "$(calc 2 "$(key "$p" fps) / $hz")" ">=" 0.95
-  gl_target=(- "")
-  if [ "$size" = 1280x1024 ] || [ "$size" = 3840x2160 ]; then gl_target=("<=" 0.3); fi
-  row "$size: CPU per frame (with X server) vs bare GL" "$(key "$p" cpu_ms_per_frame) ms" \
-    "$(key "$b" cpu_ms_per_frame) ms" "$(calc 2 "$(key "$p" cpu_ms_per_frame) / $(key "$b" cpu_ms_per_frame)")" \
-    "${gl_target[@]}"
-  s=$work/scale-baresw.$size
-  row "$size: CPU per frame (with X server) vs bare software" "$(key "$p" cpu_ms_per_frame) ms" \
-    "$(key "$s" cpu_ms_per_frame) ms" "$(calc 2 "$(key "$p" cpu_ms_per_frame) / $(key "$s" cpu_ms_per_frame)")" "<=" 0.3
-done
-# Other screens and the renderer chosen in the environment, against the
-# program itself on its own 24-bit screen at the same size.
-default=$work/scale-program.1280x1024
-variants=(depth16 depth30 asked-software asked-accelerated)
-variant_names=("16-bit screen" "30-bit screen" "SDL_RENDER_DRIVER=software" "SDL_FRAMEBUFFER_ACCELERATION=1")
-for i in "${!variants[@]}"; do
-  v=$work/scale-program.${variants[$i]}
-  hz=$(key "$v" refresh_hz)
-  [ -n "$hz" ] && [ "$hz" != 0 ] || hz=60
-  row "1280x1024, ${variant_names[$i]}: CPU per frame vs 24-bit" "$(key "$v" cpu_ms_per_frame) ms" \
-    "$(key "$default" cpu_ms_per_frame) ms" \
-    "$(calc 2 "$(key "$v" cpu_ms_per_frame) / $(key "$default" cpu_ms_per_frame)")" "<=" 1.5
-  row "1280x1024, ${variant_names[$i]}: frames/s vs the refresh" "$(key "$v" fps) fps" "$hz Hz" \
-    "$(calc 2 "$(key "$v" fps) / $hz")" ">=" 0.95
-done
-echo
-echo "Targets met: $met of $rows"
-echo
-echo "Scaling (each ${scaling_seconds} s after one to settle; CPU in % of one CPU):"
-printf '  %-10s | %-36s | %-36s | %-36s\n' "screen" "Sparkvale: fps, own CPU, X server, ms/frame" \
-  "bare GL loop: fps, own CPU, X server, ms/frame" "bare software loop: the same"
-for size in "${sizes[@]}"; do
-  p=$work/scale-program.$size
-  b=$work/scale-bare.$size
-  s=$work/scale-baresw.$size
-  printf '  scaling %-10s | %6s fps %6s %% %6s %% %7s ms | %6s fps %6s %% %6s %% %7s ms | %6s fps %6s %% %6s %% %7s ms | renderer %s, load %s\n' "$size" \
-    "$(key "$p" fps)" "$(key "$p" cpu_own_pct)" "$(key "$p" cpu_xserver_pct)" "$(key "$p" cpu_ms_per_frame)" \
-    "$(key "$b" fps)" "$(key "$b" cpu_own_pct)" "$(key "$b" cpu_xserver_pct)" "$(key "$b" cpu_ms_per_frame)" \
-    "$(key "$s" fps)" "$(key "$s" cpu_own_pct)" "$(key "$s" cpu_xserver_pct)" "$(key "$s" cpu_ms_per_frame)" \
-    "$(key "$p" renderer)" "$(sed -n 's/^load //p' "$p")"
-done
-for v in "${variants[@]}"; do
-  p=$work/scale-program.$v
-  printf '  scaling 1280x1024 %-17s | %6s fps %6s %% %6s %% %7s ms | renderer %s (%s)\n' "$v" "$(key "$p" fps)" \
-    "$(key "$p" cpu_own_pct)" "$(key "$p" cpu_xserver_pct)" "$(key "$p" cpu_ms_per_frame)" "$(key "$p" renderer)" \
-    "$(key "$p" texture)"
-done
-echo
-echo "The shown figure:"
-echo "  unpinned start-ups: $(keys unpinned max_throughput | tr '\n' ' ')"
-echo "  sparkvale --measure --runs $startups after the unpinned start-ups: $(jq -r '[.runs[].figure] | map(tostring) | join(" ")' "$work/measure-series.json")"
-echo "  pinned start-ups of --measure --runs 1 (a build running beside: $build_still_running at the end): $(keys pinned max_throughput | tr '\n' ' ')"
-echo "  each window of each unpinned start-up (MP/s, CPU at start-end, preemptions):"
-for f in "$work"/unpinned.[0-9]*; do
-  echo "    $(sed -n 's/^bench_window=before-first-frame .* mpx_per_s=\([0-9.]*\) cpu=\([0-9-]*\) preempted=\([0-9]*\)$/\1 (cpu \2, \3)/p' "$f" | tr '\n' ' ')"
-done
-echo "  each window of each pinned start-up (MP/s, CPU at start-end):"
-for f in "$work"/pinned.[0-9]*; do
-  echo "    $(sed -n 's/^measure_window .* cpu=\([0-9-]*\) mpx_per_s=\([0-9.]*\)$/\2 (cpu \1)/p' "$f" | tr '\n' ' ')"
-done
-echo
-echo "Notes:"
-echo "  text rendered through SDL_ttf per composed frame (median): $renders"
-echo "  benchmark windows before the first frame: $windows_before"
-echo "  the program's own ThroughputTest run again inside sparkvale_bench: $(calc 2 "$inproc") MP/s"
-echo "  interface re-reading the shared pointer for every pixel: $(calc 1 "$reread / 1e6") MP/s ($(calc 2 "$reread / $barepx") x the bare store)"
-echo "  the same pairs measured one after the other: interface $(calc 1 "$iface / 1e6") MP/s vs bare store" \
-  "$(calc 1 "$barepx / 1e6") MP/s ($(calc 2 "$iface / $barepx")), vs SDL_FillRect $(calc 1 "$fill / 1e6") MP/s ($(calc 2 "$iface / $fill")); conversion $(calc 1 "$convert_ns / 1e3") us vs memcpy" \
-  "$(calc 1 "$memcpy_ns / 1e3") us ($(calc 2 "$convert_ns / $memcpy_ns"))"
-mps() { calc 1 "$(gb "$1" items_per_second "$work/caches-$2.txt") / 1e6"; }  # NAME quiet|build
-echo "  bare store pinned to CPU $pinned_cpu, over 640x480 (600 KiB) / over 640x200 (250 KiB, fits in the core's own cache):" \
-  "quiet $(mps BM_BareSetPixel_Reference quiet) / $(mps BM_BareSetPixel_SmallSurface quiet) MP/s;" \
-  "with the build beside $(mps BM_BareSetPixel_Reference build) / $(mps BM_BareSetPixel_SmallSurface build) MP/s"
-echo "  bare store on each CPU in turn, before the pinned series (MP/s): $(tr '\n' ' ' <"$work/per-cpu.txt")"
-echo "  each start-up's figure over the bare store beside it: unpinned $(beside unpinned | tr '\n' ' ')/ pinned $(beside pinned | tr '\n' ' ')"
-echo "  bare store called through a function pointer: $(calc 1 "$pointer / 1e6") MP/s ($(calc 2 "$pointer / $barepx") x the bare store)"
-echo "  allocations per frame: $allocs in the process, $allocs_main on the program's thread; $(calc 0 "$alloc_rate / 1024") KiB/s allocated"
-echo "  program renderer: $(keys probe renderer | sort | uniq -c | tr -s ' ' | tr '\n' ';') because: $(keys probe cpu_reason | sort -u | tr '\n' ' '); GL $(keys probe gl_renderer | sort -u | tr '\n' ' ');" \
-  "texture $(keys probe texture | sort -u | tr '\n' ' '); vsync $(keys probe vsync | sort -u | tr '\n' ' '); paced at $(keys probe refresh_hz | sort -u | tr '\n' ' ') Hz; output $(keys probe output | sort -u | tr '\n' ' ')"
-echo "  bare renderer:    $(keys bare renderer | sort | uniq -c | tr -s ' ' | tr '\n' ';') vsync: $(keys bare vsync | sort | uniq -c | tr -s ' ' | tr '\n' ';') output: $(keys bare output | sort -u | tr '\n' ' ')"
-echo "  bare software:    $(keys baresw renderer | sort | uniq -c | tr -s ' ' | tr '\n' ';') output: $(keys baresw output | sort -u | tr '\n' ' ')"
-echo "  exit statuses: probe $(keys probe exit_status | tr '\n' ' ')bare $(keys bare exit_status | tr '\n' ' ')bare software $(keys baresw exit_status | tr '\n' ' ')memory runs $(keys mem-program exit_status | tr '\n' ' ')/ $(keys mem-bare exit_status | tr '\n' ' ')/ $(keys mem-baresw exit_status | tr '\n' ' ')"
+python3 bench/bench_stats.py report "$work"

@@ -54,7 +54,7 @@ test_packages=(
   dbus-x11 strace x11-xserver-utils fontconfig
   # The X11 rows of the desktop matrix: window managers, a session bus, wmctrl
   xfwm4 fluxbox awesome twm icewm metacity jwm i3-wm herbstluftwm matchbox-window-manager dbus wmctrl
-  python3  # the desktop matrix itself (tests/real_window/desktop_matrix.py, the standard library only)
+  python3  # the desktop matrix itself (tests/real_window/desktop_matrix.py) and bench/bench_stats.py, the standard library only
   # GNOME's and KDE's rows of the desktop matrix: mutter (headless Wayland, with XWayland, and on X11),
   # KWin (its virtual Wayland back-end, and on X11)
   mutter kwin-wayland kwin-x11

@@ -1,0 +1,162 @@
+#!/usr/bin/env python3
+"""The figures of scripts/bench.sh (bench/bench_stats.py): medians and
+spreads of the runs' texts, the met decision, the table over a small work
+folder, including one where nothing was measured, and the --runs summary."""
+
+import pathlib
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "bench"))
+import bench_stats  # noqa: E402
+
+
+class Figures(unittest.TestCase):
+    def test_median(self):
+        cases = [
+            (["3", "1.50", "2"], "2"),  # odd: the middle one, in numeric order
+            (["10", "9", "100"], "10"),  # numbers, not texts, are ordered
+            (["0.50", "0.70", "0.1"], "0.50"),  # as the program wrote it
+            (["2", "4"], "3"),  # even: the mean of the middle two
+            (["1", "2", "4", "100"], "3"),
+            (["0.5", "0.7"], "0.6"),
+            # even medians print with six significant digits, as bench.sh's always did
+            (["150000001", "150000002"], "1.5e+08"),
+            ([], None),
+        ]
+        for texts, expected in cases:
+            with self.subTest(texts=texts):
+                self.assertEqual(bench_stats.median(texts), expected)
+
+    def test_spread(self):
+        cases = [
+            (["120", "100", "150"], "50.0"),  # max / min - 1, in %
+            (["250", "250"], "0.0"),
+            (["7"], "0.0"),
+            (["100", "100.04"], "0.0"),
+            ([], None),
+            (["0", "5"], None),
+        ]
+        for texts, expected in cases:
+            with self.subTest(texts=texts):
+                self.assertEqual(bench_stats.spread(texts), expected)
+
+    def test_met(self):
+        cases = [
+            ("1.00", "<=", "1", "yes"),
+            ("1.01", "<=", "1", "NO"),
+            ("0.95", ">=", "0.95", "yes"),
+            ("0.94", ">=", "0.95", "NO"),
+            ("10", "<=", "9.5", "NO"),  # as numbers: as texts "10" < "9.5"
+            ("9.5", ">=", "10", "NO"),
+            ("-2.0", "<=", "5", "yes"),
+            ("", "<=", "5", "NO"),  # nothing measured is not a target met
+            ("n/a", ">=", "0.8", "NO"),
+            ("nan", ">=", "0.8", "NO"),
+            ("1.0", "<=", "n/a", "NO"),
+        ]
+        for ratio, op, target, expected in cases:
+            with self.subTest(ratio=ratio, op=op, target=target):
+                self.assertEqual(bench_stats.met(ratio, op, target), expected)
+
+
+def write(folder, files):
+    for name, text in files.items():
+        (folder / name).write_text(text)
+
+
+def table_rows(lines):
+    """WHAT -> [program, reference, ratio, target, met] of each table row."""
+    rows = {}
+    for line in lines[2:]:
+        if not line.startswith("| "):
+            break
+        cells = [c.strip() for c in line.split("|")[1:-1]]
+        rows[cells[0]] = cells[1:]
+    return rows
+
+
+class Report(unittest.TestCase):
+    def setUp(self):
+        self.scratch = tempfile.TemporaryDirectory()
+        self.work = pathlib.Path(self.scratch.name)
+        write(self.work, {"run.txt": "startups=10\nscaling_seconds=3\nsizes=640x480\npinned_cpu=3\n"
+                                     "build_still_running=yes\n"})
+
+    def tearDown(self):
+        self.scratch.cleanup()
+
+    def report(self):
+        lines = bench_stats.report(self.work)
+        return lines, table_rows(lines)
+
+    def test_rows_from_the_runs_outputs(self):
+        write(self.work, {
+            # the benchmark library's median lines, coloured as on a terminal
+            "gbench.txt": "BM_ComposeFrame/real_time_median 24000 ns\n"
+                          "\x1b[32mmedian BM_ComposeFrame real_ns=30000.0 text_renders_per_frame=0\x1b[m\n"
+                          "median BM_Memcpy_Frame_Reference real_ns=10000.0\n",
+            "probe.1": "startup_less_bench_ns=100000000\nflip_work_median_ns=1000000\n",
+            "probe.2": "startup_less_bench_ns=300000000\nflip_work_median_ns=2000000\n",
+            "probe.err": "startup_less_bench_ns=999000000000\n",  # not a run
+            "bare.1": "startup_ns=400000000\nflip_median_ns=1000000\n",
+            "baresw.1": "startup_ns=100000000\n",
+            "scale-program.640x480": "fps=57.5\nrefresh_hz=0\ncpu_ms_per_frame=0.500\n",
+            "scale-baresw.640x480": "cpu_ms_per_frame=2.000\n",
+        })
+        lines, rows = self.report()
+        self.assertEqual(rows["frame composed (no present) vs memcpy"], ["30.0 us", "10.0 us", "3.00", "<= 3", "yes"])
+        self.assertEqual(rows["first frame less the benchmark vs bare GL's"],
+                         ["200.0 ms", "400.0 ms", "0.50", "<= 1.2", "yes"])
+        self.assertEqual(rows["first frame less the benchmark vs bare software's"],
+                         ["200.0 ms", "100.0 ms", "2.00", "<= 1.2", "NO"])
+        self.assertEqual(rows["Flip less its refresh wait vs bare GL loop"],
+                         ["1.500 ms", "1.000 ms", "1.50", "<= 1.15", "NO"])
+        # A refresh rate of 0 is taken as 60 Hz.
+        self.assertEqual(rows["640x480: frames/s with pacing vs the refresh"],
+                         ["57.5 fps", "60 Hz", "0.96", ">= 0.95", "yes"])
+        self.assertEqual(rows["640x480: CPU per frame (with X server) vs bare software"],
+                         ["0.500 ms", "2.000 ms", "0.25", "<= 0.3", "yes"])
+        # Shown only: neither met nor counted.
+        self.assertEqual(rows["Flip less its refresh wait vs bare software loop"][3:], ["-", "-"])
+        met = sum(r[4] == "yes" for r in rows.values())
+        targets = sum(r[4] != "-" for r in rows.values())
+        self.assertIn("Targets met: %d of %d" % (met, targets), lines)
+        self.assertEqual(met, 4)
+
+    def test_nothing_measured(self):
+        # One repetition gives the benchmark library no medians; here nothing
+        # at all was measured: every figure is n/a, none is met, none is empty.
+        write(self.work, {"gbench.txt": "BM_ComposeFrame 24000 ns\n"})
+        lines, rows = self.report()
+        self.assertGreater(len(rows), 20)
+        for what, cells in rows.items():
+            with self.subTest(row=what):
+                self.assertTrue(all(cells[:3]), cells)
+                self.assertIn("n/a", " ".join(cells[:3]))
+                self.assertIn(cells[4], ("NO", "-"))
+        self.assertIn("Targets met: 0 of %d" % sum(r[4] == "NO" for r in rows.values()), lines)
+
+
+class Summary(unittest.TestCase):
+    def test_each_rows_minimum_median_maximum(self):
+        header = "| What | Sparkvale | Reference | Ratio | Target | Met |\n|---|---|---|---|---|---|\n"
+        runs = [("| start-up | 12.5 ms | 10 ms | 1.25 | <= 1.2 | NO |\n| flip | 2.0 ms | - | 2.00 | - | - |\n"),
+                ("| start-up | 11.0 ms | 10 ms | 1.10 | <= 1.2 | yes |\n| flip | 1.0 ms | - | 1.00 | - | - |\n"),
+                ("| start-up | 13.0 ms | 10 ms | 1.30 | <= 1.2 | NO |\n| flip | 4.0 ms | - | 4.00 | - | - |\n")]
+        with tempfile.TemporaryDirectory() as scratch:
+            files = []
+            for i, rows in enumerate(runs, 1):
+                files.append(pathlib.Path(scratch, "run.%d" % i))
+                files[-1].write_text("Load 1 2 3\n\n" + header + rows + "\nNotes:\n")
+            self.assertEqual(bench_stats.summary(files)[2:], [
+                "| start-up | 11 / 12.5 / 13 ms | 10 / 10 / 10 | 1.1 / 1.25 / 1.3 | <= 1.2 | NO yes NO |",
+                "| flip | 1 / 2 / 4 ms | - | 1 / 2 / 4 | - | - - - |"])
+            # Over two runs the median is the mean of both.
+            self.assertEqual(bench_stats.summary(files[:2])[2],
+                             "| start-up | 11 / 11.75 / 12.5 ms | 10 / 10 / 10 | 1.1 / 1.175 / 1.25 | <= 1.2 | NO yes |")
+
+
+if __name__ == "__main__":
+    unittest.main()
