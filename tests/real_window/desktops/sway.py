@@ -1,6 +1,7 @@
 """sway's rows, headless (wlroots' pixman renderer), 1024 x 600:
   wayland-sway          native Wayland, a virtual keyboard on the seat (wtype),
-                        which the keyboard_leaves check takes away
+                        which the keyboard_leaves check takes away; its
+                        tree tells of the window's idle inhibitors
   wayland-sway-noinput  native Wayland, no input device at all
   xwayland-sway         the program started by sway with only DISPLAY set
 sway refuses to run as root: it and the program run as the test user.
@@ -128,7 +129,8 @@ class Sway(Desktop):
         if not wait_until(5, lambda: run(command).returncode == 0):
             self.swaymsg(command[-1])
 
-    def window_geometry(self):
+    def program_window(self):
+        """The program's view in sway's tree, or None."""
         def windows(node):
             if node.get("name") == "Sparkvale" and node.get("type") in ("con", "floating_con"):
                 yield node
@@ -136,10 +138,23 @@ class Sway(Desktop):
                 yield from windows(child)
 
         tree = json.loads(self.swaymsg("-t", "get_tree").stdout)
-        for window in windows(tree):
-            rect = window["rect"]
-            return rect["width"], rect["height"], rect["x"], rect["y"]
-        return None
+        return next(windows(tree), None)
+
+    def window_geometry(self):
+        window = self.program_window()
+        if window is None:
+            return None
+        rect = window["rect"]
+        return rect["width"], rect["height"], rect["x"], rect["y"]
+
+    def idle_inhibitors(self):
+        window = self.program_window()
+        if window is None:
+            return None
+        # "application": an inhibitor the program made on its surface (sway
+        # keeps it while the view is not seen, only not honouring it);
+        # "inhibit_idle": whether any inhibitor keeps the screen awake now.
+        return window["idle_inhibitors"]["application"] != "none", bool(window["inhibit_idle"])
 
     def toggle_fullscreen(self):
         self.swaymsg('[title="^Sparkvale$"] fullscreen toggle')
