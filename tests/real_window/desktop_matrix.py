@@ -32,7 +32,9 @@ Usage: desktop_matrix.py ROW CHECK PROGRAM [TOOLS]
               picture: an idle inhibitor of the program's on its window,
               keeping the screen awake, while shown; none while the full
               screen is lost (focus moved away); one again once back; then
-              a click ends it
+              a click ends it. Again with a screen saver on a session bus
+              (screen_saver_service): there it is also called, Inhibit
+              under the program's name, UnInhibit, Inhibit again
     all       the three in turn (and buffers on native Wayland)
   PROGRAM: the built sparkvale; TOOLS: the folder of the small helpers
   (x_close_request, wl_virtual_click, wl_fake_input_click).
@@ -548,6 +550,34 @@ class Matrix:
         expect("focus moved away", (False, False))
         self.desktop.focus_back()
         expect("back", (True, True))
+        self.expect_end("a click after coming back", self.click_picture)
+        # Where a screen saver answers on the session bus, it is told as
+        # well, under the program's name, and told again of each change.
+        try:
+            calls_file = self.desktop.start_screen_saver()
+        except Cannot as reason:
+            print(f"note: {self.row}: a screen saver on the session bus: this desktop cannot do it ({reason})")
+            return
+
+        def calls():
+            return [line for line in calls_file.read_text().splitlines() if line != "ready"]
+
+        def expect_calls(what, pattern):
+            if not wait_until(3, lambda: re.fullmatch(pattern, "\n".join(calls())), 0.1):
+                self.fail(f"{what}: the screen saver on the session bus was called {calls()}")
+            print(f"ok: {self.row}: with a screen saver on the session bus: {what}: {calls()[-1]}")
+
+        inhibit = r"Inhibit Sparkvale \| Showing stars -> (\d+)"
+        self.launch()
+        expect("shown, with a screen saver on the session bus", (True, True))
+        expect_calls("shown", inhibit)
+        cookie = re.fullmatch(inhibit, calls()[0]).group(1)
+        self.desktop.focus_away()
+        expect("focus moved away, with a screen saver on the session bus", (False, False))
+        expect_calls("focus moved away", f"{inhibit}\nUnInhibit {cookie}")
+        self.desktop.focus_back()
+        expect("back, with a screen saver on the session bus", (True, True))
+        expect_calls("back", f"{inhibit}\nUnInhibit {cookie}\n{inhibit}")
         self.expect_end("a click after coming back", self.click_picture)
 
     def check_mode_change(self):

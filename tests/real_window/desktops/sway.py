@@ -22,6 +22,7 @@ ROWS = ("wayland-sway", "wayland-sway-noinput", "xwayland-sway")
 class Sway(Desktop):
     width = 1024
     height = 600
+    bus_address = None  # the session bus of start_screen_saver, once started
 
     def start(self):
         self.wayland = self.row != "xwayland-sway"
@@ -92,13 +93,31 @@ class Sway(Desktop):
             raise Failure(f"swaymsg {' '.join(words)} failed: {(done.stdout + done.stderr).strip()[:300]}")
         return done
 
+    def start_screen_saver(self):
+        # The bus and the stand-in run as the user the program runs as: a
+        # session bus lets no other user in.
+        folder = self.runtime.folder
+        address_file, calls = folder / "bus-address", folder / "screen-saver-calls"
+        bus = self.session.start(self.runtime.command("sh", "-c", f"exec dbus-daemon --session --nofork --nopidfile "
+                                                      f"--print-address >'{address_file}'"), "dbus-daemon")
+        if not wait_until(5, lambda: address_file.exists() and address_file.read_text().strip()):
+            raise Failure(f"the session bus did not start (status {bus.poll()})")
+        self.bus_address = address_file.read_text().strip()
+        service = self.runtime.runnable(str(self.tools / "screen_saver_service"))
+        self.session.start(self.runtime.command(f"DBUS_SESSION_BUS_ADDRESS={self.bus_address}", "sh", "-c",
+                                                f"exec '{service}' >'{calls}'"), "screen_saver_service")
+        if not wait_until(5, lambda: calls.exists() and "ready" in calls.read_text()):
+            raise Failure("the stand-in screen saver did not start on the session bus")
+        return calls
+
     def launch(self, program):
         program = self.runtime.runnable(program)
         # As from the user's launcher or terminal: started by sway, with
         # only the one display variable of its kind.
         unset = "DISPLAY" if self.row != "xwayland-sway" else "WAYLAND_DISPLAY"
-        script = launcher(self.runtime.folder, self.out, self.err, ["-u", unset, *sanitizer_words(), *self.trace_words()],
-                          [program])
+        bus = [f"DBUS_SESSION_BUS_ADDRESS={self.bus_address}"] if self.bus_address else []
+        script = launcher(self.runtime.folder, self.out, self.err,
+                          ["-u", unset, *sanitizer_words(), *self.trace_words(), *bus], [program])
         self.runtime.give(script, self.out, self.err)
         self.swaymsg("exec", f"'{script}'")
         return launched_app(self.session, self.runtime.folder, self.err)
