@@ -5,6 +5,9 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
 
+#include "platform/sdl/bus_screen_saver.h"
+#include "platform/sdl/wayland_idle_inhibitor.h"
+
 namespace sparkvale::sdl {
 
 namespace {
@@ -31,6 +34,39 @@ void LiftXSuspension(SDL_Window* window) {
   XFlush(display);
 }
 
+// The window followed, its own idle inhibitor (which does nothing where the
+// window is not a Wayland one), and whether the picture was last shown there.
+// Not a static object: it must go before SDL's connection does, never at
+// the program's exit.
+SDL_Window* followedWindow = nullptr;
+wayland::IdleInhibitor* idleInhibitor = nullptr;
+bool shownOnWayland = false;
+
+wayland::IdleInhibitor& InhibitorOf(SDL_Window* window) {
+  if (idleInhibitor == nullptr || followedWindow != window) {
+    delete idleInhibitor;
+    idleInhibitor = new wayland::IdleInhibitor(window);
+    followedWindow = window;
+    shownOnWayland = false;
+  }
+  return *idleInhibitor;
+}
+
+// The program's own inhibitor; SDL's only where a screen saver answers on
+// the session bus, for there SDL inhibits on the bus alone and releases it
+// (and elsewhere would make an inhibitor it never destroys).
+void FollowOnWayland(wayland::IdleInhibitor& idle, bool pictureShown) {
+  if (pictureShown == shownOnWayland) return;
+  shownOnWayland = pictureShown;
+  if (pictureShown) {
+    idle.Hold();
+    if (ScreenSaverAnswersOnSessionBus()) SDL_DisableScreenSaver();
+  } else {
+    idle.Release();
+    if (SDL_IsScreenSaverEnabled() == SDL_FALSE) SDL_EnableScreenSaver();
+  }
+}
+
 }  // namespace
 
 void NameScreenSaverInhibition() {
@@ -44,12 +80,25 @@ void NameScreenSaverInhibition() {
 }
 
 void FollowThePicture(SDL_Window* window, bool pictureShown) {
+  wayland::IdleInhibitor& idle = InhibitorOf(window);
+  if (idle.OnWayland()) {
+    FollowOnWayland(idle, pictureShown);
+    return;
+  }
   if (pictureShown) {
     SDL_DisableScreenSaver();
   } else if (SDL_IsScreenSaverEnabled() == SDL_FALSE) {
     SDL_EnableScreenSaver();
     LiftXSuspension(window);
   }
+}
+
+void StopFollowingThePicture(SDL_Window* window) {
+  if (window == nullptr || window != followedWindow) return;
+  delete idleInhibitor;
+  idleInhibitor = nullptr;
+  followedWindow = nullptr;
+  shownOnWayland = false;
 }
 
 }  // namespace sparkvale::sdl

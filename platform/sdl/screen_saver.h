@@ -4,11 +4,11 @@
 // Does: names the inhibition before SDL starts (on the session bus:
 //       Inhibit("Sparkvale", "Showing stars")), and stops SDL from
 //       inhibiting on its own at start-up; follows whether the full screen is
-//       held. SDL does the rest: org.freedesktop.ScreenSaver on the session
-//       bus where it answers; else on X11 the server's screen saver
-//       suspended, on Wayland an idle inhibitor on the window's surface
-//       (which the compositor ignores while the surface is not seen). Lifts
-//       the X server's suspension itself, which SDL 2.26 leaves in place.
+//       held. SDL inhibits on org.freedesktop.ScreenSaver on the session
+//       bus where it answers; else on X11 it suspends the server's screen
+//       saver, which is lifted here, for SDL 2.26 leaves it in place. On
+//       Wayland the program holds its own idle inhibitor on the window's
+//       surface (wayland_idle_inhibitor.h), SDL's being never released.
 // Does not: decide when the full screen is held (ExclusiveMode does).
 #pragma once
 
@@ -21,5 +21,7 @@ void NameScreenSaverInhibition();
 // Keeps the screen saver off while `pictureShown`, lets it run otherwise.
 // Cheap when nothing changed: SDL acts only on a change.
 void FollowThePicture(SDL_Window* window, bool pictureShown);
+// Drops what was made for `window`; before SDL destroys it.
+void StopFollowingThePicture(SDL_Window* window);
 
 }  // namespace sparkvale::sdl

@@ -6,6 +6,7 @@
 
 #include "icon/window_icon.h"
 #include "platform/errors.h"
+#include "platform/sdl/screen_saver.h"
 #include "platform/sdl/wayland_window.h"
 #include "platform/sdl/x11_errors.h"
 #include "platform/sdl/x11_window.h"
@@ -45,6 +46,7 @@ Window::Window() {
 Window::~Window() {
   x11::PrepareToDestroyLostWindow(window_);
   wayland::StopFollowing(window_);
+  StopFollowingThePicture(window_);
   SDL_DestroyWindow(window_);
 }
 

@@ -28,6 +28,13 @@ Usage: desktop_matrix.py ROW CHECK PROGRAM [TOOLS]
     keyboard_leaves  (wayland-sway) the seat's only keyboard taken away while
               it runs: the picture goes on, more buffers and more stars,
               not restarted from black; a click ends it
+    idle_inhibit  (wayland-sway) the compositor's idle inhibition follows the
+              picture: an idle inhibitor of the program's on its window,
+              keeping the screen awake, while shown; none while the full
+              screen is lost (focus moved away); one again once back; then
+              a click ends it. Again with a screen saver on a session bus
+              (screen_saver_service): there it is also called, Inhibit
+              under the program's name, UnInhibit, Inhibit again
     all       the three in turn (and buffers on native Wayland)
   PROGRAM: the built sparkvale; TOOLS: the folder of the small helpers
   (x_close_request, wl_virtual_click, wl_fake_input_click).
@@ -503,6 +510,76 @@ class Matrix:
               f"{stars}")
         self.expect_end("a click after the keyboard left", self.click_picture)
 
+    def check_idle_inhibit(self):
+        """The program's idle inhibitor on its window while the picture is
+        shown, none while the full screen is lost, one again once it is
+        back. The compositor only honours an inhibitor on a window it shows,
+        so a lost window's inhibitor costs nothing at once; but one left in
+        place keeps the program's word that nothing may sleep."""
+        self.launch()
+        seen = [None]
+
+        def inhibitors_are(want):
+            seen[0] = self.desktop.idle_inhibitors()
+            return seen[0] == want
+
+        def told(state):
+            if state is None:
+                return "the window is not in the compositor's tree"
+            held, honoured = state
+            return (f"{'an' if held else 'no'} idle inhibitor of the program's on the window, the screen "
+                    f"{'kept awake' if honoured else 'free to sleep'}")
+
+        def expect(what, want):
+            if not wait_until(3, lambda: inhibitors_are(want), 0.1):
+                self.fail(f"{what}: {told(seen[0])} 3 s on, where there should be {told(want)}")
+            print(f"ok: {self.row}: {what}: {told(want)}")
+
+        try:
+            expect("shown", (True, True))
+        except Cannot as reason:
+            print(f"note: {self.row}: idle inhibitors: this desktop cannot tell ({reason})")
+            self.expect_end("a click", self.click_picture)
+            return
+        try:
+            self.desktop.focus_away()
+        except Cannot as reason:
+            print(f"note: {self.row}: focus moved away: this desktop cannot do it ({reason})")
+            self.expect_end("a click", self.click_picture)
+            return
+        expect("focus moved away", (False, False))
+        self.desktop.focus_back()
+        expect("back", (True, True))
+        self.expect_end("a click after coming back", self.click_picture)
+        # Where a screen saver answers on the session bus, it is told as
+        # well, under the program's name, and told again of each change.
+        try:
+            calls_file = self.desktop.start_screen_saver()
+        except Cannot as reason:
+            print(f"note: {self.row}: a screen saver on the session bus: this desktop cannot do it ({reason})")
+            return
+
+        def calls():
+            return [line for line in calls_file.read_text().splitlines() if line != "ready"]
+
+        def expect_calls(what, pattern):
+            if not wait_until(3, lambda: re.fullmatch(pattern, "\n".join(calls())), 0.1):
+                self.fail(f"{what}: the screen saver on the session bus was called {calls()}")
+            print(f"ok: {self.row}: with a screen saver on the session bus: {what}: {calls()[-1]}")
+
+        inhibit = r"Inhibit Sparkvale \| Showing stars -> (\d+)"
+        self.launch()
+        expect("shown, with a screen saver on the session bus", (True, True))
+        expect_calls("shown", inhibit)
+        cookie = re.fullmatch(inhibit, calls()[0]).group(1)
+        self.desktop.focus_away()
+        expect("focus moved away, with a screen saver on the session bus", (False, False))
+        expect_calls("focus moved away", f"{inhibit}\nUnInhibit {cookie}")
+        self.desktop.focus_back()
+        expect("back, with a screen saver on the session bus", (True, True))
+        expect_calls("back", f"{inhibit}\nUnInhibit {cookie}\n{inhibit}")
+        self.expect_end("a click after coming back", self.click_picture)
+
     def check_mode_change(self):
         """The screen's mode changed while it runs, smaller and back: each
         time, within a second, the window covers the new screen and the
@@ -549,7 +626,7 @@ class Matrix:
             return
         checks = {"picture": [self.check_picture], "loss": [self.check_loss], "ways_out": [self.check_ways_out],
                   "buffers": [self.check_buffers], "mode_change": [self.check_mode_change],
-                  "keyboard_leaves": [self.check_keyboard_leaves]}
+                  "keyboard_leaves": [self.check_keyboard_leaves], "idle_inhibit": [self.check_idle_inhibit]}
         checks["all"] = checks["picture"] + checks["loss"] + checks["ways_out"]
         if self.desktop.wayland:
             checks["all"] += checks["buffers"]
@@ -563,7 +640,7 @@ def stop_on_signal(number, _frame):
 
 def main(argv):
     if len(argv) not in (4, 5) or argv[2] not in ("picture", "loss", "ways_out", "buffers", "mode_change",
-                                                  "keyboard_leaves", "all"):
+                                                  "keyboard_leaves", "idle_inhibit", "all"):
         print(__doc__.split("\n\n")[1], file=sys.stderr)
         return 2
     row, check, program = argv[1], argv[2], os.path.abspath(argv[3])

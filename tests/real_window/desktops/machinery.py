@@ -650,6 +650,19 @@ class Desktop:
         and returns once the seat has none."""
         raise Cannot("it has no keyboard on its seat to take away")
 
+    def idle_inhibitors(self):
+        """What the compositor says of the program's window's idle
+        inhibitors: (whether one of the program's is on it, whether the
+        compositor lets it keep the screen awake now), or None where the
+        window is not in its tree yet."""
+        raise Cannot("it does not tell of idle inhibitors")
+
+    def start_screen_saver(self):
+        """A session bus for the programs launched from here on, with the
+        stand-in screen saver (screen_saver_service) on it; the file where
+        the stand-in writes each call it answers."""
+        raise Cannot("it has no session bus of its own for the program")
+
     def monitors(self):
         """Where the screen is several monitors: each one's (width, height,
         x, y); else None."""

@@ -1,6 +1,7 @@
 """sway's rows, headless (wlroots' pixman renderer), 1024 x 600:
   wayland-sway          native Wayland, a virtual keyboard on the seat (wtype),
-                        which the keyboard_leaves check takes away
+                        which the keyboard_leaves check takes away; its
+                        tree tells of the window's idle inhibitors
   wayland-sway-noinput  native Wayland, no input device at all
   xwayland-sway         the program started by sway with only DISPLAY set
 sway refuses to run as root: it and the program run as the test user.
@@ -21,6 +22,7 @@ ROWS = ("wayland-sway", "wayland-sway-noinput", "xwayland-sway")
 class Sway(Desktop):
     width = 1024
     height = 600
+    bus_address = None  # the session bus of start_screen_saver, once started
 
     def start(self):
         self.wayland = self.row != "xwayland-sway"
@@ -91,13 +93,31 @@ class Sway(Desktop):
             raise Failure(f"swaymsg {' '.join(words)} failed: {(done.stdout + done.stderr).strip()[:300]}")
         return done
 
+    def start_screen_saver(self):
+        # The bus and the stand-in run as the user the program runs as: a
+        # session bus lets no other user in.
+        folder = self.runtime.folder
+        address_file, calls = folder / "bus-address", folder / "screen-saver-calls"
+        bus = self.session.start(self.runtime.command("sh", "-c", f"exec dbus-daemon --session --nofork --nopidfile "
+                                                      f"--print-address >'{address_file}'"), "dbus-daemon")
+        if not wait_until(5, lambda: address_file.exists() and address_file.read_text().strip()):
+            raise Failure(f"the session bus did not start (status {bus.poll()})")
+        self.bus_address = address_file.read_text().strip()
+        service = self.runtime.runnable(str(self.tools / "screen_saver_service"))
+        self.session.start(self.runtime.command(f"DBUS_SESSION_BUS_ADDRESS={self.bus_address}", "sh", "-c",
+                                                f"exec '{service}' >'{calls}'"), "screen_saver_service")
+        if not wait_until(5, lambda: calls.exists() and "ready" in calls.read_text()):
+            raise Failure("the stand-in screen saver did not start on the session bus")
+        return calls
+
     def launch(self, program):
         program = self.runtime.runnable(program)
         # As from the user's launcher or terminal: started by sway, with
         # only the one display variable of its kind.
         unset = "DISPLAY" if self.row != "xwayland-sway" else "WAYLAND_DISPLAY"
-        script = launcher(self.runtime.folder, self.out, self.err, ["-u", unset, *sanitizer_words(), *self.trace_words()],
-                          [program])
+        bus = [f"DBUS_SESSION_BUS_ADDRESS={self.bus_address}"] if self.bus_address else []
+        script = launcher(self.runtime.folder, self.out, self.err,
+                          ["-u", unset, *sanitizer_words(), *self.trace_words(), *bus], [program])
         self.runtime.give(script, self.out, self.err)
         self.swaymsg("exec", f"'{script}'")
         return launched_app(self.session, self.runtime.folder, self.err)
@@ -128,7 +148,8 @@ class Sway(Desktop):
         if not wait_until(5, lambda: run(command).returncode == 0):
             self.swaymsg(command[-1])
 
-    def window_geometry(self):
+    def program_window(self):
+        """The program's view in sway's tree, or None."""
         def windows(node):
             if node.get("name") == "Sparkvale" and node.get("type") in ("con", "floating_con"):
                 yield node
@@ -136,10 +157,23 @@ class Sway(Desktop):
                 yield from windows(child)
 
         tree = json.loads(self.swaymsg("-t", "get_tree").stdout)
-        for window in windows(tree):
-            rect = window["rect"]
-            return rect["width"], rect["height"], rect["x"], rect["y"]
-        return None
+        return next(windows(tree), None)
+
+    def window_geometry(self):
+        window = self.program_window()
+        if window is None:
+            return None
+        rect = window["rect"]
+        return rect["width"], rect["height"], rect["x"], rect["y"]
+
+    def idle_inhibitors(self):
+        window = self.program_window()
+        if window is None:
+            return None
+        # "application": an inhibitor the program made on its surface (sway
+        # keeps it while the view is not seen, only not honouring it);
+        # "inhibit_idle": whether any inhibitor keeps the screen awake now.
+        return window["idle_inhibitors"]["application"] != "none", bool(window["inhibit_idle"])
 
     def toggle_fullscreen(self):
         self.swaymsg('[title="^Sparkvale$"] fullscreen toggle')
