@@ -20,6 +20,8 @@ run_packages=(
   libxss-dev  # the X server's screen saver, released when the full screen is lost
   libxrandr-dev  # the screen's monitors and mode changes as the X server has them now
   libxext-dev  # X shared-memory images of the window (30-bit screens)
+  libxcb1-dev  # the look at an X server, with a time limit, before SDL connects to it
+  libdbus-1-dev  # whether a screen saver answers on the session bus
   # The program's own Wayland idle inhibitor: the protocol's description and the scanner that
   # makes its client code
   wayland-protocols libwayland-bin
