@@ -124,13 +124,14 @@ class ScopedVariable {
   std::optional<std::string> old_;
 };
 
-// A compositor that only lists its globals: an output, and a seat or none.
+// A compositor that only lists its globals: an output, and those that
+// `addGlobals` adds (a seat, a toplevel of its own) where it is given.
 class TinyCompositor {
  public:
-  TinyCompositor(const std::string& socket, bool withSeat) : display_(wl_display_create()) {
+  using AddGlobals = void (*)(wl_display*);
+  TinyCompositor(const std::string& socket, AddGlobals addGlobals) : display_(wl_display_create()) {
     wl_global_create(display_, &wl_output_interface, 1, nullptr, [](wl_client*, void*, uint32_t, uint32_t) {});
-    if (withSeat)
-      wl_global_create(display_, &wl_seat_interface, 1, nullptr, [](wl_client*, void*, uint32_t, uint32_t) {});
+    if (addGlobals != nullptr) addGlobals(display_);
     added_ = wl_display_add_socket(display_, socket.c_str()) == 0;
     server_ = std::thread([this] {
       wl_event_loop* loop = wl_display_get_event_loop(display_);
@@ -157,6 +158,10 @@ class TinyCompositor {
   std::thread server_;
 };
 
+void AddSeat(wl_display* display) {
+  wl_global_create(display, &wl_seat_interface, 1, nullptr, [](wl_client*, void*, uint32_t, uint32_t) {});
+}
+
 class CompositorProbe : public testing::Test {
  protected:
   void SetUp() override {
@@ -174,7 +179,7 @@ TEST_F(CompositorProbe, TellsASeatFromNone) {
     const ScopedVariable runtime("XDG_RUNTIME_DIR", runtime_.c_str());
     const std::string socket = withSeat ? "seat" : "no-seat";
     const ScopedVariable name("WAYLAND_DISPLAY", socket.c_str());
-    const TinyCompositor compositor(socket, withSeat);
+    const TinyCompositor compositor(socket, withSeat ? AddSeat : nullptr);
     ASSERT_TRUE(compositor.Listening());
     EXPECT_EQ(ProbeWaylandCompositor(), withSeat ? kWithSeat : kWithoutSeat);
   }
@@ -240,42 +245,15 @@ void SendConfigure(wl_resource* toplevel, int32_t width, int32_t height, std::ve
   wl_array_release(&array);
 }
 
-class ToplevelCompositor {
- public:
-  explicit ToplevelCompositor(const std::string& socket) : display_(wl_display_create()) {
-    wl_global_create(display_, &wl_output_interface, 1, nullptr, [](wl_client*, void*, uint32_t, uint32_t) {});
-    wl_global_create(display_, &kToplevelInterface, 1, nullptr, [](wl_client* client, void*, uint32_t, uint32_t id) {
-      static void (*const again[])(
-          wl_client*, wl_resource*) = {[](wl_client*, wl_resource* resource) { SendConfigure(resource, 0, 0, {4}); }};
-      wl_resource* resource = wl_resource_create(client, &kToplevelInterface, 1, id);
-      wl_resource_set_implementation(resource, again, nullptr, nullptr);
-      SendConfigure(resource, 1280, 1024, {2, 4});
-    });
-    added_ = wl_display_add_socket(display_, socket.c_str()) == 0;
-    server_ = std::thread([this] {
-      wl_event_loop* loop = wl_display_get_event_loop(display_);
-      while (!stop_) {
-        wl_event_loop_dispatch(loop, 20);
-        wl_display_flush_clients(display_);
-      }
-    });
-  }
-  ~ToplevelCompositor() {
-    stop_ = true;
-    server_.join();
-    wl_display_destroy_clients(display_);
-    wl_display_destroy(display_);
-  }
-  ToplevelCompositor(const ToplevelCompositor&) = delete;
-  ToplevelCompositor& operator=(const ToplevelCompositor&) = delete;
-  bool Listening() const { return added_; }
-
- private:
-  wl_display* display_;
-  bool added_ = false;
-  std::atomic<bool> stop_ = false;
-  std::thread server_;
-};
+void AddToplevel(wl_display* display) {
+  wl_global_create(display, &kToplevelInterface, 1, nullptr, [](wl_client* client, void*, uint32_t, uint32_t id) {
+    static void (*const again[])(
+        wl_client*, wl_resource*) = {[](wl_client*, wl_resource* resource) { SendConfigure(resource, 0, 0, {4}); }};
+    wl_resource* resource = wl_resource_create(client, &kToplevelInterface, 1, id);
+    wl_resource_set_implementation(resource, again, nullptr, nullptr);
+    SendConfigure(resource, 1280, 1024, {2, 4});
+  });
+}
 
 // What the listener the toolkit set has been handed.
 struct Handed {
@@ -345,7 +323,7 @@ class ToplevelClient {
 TEST_F(CompositorProbe, TheToplevelsConfiguresAreReadAndHandedOnUnchanged) {
   const ScopedVariable runtime("XDG_RUNTIME_DIR", runtime_.c_str());
   const ScopedVariable name("WAYLAND_DISPLAY", "toplevel");
-  const ToplevelCompositor compositor("toplevel");
+  const TinyCompositor compositor("toplevel", AddToplevel);
   ASSERT_TRUE(compositor.Listening());
   ToplevelClient client;
   ASSERT_NE(client.Toplevel(), nullptr);

@@ -15,7 +15,8 @@ import os
 import re
 import shutil
 
-from machinery import ChildApp, Desktop, Failure, Image, Runtime, need, run, start_session_bus, wait_until
+from machinery import (Desktop, Failure, Image, Runtime, need, run, start_session_bus, wait_until,
+                       wayland_client_env)
 from session_bus import BusError, Connection
 
 SCREENSHOT = ("org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2")
@@ -61,14 +62,10 @@ class KWin(Desktop):
         self.elsewhere = None
 
     def client_env(self):
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "SDL_VIDEODRIVER")}
-        env.update(XDG_RUNTIME_DIR=str(self.runtime.folder), WAYLAND_DISPLAY="wayland-sparkvale")
-        return env
+        return wayland_client_env(self.runtime.folder)
 
     def launch(self, program):
-        process = self.session.start(["env", "--default-signal=INT", *self.trace_words(), program], "app",
-                                     stdout=self.out, stderr=self.err, env=self.client_env())
-        return ChildApp(process, self.err)
+        return self.start_client(program, self.client_env())
 
     def script(self, text):
         """Runs a KWin script and waits until it has run (KWin reads and runs

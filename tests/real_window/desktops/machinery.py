@@ -575,6 +575,14 @@ def x_screenshot(display):
     return ppm_of(["import", "-display", display, "-window", "root", "-depth", "8", "ppm:-"])
 
 
+def wayland_client_env(runtime_folder):
+    """A native Wayland client's environment on a compositor the test
+    started (socket wayland-sparkvale): no X display, no driver forced."""
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "SDL_VIDEODRIVER")}
+    env.update(XDG_RUNTIME_DIR=str(runtime_folder), WAYLAND_DISPLAY="wayland-sparkvale")
+    return env
+
+
 # --- The desktop ----------------------------------------------------------
 
 
@@ -610,6 +618,14 @@ class Desktop:
     def trace_words(self):
         """The VAR=VALUE words that make the program trace, where asked."""
         return ["WAYLAND_DEBUG=1"] if self.trace else []
+
+    def start_client(self, program, env):
+        """Starts the program as the desktop's user would from a terminal:
+        with SIGINT at its default (a background job of a script starts with
+        it ignored), tracing where asked; an App."""
+        process = self.session.start(["env", "--default-signal=INT", *self.trace_words(), program], "app",
+                                     stdout=self.out, stderr=self.err, env=env)
+        return ChildApp(process, self.err)
 
     def has_screenshot(self):
         return type(self).screenshot is not Desktop.screenshot

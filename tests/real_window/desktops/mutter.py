@@ -19,7 +19,7 @@ import os
 import re
 import time
 
-from machinery import (Cannot, ChildApp, Desktop, Failure, Runtime, find_x_window, need, ppm_of, run, start_session_bus,
+from machinery import (Cannot, Desktop, Failure, Runtime, find_x_window, need, ppm_of, run, start_session_bus,
                        wait_until, x_environment, x_window_geometry)
 from session_bus import BusError, Connection
 
@@ -100,9 +100,7 @@ class Mutter(Desktop):
 
     def launch(self, program):
         self.app_window = None
-        process = self.session.start(["env", "--default-signal=INT", *self.trace_words(), program], "app",
-                                     stdout=self.out, stderr=self.err, env=self.client_env())
-        return ChildApp(process, self.err)
+        return self.start_client(program, self.client_env())
 
     def click(self, x, y):
         # Into the corner by steps (one long jump can land outside every

@@ -12,9 +12,7 @@
                   has no command to close, minimise or toggle the full
                   screen of a window."""
 
-import os
-
-from machinery import (ChildApp, Desktop, Failure, Runtime, need, run, start_xvfb, wait_until, x_environment,
+from machinery import (Desktop, Failure, Runtime, need, run, start_xvfb, wait_until, wayland_client_env, x_environment,
                        x_screenshot)
 
 
@@ -37,11 +35,7 @@ class WestonHeadless(Desktop):
         wait_until(5, lambda: "weston-desktop-shell" in log.read_text(errors="replace"))
 
     def launch(self, program):
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "SDL_VIDEODRIVER")}
-        env.update(XDG_RUNTIME_DIR=str(self.runtime.folder), WAYLAND_DISPLAY="wayland-sparkvale")
-        process = self.session.start(["env", "--default-signal=INT", program], "app", stdout=self.out,
-                                     stderr=self.err, env=env)
-        return ChildApp(process, self.err)
+        return self.start_client(program, wayland_client_env(self.runtime.folder))
 
 
 class WestonX11(Desktop):
@@ -66,14 +60,10 @@ class WestonX11(Desktop):
         self.elsewhere = None
 
     def client_env(self):
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "SDL_VIDEODRIVER")}
-        env.update(XDG_RUNTIME_DIR=str(self.runtime.folder), WAYLAND_DISPLAY="wayland-sparkvale")
-        return env
+        return wayland_client_env(self.runtime.folder)
 
     def launch(self, program):
-        process = self.session.start(["env", "--default-signal=INT", *self.trace_words(), program], "app",
-                                     stdout=self.out, stderr=self.err, env=self.client_env())
-        return ChildApp(process, self.err)
+        return self.start_client(program, self.client_env())
 
     def screenshot(self):
         return x_screenshot(self.display)

@@ -6,7 +6,7 @@ request: each is bounded."""
 
 import time
 
-from machinery import (Cannot, ChildApp, Desktop, Failure, find_x_window, need, run, start_session_bus, start_xvfb,
+from machinery import (Cannot, Desktop, Failure, find_x_window, need, run, start_session_bus, start_xvfb,
                        wait_until, x_environment, x_screenshot, x_window_geometry)
 
 # The command that starts each window manager with its stock settings, as
@@ -96,11 +96,7 @@ class X11Desktop(Desktop):
 
     def launch(self, program):
         self.app_window = None
-        # A background job of a script starts with SIGINT ignored; a program
-        # run from a terminal starts with the default.
-        process = self.session.start(["env", "--default-signal=INT", program], "app", stdout=self.out,
-                                     stderr=self.err, env=self.env)
-        return ChildApp(process, self.err)
+        return self.start_client(program, self.env)
 
     def window(self):
         """The program's window once shown (and kept: a minimised window is
