@@ -9,11 +9,11 @@
 #include <cerrno>
 #include <optional>
 #include <sstream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
 #include "platform/text.h"
+#include "support/failing_stream.h"
 #include "support/text_lines.h"
 
 namespace sparkvale {
@@ -136,26 +136,6 @@ TEST(AnsweredCommand, RunAndMeasureAreLeftToTheCaller) {
   EXPECT_EQ(AnswerCommandLine(Read({"--measure"}), "1.0.0", out, errors), std::nullopt);
   EXPECT_THAT(out.str() + errors.str(), IsEmpty());
 }
-
-// A stream whose writes fail with `reason` in errno, as write(2) leaves it;
-// with 0, as a stream that says nothing of why.
-class FailingBuffer : public std::streambuf {
- public:
-  explicit FailingBuffer(int reason) : reason_(reason) {}
-
- protected:
-  int_type overflow(int_type) override {
-    errno = reason_;
-    return traits_type::eof();
-  }
-  std::streamsize xsputn(const char*, std::streamsize) override {
-    errno = reason_;
-    return 0;
-  }
-
- private:
-  int reason_;
-};
 
 struct FailedWrite {
   const char* word;

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "platform/sim/sim_runtime.h"
 #include "platform/sim/sim_surface.h"
+#include "support/failing_stream.h"
 #include "support/text_lines.h"
 
 namespace sparkvale {
@@ -226,19 +228,6 @@ INSTANTIATE_TEST_SUITE_P(
                 0, "division"}),
     [](const testing::TestParamInfo<Failure>& row) { return std::string(row.param.name); });
 
-// A stream whose every write fails, as on a full disk.
-class FullDisk : public std::streambuf {
- protected:
-  int_type overflow(int_type) override {
-    errno = ENOSPC;
-    return traits_type::eof();
-  }
-  std::streamsize xsputn(const char*, std::streamsize) override {
-    errno = ENOSPC;
-    return 0;
-  }
-};
-
 TEST_F(Measure, AFailedWriteOfTheFiguresIsOneLineAndStatus1) {
   for (const bool json : {false, true}) {
     SCOPED_TRACE(json ? "json" : "lines");
@@ -247,7 +236,7 @@ TEST_F(Measure, AFailedWriteOfTheFiguresIsOneLineAndStatus1) {
     CreatedOnFirstUse<DirectX7> freshDx{[&fresh] { return fresh.NewDirectX7(); }};
     fresh.ScriptTicks(kThreeRuns);
     MeasureRig freshRig{*freshSurface, freshDx, [] { return 0; }, stopSignal};
-    FullDisk disk;
+    FailingBuffer disk(ENOSPC);
     std::ostream full(&disk);
     std::ostringstream said;
     MeasureOptions options;
