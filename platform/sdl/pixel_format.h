@@ -38,10 +38,6 @@ constexpr std::uint32_t Blue8(std::uint16_t pixel) {
   return ((p & 0x1F) << 3) | ((p >> 2) & 0x07);
 }
 
-constexpr std::uint32_t ToArgb8888(std::uint16_t p) {
-  return 0xFF000000u | (Red8(p) << 16) | (Green8(p) << 8) | Blue8(p);
-}
-
 // Mixes `over` onto `under` with coverage 0 (all `under`) to 255 (all `over`).
 constexpr std::uint16_t Mix565(std::uint16_t under, std::uint16_t over, std::uint32_t coverage) {
   const auto mix = [coverage](std::uint32_t a, std::uint32_t b) {
