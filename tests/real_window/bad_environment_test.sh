@@ -243,6 +243,9 @@ ROWS
       track "$pid"
       sleep 1
       running_child "$pid" || fail "$what: the program ended within a second: $(cat "$work/err")"
+      # Said with a wrong result: a stopped server shows T (once seen under
+      # load: an end as orderly as after a window, cause not yet known).
+      server_state=$(awk '/^State:/ { print $2 }' "/proc/$other_pid/status" 2>/dev/null || echo gone)
       start_ms=$(now_ms)
       kill "-$signal" "$pid"
       wait_for_exit "$pid" 1 "$start_ms" || true
@@ -251,7 +254,8 @@ ROWS
         echo "FAIL: $what: still waiting a second after the signal"
         failed=1
       elif [ "$exit_status" -ne "$want" ] || [ -s "$work/err" ]; then
-        echo "FAIL: $what: status $exit_status, not $want; stderr: $(cat "$work/err")"
+        echo "FAIL: $what: status $exit_status, not $want; stderr: $(cat "$work/err");" \
+          "the silent server's state before the signal: $server_state"
         failed=1
       else
         echo "ok: $what: status $exit_status after $exit_ms ms, stderr empty"
