@@ -15,9 +15,9 @@
 #                   one line on stderr and status 2, and --measure measures
 #                   with no window; the watcher (x_window_watch) must see no
 #                   window of the program's
-#   silent_server   an X server that takes connections and never answers (a
-#                   stopped Xvfb), with a session bus and without: one line
-#                   within 10 s; SIGTERM, SIGINT or SIGHUP meanwhile end it
+#   silent_server   an X server that takes connections and never answers
+#                   (silent_x_server.py), with a session bus and without: one
+#                   line within 10 s; SIGTERM, SIGINT or SIGHUP meanwhile end it
 #                   within a second with the status a shell expects (128 + N)
 #   sdl_reasons     SDL fails to start (a driver that is not there, no
 #                   compositor, 4 open files, a server with no active output,
@@ -224,8 +224,12 @@ ROWS
     dbus-daemon --session --nofork --print-address=3 3>"$work/bus-address" 2>/dev/null &
     track $!
     wait_until 10 test -s "$work/bus-address" || fail "the private session bus did not start"
-    start_other_x_server "$work/silent-x.log"
-    kill -STOP "$other_pid"
+    python3 "$here/silent_x_server.py" >"$work/silent-number" 2>"$work/silent-x.log" &
+    silent_pid=$!
+    track "$silent_pid"
+    wait_until 10 display_number_written "$work/silent-number" "$silent_pid" || true
+    [ -s "$work/silent-number" ] || fail "the silent X server did not start"
+    other_display=":$(tr -d '[:space:]' <"$work/silent-number")"
     silent="^sparkvale: fatal error: .*the X server at DISPLAY=$other_display took the connection but did not answer within 5 s"
     expect "a silent X server, with a session bus" 1 err 1 "$silent" \
       env DISPLAY="$other_display" DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$work/bus-address")" "$program"
@@ -243,9 +247,6 @@ ROWS
       track "$pid"
       sleep 1
       running_child "$pid" || fail "$what: the program ended within a second: $(cat "$work/err")"
-      # Said with a wrong result: a stopped server shows T (once seen under
-      # load: an end as orderly as after a window, cause not yet known).
-      server_state=$(awk '/^State:/ { print $2 }' "/proc/$other_pid/status" 2>/dev/null || echo gone)
       start_ms=$(now_ms)
       kill "-$signal" "$pid"
       wait_for_exit "$pid" 1 "$start_ms" || true
@@ -254,14 +255,13 @@ ROWS
         echo "FAIL: $what: still waiting a second after the signal"
         failed=1
       elif [ "$exit_status" -ne "$want" ] || [ -s "$work/err" ]; then
-        echo "FAIL: $what: status $exit_status, not $want; stderr: $(cat "$work/err");" \
-          "the silent server's state before the signal: $server_state"
+        echo "FAIL: $what: status $exit_status, not $want; stderr: $(cat "$work/err")"
         failed=1
       else
         echo "ok: $what: status $exit_status after $exit_ms ms, stderr empty"
       fi
     done
-    kill -CONT "$other_pid"
+    running_child "$silent_pid" || fail "the silent X server ended during the case"
     ;;
   sdl_reasons)
     mkdir -m 700 "$work/runtime"
