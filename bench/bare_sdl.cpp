@@ -5,7 +5,10 @@
 // a renderer (SDL_RENDER_DRIVER / SDL_RENDER_VSYNC decide which and how), a
 // 640 x 480 logical size (aspect kept, bars cleared), and a streaming RGB565
 // texture updated from a 640 x 480 pixel array and copied full screen each
-// frame.
+// frame. Where the video driver has no window framebuffer of its own
+// (Wayland in SDL 2.26), SDL's software renderer draws into a surface that SDL
+// itself uploads through another renderer each frame: that renderer's name is
+// printed as window_texture_renderer.
 // Usage: sparkvale_bare_sdl FRAMES FONT-FILE [SECONDS]   (FRAMES 0: until
 //        SDL_QUIT, e.g. SIGTERM; with SECONDS: one second to settle, then
 //        frames per second and CPU over SECONDS, then the end). Prints the
@@ -28,6 +31,16 @@ long long MonotonicNs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+}
+
+// The renderer SDL made behind the window surface where the video driver has
+// no framebuffer of its own, or "none". SDL keeps it in the window's data
+// under this name; the struct's first member is the renderer.
+const char* WindowTextureRenderer(SDL_Window* window) {
+  auto* data = static_cast<SDL_Renderer**>(SDL_GetWindowData(window, "_SDL_WindowTextureData"));
+  SDL_RendererInfo info{};
+  if (data == nullptr || *data == nullptr || SDL_GetRendererInfo(*data, &info) != 0) return "none";
+  return info.name;
 }
 
 int Fail(const char* what) {
@@ -115,6 +128,8 @@ int main(int argc, char** argv) {
   std::printf("flip_median_ns=%lld\n", frameNs.empty() ? 0LL : frameNs[frameNs.size() / 2]);
   std::printf("renderer=%s\nvsync=%d\noutput=%dx%d\n", info.name, (info.flags & SDL_RENDERER_PRESENTVSYNC) ? 1 : 0,
               outputWidth, outputHeight);
+  std::printf("video_driver=%s\nwindow_texture_renderer=%s\n", SDL_GetCurrentVideoDriver(),
+              WindowTextureRenderer(window));
 
   SDL_DestroyTexture(texture);
   SDL_DestroyRenderer(renderer);
