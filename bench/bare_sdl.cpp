@@ -1,6 +1,7 @@
 // The bare SDL2 reference for presenting, start-up and memory: SDL2 and
-// SDL2_ttf with one font opened, a desktop full-screen window made for
-// OpenGL (SDL_WINDOW_OPENGL, so that the GL renderer need not re-create it;
+// SDL2_ttf with one font opened, a desktop full-screen window made at the
+// desktop's size for OpenGL (SDL_WINDOW_OPENGL, so that the GL renderer need
+// not re-create it;
 // not for SDL_RENDER_DRIVER=software, which would then load GL for nothing),
 // a renderer (SDL_RENDER_DRIVER / SDL_RENDER_VSYNC decide which and how), a
 // 640 x 480 logical size (aspect kept, bars cleared), and a streaming RGB565
@@ -70,8 +71,17 @@ int main(int argc, char** argv) {
   if (font == nullptr) return Fail("TTF_OpenFontDPI");
   const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
   const bool software = driver != nullptr && SDL_strcasecmp(driver, "software") == 0;
-  SDL_Window* window = SDL_CreateWindow("Sparkvale reference", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640,
-                                        480, SDL_WINDOW_FULLSCREEN_DESKTOP | (software ? 0 : SDL_WINDOW_OPENGL));
+  // Made at the desktop's size: sway 1.7 now and then makes a full-screen
+  // window the size it was made at (configure 640 x 480 with the full-screen
+  // state), and the reference must cover the whole output.
+  SDL_DisplayMode desktop{};
+  if (SDL_GetDesktopDisplayMode(0, &desktop) != 0 || desktop.w <= 0 || desktop.h <= 0) {
+    desktop.w = 640;
+    desktop.h = 480;
+  }
+  SDL_Window* window =
+      SDL_CreateWindow("Sparkvale reference", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, desktop.w, desktop.h,
+                       SDL_WINDOW_FULLSCREEN_DESKTOP | (software ? 0 : SDL_WINDOW_OPENGL));
   if (window == nullptr) return Fail("SDL_CreateWindow");
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
   if (renderer == nullptr) return Fail("SDL_CreateRenderer");
