@@ -1,8 +1,8 @@
 // The bare SDL2 reference for presenting, start-up and memory: SDL2 and
 // SDL2_ttf with one font opened, a desktop full-screen window made at the
 // desktop's size for OpenGL (SDL_WINDOW_OPENGL, so that the GL renderer need
-// not re-create it;
-// not for SDL_RENDER_DRIVER=software, which would then load GL for nothing),
+// not re-create it; not for SDL_RENDER_DRIVER=software, which would then load
+// GL for nothing),
 // a renderer (SDL_RENDER_DRIVER / SDL_RENDER_VSYNC decide which and how), a
 // 640 x 480 logical size (aspect kept, bars cleared), and a streaming RGB565
 // texture updated from a 640 x 480 pixel array and copied full screen each
