@@ -344,7 +344,7 @@ def _wayland_rows(work, table, sizes):
                  "wl-output." + size)
         _cpu_row(work, table, "wayland %s: CPU per frame (with sway) vs bare GL" % size, program,
                  "wl-bare." + size, "<=", 0.3)
-        _cpu_row(work, table, "wayland %s: CPU per frame (with sway) vs on X11" % size, program,
+        _cpu_row(work, table, "wayland %s: CPU per frame (with sway) vs itself on X11" % size, program,
                  "scale-program." + size, "<=", 1.5)
         _cpu_row(work, table, "wayland %s: CPU per frame (with sway) vs bare software" % size, program,
                  "wl-baresw." + size, "-", "")

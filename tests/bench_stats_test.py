@@ -177,14 +177,14 @@ class WaylandRows(unittest.TestCase):
         expected = {
             "wayland 640x480: frames/s with pacing vs sway's refresh": ["48.0 fps", "50 Hz", "0.96", ">= 0.95", "yes"],
             "wayland 640x480: CPU per frame (with sway) vs bare GL": ["1.200 ms", "5.000 ms", "0.24", "<= 0.3", "yes"],
-            "wayland 640x480: CPU per frame (with sway) vs on X11": ["1.200 ms", "0.600 ms", "2.00", "<= 1.5", "NO"],
+            "wayland 640x480: CPU per frame (with sway) vs itself on X11": ["1.200 ms", "0.600 ms", "2.00", "<= 1.5", "NO"],
             "wayland 640x480: CPU per frame (with sway) vs bare software": ["1.200 ms", "4.000 ms", "0.30", "-", "-"],
             "wayland 1920x1080: frames/s with pacing vs sway's refresh": ["60.0 fps", "60 Hz", "1.00", ">= 0.95",
                                                                         "yes"],
             "wayland 1920x1080: CPU per frame (with sway) vs bare GL": ["3.000 ms", "20.000 ms", "0.15", "<= 0.3",
                                                                       "yes"],
             # a reference no run printed: not met
-            "wayland 1920x1080: CPU per frame (with sway) vs on X11": ["3.000 ms", "n/a ms", "n/a", "<= 1.5", "NO"],
+            "wayland 1920x1080: CPU per frame (with sway) vs itself on X11": ["3.000 ms", "n/a ms", "n/a", "<= 1.5", "NO"],
             "wayland 1920x1080: CPU per frame (with sway) vs bare software": ["3.000 ms", "n/a ms", "n/a", "-", "-"],
             # the median of two runs against the bare software loop's
             "wayland: peak resident memory vs bare software": ["25.0 MiB", "16.0 MiB", "1.56", "<= 1.5", "NO"],
