@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # Shell library for running programs on a private headless sway, sourced by
-# scripts/bench.sh after scripts/private_display.sh (whose track and
-# wait_until it uses). sway runs as the tests run it
+# scripts/bench.sh after scripts/private_display.sh (whose track,
+# running_child and wait_until it uses). sway runs as the tests run it
 # (tests/real_window/desktops/sway.py): wlroots' headless back-end drawn by its
 # pixman renderer, no input devices, no XWayland. sway refuses to run as
 # root, so where the caller is root it and its clients run as the tests'
@@ -56,7 +56,7 @@ start_private_sway() {  # WIDTHxHEIGHT FOLDER
     >"$folder/sway.log" 2>&1 &
   sway_pid=$!
   track "$sway_pid"
-  if ! wait_until 10 sway_answers "$runtime" || ! kill -0 "$sway_pid" 2>/dev/null; then
+  if ! wait_until 10 sway_answers "$runtime" || ! running_child "$sway_pid"; then
     echo "sway did not start (see $folder/sway.log)" >&2
     return 1
   fi
@@ -71,10 +71,10 @@ start_private_sway() {  # WIDTHxHEIGHT FOLDER
 }
 
 # True once sway (sway_pid) answers on its IPC socket in RUNTIME, or once it
-# has ended (start_private_sway then finds no socket).
+# has ended (start_private_sway then says so).
 sway_answers() {  # RUNTIME
   local found
-  kill -0 "$sway_pid" 2>/dev/null || return 0
+  running_child "$sway_pid" || return 0
   found=$(find "$1" -maxdepth 1 -type s -name 'sway-ipc.*.sock' | head -n 1)
   [ -n "$found" ] || return 1
   sway_ipc=$found
