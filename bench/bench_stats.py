@@ -374,9 +374,9 @@ def _wayland_lines(work, sizes, seconds):
                      work.key(o, "scale") or MISSING, " ".join(sorted(set(started))) or "nothing",
                      " ".join(m.group(1) for m in work.lines(o, r"^load (.*)")))))
     each = lambda prefix, key: _words(sorted(set(v for v in (work.key(prefix + s, key) for s in sizes) if v)))
-    out += ["  program renderer: %sGL %sframe texture %svsync %s" %
-            (each("wl-program.", "renderer"), each("wl-program.", "gl_renderer"), each("wl-program.", "texture"),
-             each("wl-program.", "vsync")),
+    out += ["  program renderer: %sbecause: %s; GL %sframe texture %svsync %s" %
+            (each("wl-program.", "renderer"), each("wl-program.", "cpu_reason"), each("wl-program.", "gl_renderer"),
+             each("wl-program.", "texture"), each("wl-program.", "vsync")),
             "  bare GL loop: renderer %svideo driver %s" % (each("wl-bare.", "renderer"),
                                                             each("wl-bare.", "video_driver")),
             "  bare software loop: renderer %sits window surface uploaded through %svideo driver %s" %
