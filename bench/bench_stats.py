@@ -353,6 +353,11 @@ def _wayland_rows(work, table, sizes):
             work.num_median("mem-wl-baresw", "maxrss_kb"), 1024, 1, "MiB", "<=", 1.5)
     _versus(table, "wayland: peak resident memory vs bare GL", rss, work.num_median("mem-wl-bare", "maxrss_kb"), 1024,
             1, "MiB")
+    # On Wayland the bare software loop loads GL too (SDL uploads its
+    # surface through its OpenGL renderer): beside it, the X11 one, which
+    # loads none (the startup part's memory runs).
+    _versus(table, "wayland: peak resident memory vs bare software on X11", rss,
+            work.num_median("mem-baresw", "maxrss_kb"), 1024, 1, "MiB")
 
 
 def _wayland_lines(work, sizes, seconds):

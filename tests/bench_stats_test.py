@@ -189,6 +189,7 @@ class WaylandRows(unittest.TestCase):
             # the median of two runs against the bare software loop's
             "wayland: peak resident memory vs bare software": ["25.0 MiB", "16.0 MiB", "1.56", "<= 1.5", "NO"],
             "wayland: peak resident memory vs bare GL": ["25.0 MiB", "100.0 MiB", "0.25", "-", "-"],
+            "wayland: peak resident memory vs bare software on X11": ["25.0 MiB", "n/a MiB", "n/a", "-", "-"],
         }
         # Only the Wayland part's rows: the X11 ones were not measured.
         self.assertEqual(rows, expected)
