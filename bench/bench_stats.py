@@ -372,11 +372,13 @@ def _wayland_lines(work, sizes, seconds):
         started = [work.key(n + size, "server_children") for n in ("wl-program.", "wl-bare.", "wl-baresw.")]
         started = [s for s in started + [work.key(o, "server_children")] if s]
         out.append(("  wayland %-10s | %6s fps %6s %% %6s %% %7s ms | %6s fps %6s %% %6s %% %7s ms"
-                    " | %6s fps %6s %% %6s %% %7s ms | sway's output %s at %s Hz, scale %s; sway started: %s;"
-                    " load %s") %
+                    " | %6s fps %6s %% %6s %% %7s ms | sway's output %s at %s Hz, scale %s; windows at the end"
+                    " %s, %s, %s; sway started: %s; load %s") %
                    ((size,) + cells(p) + cells("wl-bare." + size) + cells("wl-baresw." + size) +
                     (work.key(o, "mode") or MISSING, work.key(o, "refresh_hz") or MISSING,
-                     work.key(o, "scale") or MISSING, " ".join(sorted(set(started))) or "nothing",
+                     work.key(o, "scale") or MISSING) +
+                    tuple(work.key(n + size, "output") or MISSING for n in ("wl-program.", "wl-bare.", "wl-baresw.")) +
+                    (" ".join(sorted(set(started))) or "nothing",
                      " ".join(m.group(1) for m in work.lines(o, r"^load (.*)")))))
     each = lambda prefix, key: _words(sorted(set(v for v in (work.key(prefix + s, key) for s in sizes) if v)))
     out += ["  program renderer: %sbecause: %s; GL %sframe texture %svsync %s" %
@@ -387,8 +389,6 @@ def _wayland_lines(work, sizes, seconds):
             "  bare software loop: renderer %sits window surface uploaded through %svideo driver %s" %
             (each("wl-baresw.", "renderer"), each("wl-baresw.", "window_texture_renderer"),
              each("wl-baresw.", "video_driver")),
-            "  window sizes at the end: program %s/ bare GL %s/ bare software %s" %
-            (each("wl-program.", "output"), each("wl-bare.", "output"), each("wl-baresw.", "output")),
             "  memory runs' exit statuses: program %s/ bare GL %s/ bare software %s" %
             tuple(_words(work.keys(p, "exit_status")) for p in ("mem-wl-program", "mem-wl-bare", "mem-wl-baresw"))]
     return out
