@@ -12,7 +12,9 @@ unpinned.N, scale-program.SIZE, ...), the benchmark library's output with
 one "median NAME FIELD=VALUE..." line per benchmark (gbench.txt,
 caches-*.txt), `sparkvale --measure --json` (measure-series.json), and
 run.txt, bench.sh's own facts (startups=, scaling_seconds=, sizes=,
-pinned_cpu=, build_still_running=).
+pinned_cpu=, build_still_running=, parts=, wayland_sizes=). A run of only
+some parts (parts=, bench.sh --only) has only their rows; without parts=,
+all of them.
 
 Figures stay text, as the programs printed them, until a cell is made of
 them: a median of one value is that value as written, and a median of two
@@ -295,8 +297,10 @@ def _refresh_hz(work, name):
     return hz if hz not in (None, "", "0") else "60"
 
 
-def _fps_row(work, table, what, name):
-    fps, hz = work.key(name, "fps"), _refresh_hz(work, name)
+def _fps_row(work, table, what, name, refresh_name=None):
+    """NAME's frames per second against the refresh that REFRESH_NAME (by
+    default NAME itself) reports."""
+    fps, hz = work.key(name, "fps"), _refresh_hz(work, refresh_name or name)
     table.row(what, "%s fps" % (fps or MISSING), "%s Hz" % hz, fixed(2, ratio(number(fps), number(hz))), ">=", 0.95)
 
 
@@ -328,6 +332,66 @@ def _scaling_rows(work, table, sizes):
         _cpu_row(work, table, "1280x1024, %s: CPU per frame vs 24-bit" % label, name, "scale-program.1280x1024",
                  "<=", 1.5)
         _fps_row(work, table, "1280x1024, %s: frames/s vs the refresh" % label, name)
+
+
+def _wayland_rows(work, table, sizes):
+    """Each size on its own headless sway (wl-*.SIZE), sway's CPU counted,
+    against the bare loops there and the program's own X11 figure at that
+    size in the same run (scale-program.SIZE); then resident memory."""
+    for size in sizes:
+        program = "wl-program." + size
+        _fps_row(work, table, "wayland %s: frames/s with pacing vs sway's refresh" % size, program,
+                 "wl-output." + size)
+        _cpu_row(work, table, "wayland %s: CPU per frame (with sway) vs bare GL" % size, program,
+                 "wl-bare." + size, "<=", 0.3)
+        _cpu_row(work, table, "wayland %s: CPU per frame (with sway) vs itself on X11" % size, program,
+                 "scale-program." + size, "<=", 1.5)
+        _cpu_row(work, table, "wayland %s: CPU per frame (with sway) vs bare software" % size, program,
+                 "wl-baresw." + size, "-", "")
+    rss = work.num_median("mem-wl-program", "maxrss_kb")
+    _versus(table, "wayland: peak resident memory vs bare software", rss,
+            work.num_median("mem-wl-baresw", "maxrss_kb"), 1024, 1, "MiB", "<=", 1.5)
+    _versus(table, "wayland: peak resident memory vs bare GL", rss, work.num_median("mem-wl-bare", "maxrss_kb"), 1024,
+            1, "MiB")
+    # On Wayland the bare software loop loads GL too (SDL uploads its
+    # surface through its OpenGL renderer): beside it, the X11 one, which
+    # loads none (the startup part's memory runs).
+    _versus(table, "wayland: peak resident memory vs bare software on X11", rss,
+            work.num_median("mem-baresw", "maxrss_kb"), 1024, 1, "MiB")
+
+
+def _wayland_lines(work, sizes, seconds):
+    cells = lambda name: tuple(work.key(name, k) or "" for k in ("fps", "cpu_own_pct", "cpu_xserver_pct",
+                                                                 "cpu_ms_per_frame"))
+    out = ["Wayland, each size on its own headless sway (each %s s after one to settle; CPU in %% of one CPU):" %
+           seconds,
+           "  %-10s | %-36s | %-36s | %-36s" % ("output", "Sparkvale: fps, own CPU, sway, ms/frame",
+                                                "bare GL loop: the same", "bare software loop: the same")]
+    for size in sizes:
+        p, o = "wl-program." + size, "wl-output." + size
+        started = [work.key(n + size, "server_children") for n in ("wl-program.", "wl-bare.", "wl-baresw.")]
+        started = [s for s in started + [work.key(o, "server_children")] if s]
+        out.append(("  wayland %-10s | %6s fps %6s %% %6s %% %7s ms | %6s fps %6s %% %6s %% %7s ms"
+                    " | %6s fps %6s %% %6s %% %7s ms | sway's output %s at %s Hz, scale %s; windows at the end"
+                    " %s, %s, %s; sway started: %s; load %s") %
+                   ((size,) + cells(p) + cells("wl-bare." + size) + cells("wl-baresw." + size) +
+                    (work.key(o, "mode") or MISSING, work.key(o, "refresh_hz") or MISSING,
+                     work.key(o, "scale") or MISSING) +
+                    tuple(work.key(n + size, "output") or MISSING for n in ("wl-program.", "wl-bare.", "wl-baresw.")) +
+                    (" ".join(sorted(set(started))) or "nothing",
+                     " ".join(m.group(1) for m in work.lines(o, r"^load (.*)")))))
+    each = lambda prefix, key: _words(sorted(set(v for v in (work.key(prefix + s, key) for s in sizes) if v)))
+    out += ["  program renderer: %sbecause: %s; GL %sframe texture %svsync %s" %
+            (each("wl-program.", "renderer"), each("wl-program.", "cpu_reason"), each("wl-program.", "gl_renderer"),
+             each("wl-program.", "texture"), each("wl-program.", "vsync")),
+            "  bare GL loop: renderer %svideo driver %s" % (each("wl-bare.", "renderer"),
+                                                            each("wl-bare.", "video_driver")),
+            "  bare software loop: renderer %sits window surface uploaded through %svideo driver %s" %
+            (each("wl-baresw.", "renderer"), each("wl-baresw.", "window_texture_renderer"),
+             each("wl-baresw.", "video_driver")),
+            "  memory runs' exit statuses: program %s/ bare GL %s/ bare software %s" %
+            tuple(_words(work.keys(p, "exit_status")) for p in ("mem-wl-program", "mem-wl-bare", "mem-wl-baresw"))]
+    return out
 
 
 def _measure_series(work):
@@ -454,14 +518,30 @@ def report(folder):
     work = Work(folder)
     startups = work.facts.get("startups", "")
     sizes = work.facts.get("sizes", "").split()
+    wayland_sizes = work.facts.get("wayland_sizes", "").split()
+    seconds = work.facts.get("scaling_seconds", "")
+    parts = work.facts.get("parts", "pixels startup series scaling wayland").split()
     table = Table()
-    _spread_rows(work, table, startups)
-    _pixel_rows(work, table)
-    _program_rows(work, table)
-    _scaling_rows(work, table, sizes)
-    return (table.lines + ["", "Targets met: %d of %d" % (table.met, table.targets), ""] +
-            _scaling_lines(work, sizes, work.facts.get("scaling_seconds", "")) + [""] +
-            _shown_figure_lines(work, startups) + [""] + _note_lines(work))
+    if "series" in parts:
+        _spread_rows(work, table, startups)
+    if "pixels" in parts:
+        _pixel_rows(work, table)
+    if "startup" in parts:
+        _program_rows(work, table)
+    if "scaling" in parts:
+        _scaling_rows(work, table, sizes)
+    if "wayland" in parts:
+        _wayland_rows(work, table, wayland_sizes)
+    after = []
+    if "scaling" in parts:
+        after += _scaling_lines(work, sizes, seconds) + [""]
+    if "wayland" in parts:
+        after += _wayland_lines(work, wayland_sizes, seconds) + [""]
+    if "series" in parts:
+        after += _shown_figure_lines(work, startups) + [""]
+    if "pixels" in parts or "startup" in parts:
+        after += _note_lines(work)
+    return table.lines + ["", "Targets met: %d of %d" % (table.met, table.targets), ""] + after
 
 
 # --- over several runs ------------------------------------------------------

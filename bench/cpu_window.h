@@ -1,9 +1,11 @@
 // CPU time over a stretch of frames, for the scaling table: this process's
-// (all its threads) and the X server's, whose pid bench.sh passes in
-// SPARKVALE_XSERVER_PID. Header-only, shared by sparkvale_probe and
-// sparkvale_bare_sdl so that both measure alike.
+// (all its threads) and the display server's, whose pid bench.sh passes in
+// SPARKVALE_XSERVER_PID (an X server, or a Wayland compositor), with the
+// processes it started itself (a compositor's XWayland). Header-only, shared
+// by sparkvale_probe and sparkvale_bare_sdl so that both measure alike.
 #pragma once
 
+#include <dirent.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace sparkvale::bench {
 
@@ -42,6 +45,33 @@ inline double ProcessCpuSeconds(long pid) {
   return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+struct Process {
+  long pid;
+  std::string name;
+};
+
+// The processes whose parent is `parent`, from /proc.
+inline std::vector<Process> ChildrenOf(long parent) {
+  std::vector<Process> children;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return children;
+  while (const dirent* entry = readdir(proc)) {
+    const long pid = std::atol(entry->d_name);
+    if (pid <= 0) continue;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
+    const std::size_t open = line.find('(');
+    const std::size_t close = line.rfind(')');
+    std::istringstream fields(line.substr(close + 2));
+    std::string state;
+    long ppid = 0;
+    if (fields >> state >> ppid && ppid == parent) children.push_back({pid, line.substr(open + 1, close - open - 1)});
+  }
+  closedir(proc);
+  return children;
+}
+
 class CpuWindow {
  public:
   void Start(long frames) {
@@ -50,7 +80,8 @@ class CpuWindow {
     own_ = OwnCpu();
     server_ = ServerCpu();
   }
-  // Prints fps, the CPU of this process and of the X server, in % of one CPU.
+  // Prints fps, the CPU of this process and of the display server (with what
+  // it started), in % of one CPU, and the names of what it started.
   void Print(long frames) const {
     const double wall = MonotonicSeconds() - wall_;
     const double own = OwnCpu() - own_;
@@ -58,6 +89,9 @@ class CpuWindow {
     const double shown = static_cast<double>(frames - frames_);
     std::printf("window_s=%.2f\nfps=%.1f\ncpu_own_pct=%.1f\ncpu_xserver_pct=%.1f\ncpu_ms_per_frame=%.3f\n", wall,
                 shown / wall, own / wall * 100, server / wall * 100, shown > 0 ? (own + server) / shown * 1e3 : 0.0);
+    std::string names;
+    for (const auto& child : ServerChildren()) names += (names.empty() ? "" : ",") + child.name;
+    std::printf("server_children=%s\n", names.c_str());
   }
 
  private:
@@ -66,9 +100,20 @@ class CpuWindow {
     getrusage(RUSAGE_SELF, &usage);
     return SecondsOf(usage.ru_utime) + SecondsOf(usage.ru_stime);
   }
-  static double ServerCpu() {
+  static long ServerPid() {
     const char* pid = std::getenv("SPARKVALE_XSERVER_PID");
-    return pid != nullptr ? ProcessCpuSeconds(std::atol(pid)) : 0.0;
+    return pid != nullptr ? std::atol(pid) : 0;
+  }
+  static std::vector<Process> ServerChildren() {
+    return ServerPid() > 0 ? ChildrenOf(ServerPid()) : std::vector<Process>{};
+  }
+  // A child that starts within the window counts with all its CPU so far
+  // (none should: the compositors run here start no XWayland).
+  static double ServerCpu() {
+    if (ServerPid() <= 0) return 0.0;
+    double seconds = ProcessCpuSeconds(ServerPid());
+    for (const auto& child : ServerChildren()) seconds += ProcessCpuSeconds(child.pid);
+    return seconds;
   }
 
   long frames_ = 0;

@@ -40,6 +40,17 @@
 #                             both bare programs' present loops; and at
 #                             1280 x 1024 on 16- and 30-bit screens and with
 #                             the renderer chosen in the environment
+#   the Wayland rows, each size on its own headless sway (scripts/
+#                             private_sway.sh, as the tests run it): frames
+#                             per second and CPU (the program's threads and
+#                             sway's, with an XWayland if one ran) at 640 x
+#                             480, 1280 x 1024 and 1920 x 1080 for the probe
+#                             and both bare programs in turns (SDL's OpenGL
+#                             renderer; SDL's software renderer, which on
+#                             Wayland draws into a surface SDL uploads
+#                             through its OpenGL renderer); then peak
+#                             resident memory of bin/sparkvale and both bare
+#                             programs on sway, REPETITIONS times
 # and prints medians with their ratios, with the machine's load (uptime):
 # bench/bench_stats.py makes the table and its notes from the outputs kept
 # in the work folder, and the --summary from the runs' tables.
@@ -49,6 +60,13 @@
 #                             then each row's minimum, median and maximum
 #        scripts/bench.sh --summary FOLDER       that summary again, from
 #                             the outputs the --runs form kept
+#        scripts/bench.sh --only PARTS [--runs N] [REPETITIONS]
+#                             only those parts (a comma-separated list of
+#                             pixels, startup, series, scaling, wayland;
+#                             startup includes the memory rows) and only
+#                             their rows; wayland without scaling also
+#                             measures the program on Xvfb at its sizes, for
+#                             its rows against X11
 # The caller may say what to use, so that it can run beside other work:
 #   SPARKVALE_BENCH_CPUS=LIST      the CPUs (taskset's form, e.g. 8-14):
 #                             everything runs on them, the pinned series on
@@ -56,6 +74,10 @@
 #                             (default: all of them)
 #   SPARKVALE_BENCH_DISPLAY=N      the private displays take the numbers N,
 #                             N+1, ... (default: each picks a free one)
+#   SPARKVALE_BENCH_KEEP=1         keep the work folder with the programs'
+#                             outputs (its name is printed at the end)
+#   (each sway has a runtime folder of its own in the work folder, so its
+#   socket meets no other compositor's: sway names it, and starts no XWayland)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -87,11 +109,28 @@ if [ -n "${SPARKVALE_BENCH_DISPLAY:-}" ] && ! [[ $SPARKVALE_BENCH_DISPLAY =~ ^[0
   exit 2
 fi
 
+all_parts="pixels startup series scaling wayland"
+parts=$all_parts
+only=()
+if [ "${1:-}" = "--only" ]; then
+  parts=${2:?--only takes a list of parts}
+  parts=${parts//,/ }
+  for part in $parts; do
+    if [[ " $all_parts " != *" $part "* ]]; then
+      echo "bench.sh: --only takes a comma-separated list of: ${all_parts// /, } (got '$part')" >&2
+      exit 2
+    fi
+  done
+  only=(--only "$2")
+  shift 2
+fi
+part() { [[ " $parts " == *" $1 "* ]]; }  # PART: true if this run measures it
+
 if [ "${1:-}" = "--runs" ]; then
   runs=${2:?--runs takes a count}
   out=$(mktemp -d "${TMPDIR:-/tmp}/sparkvale-bench-runs.XXXXXX")
   for i in $(seq "$runs"); do
-    bash "$0" "${3:-5}" | tee "$out/run.$i"
+    bash "$0" ${only[@]+"${only[@]}"} "${3:-5}" | tee "$out/run.$i"
   done
   exec bash "$0" --summary "$out"
 fi
@@ -102,7 +141,7 @@ if [ "${1:-}" = "--summary" ]; then
   echo "Over $runs runs one after another: minimum / median / maximum of each row (outputs in $out)"
   echo
   python3 bench/bench_stats.py summary "$out"/run.*
-  for f in "$out"/run.*; do grep -E '^(Load|  scaling)' "$f" || true; done
+  for f in "$out"/run.*; do grep -E '^(Load|  scaling|  wayland)' "$f" || true; done
   exit 0
 fi
 
@@ -119,7 +158,9 @@ memory_seconds=2
 startups=10
 scaling_seconds=3
 
-for tool in cmake Xvfb openbox xdpyinfo fc-match taskset jq python3; do
+tools=(cmake Xvfb openbox xdpyinfo fc-match taskset jq python3)
+if part wayland; then tools+=(sway swaymsg setpriv); fi
+for tool in "${tools[@]}"; do
   command -v "$tool" >/dev/null 2>&1 || { echo "bench.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 
@@ -128,6 +169,8 @@ echo "bench.sh: building in $build with scripts/build.sh (the flags of the progr
 bash scripts/build.sh "$build" -DSPARKVALE_TESTS=OFF -DSPARKVALE_BENCH=ON >/dev/null
 bin=$build/bench
 load_at_start=$(load)
+# The load after each part; "-" for a part this run leaves out.
+load_gbench=- load_startup=- load_unpinned=- load_pinned=- load_wayland=-
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/sparkvale-bench.XXXXXX")
 pids=()
@@ -137,7 +180,7 @@ cleanup() {
   [ -n "$build_load_pid" ] && kill -- "-$build_load_pid" 2>/dev/null || true
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
+  if [ -n "${SPARKVALE_BENCH_KEEP:-}" ]; then echo "bench.sh: the outputs are kept in $work" >&2; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
 
@@ -154,6 +197,17 @@ display() {
   [ -z "$next_display" ] || next_display=$((next_display + 1))
   export SPARKVALE_XSERVER_PID=${pids[0]}
 }
+# shellcheck source=private_sway.sh
+source scripts/private_sway.sh
+# Starts a private headless sway with its output in the mode given, in a
+# folder of its own; stops the display or compositor before.
+wayland() {  # WIDTHxHEIGHT
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  pids=()
+  start_private_sway "$1" "$work/sway.$1"
+}
 unset SDL_VIDEODRIVER WAYLAND_DISPLAY SDL_RENDER_DRIVER SDL_RENDER_VSYNC
 font=$(fc-match -f '%{file}' 'DejaVu Sans')
 # The bare references, not waiting for the refresh: SDL's OpenGL renderer,
@@ -162,18 +216,22 @@ bare_env=(env SDL_RENDER_DRIVER=opengl SDL_RENDER_VSYNC=0)
 bare_sw_env=(env SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 SDL_RENDER_VSYNC=0)
 
 # --- measurements -----------------------------------------------------------
+# Each part's body keeps the indentation it had before parts could be left out.
 display 1024x768
+if part pixels; then
 echo "bench.sh: pixel writes, frame composition and conversion ($reps repetitions)"
 "$bin/sparkvale_bench" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
   --benchmark_enable_random_interleaving=true --benchmark_min_time=0.2 --benchmark_color=false \
   >"$work/gbench.txt" 2>"$work/gbench.err" || { cat "$work/gbench.err" >&2; exit 1; }
 load_gbench=$(load)
+fi  # pixels
 
 probe() { "$bin/sparkvale_launch" "$bin/sparkvale_probe" "$frames" >"$work/probe.$1" 2>>"$work/probe.err"; }
 bare() { "${bare_env[@]}" "$bin/sparkvale_launch" "$bin/sparkvale_bare_sdl" "$frames" "$font" >"$work/bare.$1" 2>>"$work/bare.err"; }
 baresw() {
   "${bare_sw_env[@]}" "$bin/sparkvale_launch" "$bin/sparkvale_bare_sdl" "$frames" "$font" >"$work/baresw.$1" 2>>"$work/bare.err"
 }
+if part startup; then
 echo "bench.sh: start-up and Flip, program and both bare SDL2 programs in turns ($reps each)"
 for i in $(seq "$reps"); do
   case $((i % 3)) in
@@ -183,7 +241,11 @@ for i in $(seq "$reps"); do
   esac
 done
 load_startup=$(load)
+fi  # startup
 
+pinned_cpu=${cpus[-1]}
+build_still_running=-
+if part series; then
 echo "bench.sh: $startups start-ups in a row, unpinned"
 for i in $(seq "$startups"); do
   "$bin/sparkvale_launch" "$bin/sparkvale_probe" --reference 10 >"$work/unpinned.$i" 2>>"$work/probe.err"
@@ -192,7 +254,6 @@ echo "bench.sh: sparkvale --measure --runs $startups, right after them"
 env -u DISPLAY "$build/sparkvale" --measure --runs "$startups" --json >"$work/measure-series.json" 2>>"$work/probe.err"
 load_unpinned=$(load)
 
-pinned_cpu=${cpus[-1]}
 build_cpus=$(IFS=,; echo "${cpus[*]:0:${#cpus[@]}-1}")
 # The bare store over the whole surface and over one that fits in a core's
 # own cache, pinned, before the build and again while it runs.
@@ -233,7 +294,9 @@ build_still_running=$(kill -0 "$build_load_pid" 2>/dev/null && echo yes || echo 
 kill -- "-$build_load_pid" 2>/dev/null || true
 wait "$build_load_pid" 2>/dev/null || true
 build_load_pid=
+fi  # series
 
+if part startup; then
 echo "bench.sh: peak resident memory over ${memory_seconds} s runs ($reps each)"
 for i in $(seq "$reps"); do
   {
@@ -244,7 +307,10 @@ for i in $(seq "$reps"); do
       >"$work/mem-baresw.$i"
   } 2>>"$work/mem.err"
 done
+fi  # startup
 
+sizes=()
+if part scaling; then
 sizes=(640x480 1280x1024 1920x1080 3840x2160)
 echo "bench.sh: scaling, ${scaling_seconds} s at each of ${sizes[*]}"
 for size in "${sizes[@]}"; do
@@ -268,15 +334,70 @@ for depth in "${depths[@]}"; do
   display "1280x1024x$depth"
   "$bin/sparkvale_probe" --seconds "$scaling_seconds" >"$work/scale-program.depth$depth" 2>>"$work/probe.err"
 done
+fi  # scaling
+
+wayland_sizes=()
+if part wayland; then
+wayland_sizes=(640x480 1280x1024 1920x1080)
+# The references on Wayland, not waiting for the refresh: SDL's OpenGL
+# renderer (opengles2 runs too, but its output came out 1276 x 997 on a
+# 1280 x 1024 output); and SDL's software renderer. SDL 2.26's Wayland
+# driver has no window framebuffer, so that renderer draws into a surface
+# that SDL uploads through its OpenGL renderer each frame; with
+# SDL_FRAMEBUFFER_ACCELERATION=0 there is no surface at all and
+# SDL_CreateRenderer falls back to the OpenGL renderer, so it is left unset.
+wl_bare_env=(SDL_RENDER_DRIVER=opengl SDL_RENDER_VSYNC=0)
+wl_bare_sw_env=(SDL_RENDER_DRIVER=software SDL_RENDER_VSYNC=0)
+chmod 711 "$work"  # sway's user crosses it to its own folders
+wl_probe=$(sway_runnable "$bin/sparkvale_probe" "$work/wayland-bin")
+wl_bare=$(sway_runnable "$bin/sparkvale_bare_sdl" "$work/wayland-bin")
+wl_launch=$(sway_runnable "$bin/sparkvale_launch" "$work/wayland-bin")
+wl_program=$(sway_runnable "$build/sparkvale" "$work/wayland-bin")
+echo "bench.sh: Wayland on headless sway, ${scaling_seconds} s at each of ${wayland_sizes[*]}"
+turn=0
+for size in "${wayland_sizes[@]}"; do
+  if ! part scaling; then
+    # The program's own X11 figure at this size, which its Wayland row is set against.
+    display "$size"
+    "$bin/sparkvale_probe" --seconds "$scaling_seconds" >"$work/scale-program.$size" 2>>"$work/probe.err"
+    echo "load $(load)" >>"$work/scale-program.$size"
+  fi
+  wayland "$size"
+  sway_output_facts >"$work/wl-output.$size"
+  client=("${wayland_client[@]}" "SPARKVALE_XSERVER_PID=$sway_pid")
+  # In turns, each size starting with the next of the three.
+  for side in $(printf '%s\n' program bare baresw program bare | tail -n +$((turn % 3 + 1)) | head -n 3); do
+    case $side in
+      program) "${client[@]}" "$wl_probe" --seconds "$scaling_seconds" >"$work/wl-program.$size" ;;
+      bare) "${client[@]}" "${wl_bare_env[@]}" "$wl_bare" 0 "$font" "$scaling_seconds" >"$work/wl-bare.$size" ;;
+      baresw) "${client[@]}" "${wl_bare_sw_env[@]}" "$wl_bare" 0 "$font" "$scaling_seconds" >"$work/wl-baresw.$size" ;;
+    esac
+  done 2>>"$work/wayland.err"
+  turn=$((turn + 1))
+  echo "load $(load)" >>"$work/wl-output.$size"
+done
+echo "bench.sh: peak resident memory on Wayland over ${memory_seconds} s runs ($reps each)"
+wayland 1024x768
+for i in $(seq "$reps"); do
+  {
+    "${wayland_client[@]}" "$wl_launch" --stop-after "$memory_seconds" "$wl_program" >"$work/mem-wl-program.$i"
+    "${wayland_client[@]}" "${wl_bare_env[@]}" "$wl_launch" --stop-after "$memory_seconds" "$wl_bare" 0 "$font" \
+      >"$work/mem-wl-bare.$i"
+    "${wayland_client[@]}" "${wl_bare_sw_env[@]}" "$wl_launch" --stop-after "$memory_seconds" "$wl_bare" 0 "$font" \
+      >"$work/mem-wl-baresw.$i"
+  } 2>>"$work/wayland.err"
+done
+load_wayland=$(load)
+fi  # wayland
 
 # --- figures ----------------------------------------------------------------
 # The medians, ratios, the table and its notes are bench/bench_stats.py's,
 # read from the work folder; these are the facts of the run it also needs.
 printf '%s\n' "startups=$startups" "scaling_seconds=$scaling_seconds" "sizes=${sizes[*]}" "pinned_cpu=$pinned_cpu" \
-  "build_still_running=$build_still_running" >"$work/run.txt"
+  "build_still_running=$build_still_running" "parts=$parts" "wayland_sizes=${wayland_sizes[*]}" >"$work/run.txt"
 echo
 echo "Machine: $(nproc) CPUs, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1); $(date -u '+%Y-%m-%d %H:%M UTC'); commit $(git rev-parse --short HEAD 2>/dev/null || echo '?')"
-echo "Load (1, 5, 15 min): at the start $load_at_start; after the pixel rows $load_gbench; after the start-ups $load_startup; after the unpinned series $load_unpinned; during the pinned series $load_pinned"
+echo "Load (1, 5, 15 min): at the start $load_at_start; after the pixel rows $load_gbench; after the start-ups $load_startup; after the unpinned series $load_unpinned; during the pinned series $load_pinned; after the Wayland part $load_wayland"
 echo "Medians of $reps runs each; the ratio is program / reference (rates: higher is better; times and memory: lower is better)."
 echo
 python3 bench/bench_stats.py report "$work"

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The figures of scripts/bench.sh (bench/bench_stats.py): medians and
 spreads of the runs' texts, the met decision, the table over a small work
-folder, including one where nothing was measured, and the --runs summary."""
+folder, including one where nothing was measured and one of only the Wayland
+part, and the --runs summary."""
 
 import pathlib
 import sys
@@ -137,6 +138,72 @@ class Report(unittest.TestCase):
                 self.assertIn("n/a", " ".join(cells[:3]))
                 self.assertIn(cells[4], ("NO", "-"))
         self.assertIn("Targets met: 0 of %d" % sum(r[4] == "NO" for r in rows.values()), lines)
+        # A run.txt without parts= is a run of every part, the Wayland one too.
+        self.assertIn("wayland: peak resident memory vs bare software", rows)
+
+
+class WaylandRows(unittest.TestCase):
+    """A run of only the Wayland part (bench.sh --only wayland): sway's
+    refresh, the bare loops on sway and the program's X11 figure of the same
+    run as references, and only those rows."""
+
+    def setUp(self):
+        self.scratch = tempfile.TemporaryDirectory()
+        self.work = pathlib.Path(self.scratch.name)
+        write(self.work, {
+            "run.txt": "scaling_seconds=3\nsizes=\nparts=wayland\nwayland_sizes=640x480 1920x1080\n",
+            # sway's output at 50 Hz; the probe's own refresh_hz is not sway's
+            "wl-output.640x480": "mode=640x480\nrefresh_hz=50\nscale=1\nserver_children=\nload 1.0 2.0 3.0\n",
+            "wl-program.640x480": "fps=48.0\nrefresh_hz=0\ncpu_ms_per_frame=1.200\nserver_children=\n"
+                                  "output=640x480\n",
+            "wl-bare.640x480": "cpu_ms_per_frame=5.000\n",
+            "wl-baresw.640x480": "cpu_ms_per_frame=4.000\nrenderer=software\nwindow_texture_renderer=opengl\n"
+                                 "output=320x240\n",  # a window that did not cover the output
+            "scale-program.640x480": "cpu_ms_per_frame=0.600\n",  # the program on X11
+            # no X11 figure at 1920x1080, and an XWayland that sway started
+            "wl-output.1920x1080": "mode=1920x1080\nrefresh_hz=60\nserver_children=Xwayland\n",
+            "wl-program.1920x1080": "fps=60.0\ncpu_ms_per_frame=3.000\nserver_children=Xwayland\n",
+            "wl-bare.1920x1080": "cpu_ms_per_frame=20.000\n",
+            "mem-wl-program.1": "maxrss_kb=20480\n",
+            "mem-wl-program.2": "maxrss_kb=30720\n",
+            "mem-wl-baresw.1": "maxrss_kb=16384\n",
+            "mem-wl-bare.1": "maxrss_kb=102400\n",
+        })
+
+    def tearDown(self):
+        self.scratch.cleanup()
+
+    def test_rows_against_sway_the_bare_loops_and_x11(self):
+        lines = bench_stats.report(self.work)
+        rows = table_rows(lines)
+        expected = {
+            "wayland 640x480: frames/s with pacing vs sway's refresh": ["48.0 fps", "50 Hz", "0.96", ">= 0.95", "yes"],
+            "wayland 640x480: CPU per frame (with sway) vs bare GL": ["1.200 ms", "5.000 ms", "0.24", "<= 0.3", "yes"],
+            "wayland 640x480: CPU per frame (with sway) vs itself on X11": ["1.200 ms", "0.600 ms", "2.00", "<= 1.5",
+                                                                          "NO"],
+            "wayland 640x480: CPU per frame (with sway) vs bare software": ["1.200 ms", "4.000 ms", "0.30", "-", "-"],
+            "wayland 1920x1080: frames/s with pacing vs sway's refresh": ["60.0 fps", "60 Hz", "1.00", ">= 0.95",
+                                                                        "yes"],
+            "wayland 1920x1080: CPU per frame (with sway) vs bare GL": ["3.000 ms", "20.000 ms", "0.15", "<= 0.3",
+                                                                      "yes"],
+            # a reference no run printed: not met
+            "wayland 1920x1080: CPU per frame (with sway) vs itself on X11": ["3.000 ms", "n/a ms", "n/a", "<= 1.5",
+                                                                            "NO"],
+            "wayland 1920x1080: CPU per frame (with sway) vs bare software": ["3.000 ms", "n/a ms", "n/a", "-", "-"],
+            # the median of two runs against the bare software loop's
+            "wayland: peak resident memory vs bare software": ["25.0 MiB", "16.0 MiB", "1.56", "<= 1.5", "NO"],
+            "wayland: peak resident memory vs bare GL": ["25.0 MiB", "100.0 MiB", "0.25", "-", "-"],
+            "wayland: peak resident memory vs bare software on X11": ["25.0 MiB", "n/a MiB", "n/a", "-", "-"],
+        }
+        # Only the Wayland part's rows: the X11 ones were not measured.
+        self.assertEqual(rows, expected)
+        self.assertIn("Targets met: 4 of 7", lines)
+        text = "\n".join(lines)
+        self.assertRegex(text, r"wayland 640x480 .*at 50 Hz, scale 1; windows at the end 640x480, n/a, 320x240; "
+                               r"sway started: nothing; load 1.0 2.0 3.0")
+        self.assertRegex(text, r"wayland 1920x1080 .*sway started: Xwayland;")
+        self.assertIn("renderer software its window surface uploaded through opengl", text)
+        self.assertNotIn("Notes:", text)
 
 
 class Summary(unittest.TestCase):
