@@ -20,8 +20,9 @@ Usage: desktop_matrix.py ROW CHECK PROGRAM [TOOLS]
               picture pauses, the CPU use stays low, and coming back restarts
               the picture from black; then a click ends it
     ways_out  a close request, SIGINT and SIGTERM each end it, status 0, < 2 s
-    buffers   (native Wayland) every buffer attached after the full-screen
-              configure is shown at the output's size; a click ends it
+    buffers   (native Wayland) every buffer committed after the full-screen
+              configure is shown at the output's size (the buffer's own, or
+              its viewport's destination); a click ends it
     mode_change  (x11-xorg-randr) the screen's mode made smaller and back
               while it runs: each time within a second the window covers the
               new screen and draws at its size; a click ends it
@@ -437,9 +438,10 @@ class Matrix:
         print(f"ok: {self.row}: refused with status {status}: {lines[0]}")
 
     def check_buffers(self):
-        """Every buffer the program attaches after the configure that makes
-        it full screen is shown at the output's size: the compositor places
-        and sizes the window by them."""
+        """Every buffer the program commits after the configure that makes
+        it full screen is shown at the output's size, the buffer's own or its
+        viewport's destination: the compositor places and sizes the window
+        by the surface's size."""
         self.desktop.trace = True
         self.launch()
         time.sleep(2)

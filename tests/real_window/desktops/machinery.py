@@ -717,16 +717,19 @@ def without_wayland_debug(text):
 
 class BufferLog:
     """What a program's WAYLAND_DEBUG=1 trace says about its window: the
-    toplevel's configures, and each buffer attached to the toplevel's surface
-    with the size it is shown at (the buffer's, or its viewport's
-    destination)."""
+    toplevel's configures, and each buffer committed on the toplevel's
+    surface with the size the surface then has: its viewport's destination
+    where one is set, else the buffer's own size. A buffer, a destination
+    and a viewport's end take effect at the surface's next commit, as the
+    compositor applies them."""
 
     def __init__(self, text):
         toplevel_surfaces = set()
         buffers = {}  # buffer id -> (width, height)
         viewports = {}  # viewport id -> surface id
-        destinations = {}  # surface id -> (width, height)
-        self.events = []  # ("configure", w, h) and ("attach", w, h)
+        pending = {}  # surface id -> {"buffer": id or None, "destination": (w, h) or None}
+        destinations = {}  # surface id -> the committed destination, or None
+        self.events = []  # ("configure", w, h) and ("attach", w, h), one for each commit of a buffer
         for line in text.splitlines():
             if not _DEBUG_LINE.match(line):
                 continue
@@ -738,16 +741,22 @@ class BufferLog:
                 toplevel_surfaces.add(match[1])
             elif match := re.search(r"get_viewport\(new id wp_viewport@(\d+), wl_surface@(\d+)\)", line):
                 viewports[match[1]] = match[2]
-            elif match := re.search(r"wp_viewport@(\d+)\.set_destination\((-?\d+), (-?\d+)\)", line):
-                surface = viewports.get(match[1])
+            elif match := re.search(r"-> wp_viewport@(\d+)\.set_destination\((-?\d+), (-?\d+)\)", line):
                 size = (int(match[2]), int(match[3]))
-                destinations[surface] = None if size == (-1, -1) else size
+                pending.setdefault(viewports.get(match[1]), {})["destination"] = None if size == (-1, -1) else size
+            elif match := re.search(r"-> wp_viewport@(\d+)\.destroy\(\)", line):
+                pending.setdefault(viewports.pop(match[1], None), {})["destination"] = None
             elif match := re.search(r"xdg_toplevel@\d+\.configure\((\d+), (\d+),", line):
                 if "->" not in line:
                     self.events.append(("configure", int(match[1]), int(match[2])))
-            elif match := re.search(r"-> wl_surface@(\d+)\.attach\(wl_buffer@(\d+),", line):
-                if match[1] in toplevel_surfaces:
-                    size = destinations.get(match[1]) or buffers.get(match[2], (0, 0))
+            elif match := re.search(r"-> wl_surface@(\d+)\.attach\((?:wl_buffer@(\d+)|nil),", line):
+                pending.setdefault(match[1], {})["buffer"] = match[2]
+            elif match := re.search(r"-> wl_surface@(\d+)\.commit\(\)", line):
+                state = pending.pop(match[1], {})
+                if "destination" in state:
+                    destinations[match[1]] = state["destination"]
+                if state.get("buffer") and match[1] in toplevel_surfaces:
+                    size = destinations.get(match[1]) or buffers.get(state["buffer"], (0, 0))
                     self.events.append(("attach", *size))
 
     def frames(self):
