@@ -460,8 +460,9 @@ class Matrix:
             self.fail(f"{sum(1 for other in shown if other != size)} of the {len(shown)} buffers attached after the "
                       f"full-screen configure are shown at {', '.join('%dx%d' % other for other in wrong)}, "
                       f"not {size[0]}x{size[1]}")
+        formats = ", ".join(sorted(log.formats)) or "none of shared memory"
         print(f"ok: {self.row}: all {len(shown)} buffers attached after the full-screen configure are shown at "
-              f"{size[0]}x{size[1]}")
+              f"{size[0]}x{size[1]} (buffer formats: {formats})")
         self.expect_end("a click", self.click_picture)
 
     def check_keyboard_leaves(self):

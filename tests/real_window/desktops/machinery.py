@@ -715,6 +715,9 @@ def without_wayland_debug(text):
     return "\n".join(line for line in text.splitlines() if not _DEBUG_LINE.match(line))
 
 
+SHM_FORMATS = {0: "ARGB8888", 1: "XRGB8888", 0x36314752: "RGB565"}
+
+
 class BufferLog:
     """What a program's WAYLAND_DEBUG=1 trace says about its window: the
     toplevel's configures, and each buffer committed on the toplevel's
@@ -730,11 +733,14 @@ class BufferLog:
         pending = {}  # surface id -> {"buffer": id or None, "destination": (w, h) or None}
         destinations = {}  # surface id -> the committed destination, or None
         self.events = []  # ("configure", w, h) and ("attach", w, h), one for each commit of a buffer
+        formats = {}  # buffer id -> its wl_shm format
+        self.formats = set()  # those of the buffers committed on the toplevel ("RGB565", "XRGB8888", or the code)
         for line in text.splitlines():
             if not _DEBUG_LINE.match(line):
                 continue
-            if match := re.search(r"create_buffer\(new id wl_buffer@(\d+), -?\d+, (\d+), (\d+)", line):
+            if match := re.search(r"create_buffer\(new id wl_buffer@(\d+), -?\d+, (\d+), (\d+), \d+, (\d+)", line):
                 buffers[match[1]] = (int(match[2]), int(match[3]))
+                formats[match[1]] = SHM_FORMATS.get(int(match[4]), match[4])
             elif match := re.search(r"create_immed\(new id wl_buffer@(\d+), (\d+), (\d+)", line):
                 buffers[match[1]] = (int(match[2]), int(match[3]))
             elif match := re.search(r"get_xdg_surface\(new id xdg_surface@\d+, wl_surface@(\d+)\)", line):
@@ -758,6 +764,8 @@ class BufferLog:
                 if state.get("buffer") and match[1] in toplevel_surfaces:
                     size = destinations.get(match[1]) or buffers.get(state["buffer"], (0, 0))
                     self.events.append(("attach", *size))
+                    if state["buffer"] in formats:
+                        self.formats.add(formats[state["buffer"]])
 
     def frames(self):
         return sum(1 for event in self.events if event[0] == "attach")
