@@ -666,6 +666,11 @@ class Desktop:
         and returns once the seat has none."""
         raise Cannot("it has no keyboard on its seat to take away")
 
+    def compositor_process(self):
+        """The compositor's process (a Popen), which a check may stop and
+        continue as a hung compositor would."""
+        raise Cannot("its compositor is not one process of the test's")
+
     def idle_inhibitors(self):
         """What the compositor says of the program's window's idle
         inhibitors: (whether one of the program's is on it, whether the
