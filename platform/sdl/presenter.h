@@ -1,8 +1,8 @@
-// Puts a 16-bit surface on the screen, by one of two paths.
+// Puts a 16-bit surface on the screen, by one of three paths.
 // On Wayland, where OpenGL would run on the CPU and SDL_RENDER_DRIVER names
-//       no renderer: shared-memory buffers on the window's own surface,
-//       scaled by the compositor, paced by its frame callbacks
-//       (wayland_shm_presenter.h). No GL is loaded.
+//       no renderer: shared-memory buffers of our own on the window's
+//       surface, drawn by our own scaler, only what changed, paced by the
+//       surface's frame callbacks (wayland_shm_presenter.h). No GL is loaded.
 // Elsewhere, where OpenGL would run on the CPU (no GPU, a virtual machine, a remote
 //       session; told without loading GL, renderer_choice.h) or where
 //       SDL_RENDER_DRIVER asks for "software": straight into the window's
