@@ -2,7 +2,9 @@
 // On Wayland, where OpenGL would run on the CPU and SDL_RENDER_DRIVER names
 //       no renderer: shared-memory buffers of our own on the window's
 //       surface, drawn by our own scaler, only what changed, paced by the
-//       surface's frame callbacks (wayland_shm_presenter.h). No GL is loaded.
+//       surface's frame callbacks (wayland_shm_presenter.h). Nothing is
+//       drawn with GL (SDL 2.26 loads EGL for every Wayland window all the
+//       same, in Wayland_CreateWindow).
 // Elsewhere, where OpenGL would run on the CPU (no GPU, a virtual machine, a remote
 //       session; told without loading GL, renderer_choice.h) or where
 //       SDL_RENDER_DRIVER asks for "software": straight into the window's
