@@ -335,39 +335,32 @@ TEST_F(ShmFrames, TheFormatAndTheSizesFollowWhatTheCompositorOffers) {
     bool viewporter;
     ShmSurface::Scaling scaling;
     ShmSurface::Size surface;
+    int scale;  // the surface's buffer scale: its pixels are `scale` times its size
     uint32_t format;
     int bufferWidth, bufferHeight;
     int destinationWidth, destinationHeight;  // -1: none set
   };
   using enum ShmSurface::Scaling;
+  constexpr uint32_t k565 = WL_SHM_FORMAT_RGB565;
+  constexpr uint32_t k8888 = WL_SHM_FORMAT_XRGB8888;
+  // clang-format off
   const Row rows[] = {
       // The frame 1:1 with its bars, stretched to the surface: 1024 x 600 is
       // 819.2 x 480 at the frame's scale.
-      {"compositor scales, 16:10", true, true, kCompositor, {1024, 600}, WL_SHM_FORMAT_RGB565, 819, 480, 1024, 600},
-      {"compositor scales, taller", true, true, kCompositor, {1280, 1024}, WL_SHM_FORMAT_RGB565, 640, 512, 1280, 1024},
-      {"no RGB565 offered", false, true, kCompositor, {1280, 960}, WL_SHM_FORMAT_XRGB8888, 640, 480, 1280, 960},
-      {"no viewporter: our scaler at the surface's size",
-       true,
-       false,
-       kCompositor,
-       {1024, 600},
-       WL_SHM_FORMAT_RGB565,
-       1024,
-       600,
-       -1,
-       -1},
-      {"our own scaler asked for", false, true, kOwn, {1920, 1080}, WL_SHM_FORMAT_XRGB8888, 1920, 1080, -1, -1},
-      {"smaller than the frame: our filtered downscale",
-       true,
-       true,
-       kCompositor,
-       {320, 240},
-       WL_SHM_FORMAT_RGB565,
-       320,
-       240,
-       -1,
-       -1},
+      {"compositor scales, 16:10", true, true, kCompositor, {1024, 600}, 1, k565, 819, 480, 1024, 600},
+      {"compositor scales, taller", true, true, kCompositor, {1280, 1024}, 1, k565, 640, 512, 1280, 1024},
+      {"no RGB565 offered", false, true, kCompositor, {1280, 960}, 1, k8888, 640, 480, 1280, 960},
+      // Sides that are whole multiples of the buffer scale.
+      {"compositor scales, buffer scale 2", true, true, kCompositor, {1024, 600}, 2, k565, 820, 480, 1024, 600},
+      {"no viewporter: our scaler at the surface's size", true, false, kCompositor, {1024, 600}, 1, k565, 1024, 600,
+       -1, -1},
+      {"our own scaler asked for", false, true, kOwn, {1920, 1080}, 1, k8888, 1920, 1080, -1, -1},
+      {"our own scaler, buffer scale 2: the surface's pixels", true, true, kOwn, {1024, 600}, 2, k565, 2048, 1200,
+       -1, -1},
+      {"smaller than the frame: our filtered downscale", true, true, kCompositor, {320, 240}, 1, k565, 320, 240,
+       -1, -1},
   };
+  // clang-format on
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     Options options;
@@ -380,22 +373,25 @@ TEST_F(ShmFrames, TheFormatAndTheSizesFollowWhatTheCompositorOffers) {
     ShmSurface shm;
     ASSERT_TRUE(shm.Open(client.Display(), client.Surface(), true, row.scaling));
     EXPECT_EQ(shm.Format(), row.format);
-    // The black answer to a configure: a tiny buffer over the surface where
-    // there is a viewport, else one at the surface's size.
-    shm.ShowBlack(row.surface, row.surface);
+    const ShmSurface::Size pixels{row.surface.width * row.scale, row.surface.height * row.scale};
+    // The black answer to a configure: a buffer of one unit of the buffer
+    // scale over the surface where there is a viewport, else one of the
+    // surface's pixels.
+    shm.ShowBlack(row.surface, pixels);
     const PixelBuffer frame = Frame();
-    EXPECT_EQ(shm.Present(frame, row.surface, row.surface, nullptr, nullptr), ShmSurface::Outcome::kCommitted);
+    EXPECT_EQ(shm.Present(frame, row.surface, pixels, nullptr, nullptr), ShmSurface::Outcome::kCommitted);
     wl_display_roundtrip(client.Display());
     const std::vector<Taken> commits = compositor.Commits();
     ASSERT_EQ(commits.size(), 2u);
     const Taken& black = commits[0];
     if (row.viewporter) {
-      EXPECT_EQ(black.width, 1);
+      EXPECT_EQ(black.width, row.scale);
+      EXPECT_EQ(black.height, row.scale);
       EXPECT_EQ(black.destinationWidth, row.surface.width);
       EXPECT_EQ(black.destinationHeight, row.surface.height);
     } else {
-      EXPECT_EQ(black.width, row.surface.width);
-      EXPECT_EQ(black.height, row.surface.height);
+      EXPECT_EQ(black.width, pixels.width);
+      EXPECT_EQ(black.height, pixels.height);
     }
     EXPECT_TRUE(std::all_of(black.pixels.begin(), black.pixels.end(), [](uint8_t b) { return b == 0; }));
     const Taken& shown = commits[1];
