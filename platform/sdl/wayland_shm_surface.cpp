@@ -238,7 +238,12 @@ ShmSurface::Outcome ShmSurface::Present(const PixelBuffer& frame, Size surface, 
   if (layout.buffer.width <= 0 || layout.buffer.height <= 0) return Outcome::kUnchanged;
   if (!AwaitFrameCallback(pump, pumpData)) return Broken() ? Outcome::kFailed : Outcome::kWaited;
   ShmBuffer* target = FreeBuffer(layout.buffer, pump, pumpData);
-  if (target == nullptr) return Broken() ? Outcome::kFailed : Outcome::kWaited;
+  if (target == nullptr) {
+    if (Broken()) return Outcome::kFailed;
+    // All held, after a wait for one; or none could be made at all, and
+    // nothing waited: the caller paces.
+    return buffers_.Count() > 0 ? Outcome::kWaited : Outcome::kUnchanged;
+  }
   if (!(layout == committed_)) mustCommit_ = true;
   // The buffer first holds the picture shown last; then the frame's changes.
   if (!buffers_.CatchUp(*target)) painter_.PaintWholeNext();
