@@ -82,7 +82,7 @@ void EventPump::FollowCompositor() {
   const auto actions = toplevel_.Apply(*toplevel, state_.exclusive.FullScreenAsked(), state_.exclusive);
   // A compositor holds a state change (a toggle of the full screen, a
   // resize) until the client commits a buffer for it.
-  if (actions.answerConfigure) wayland::AnswerConfigure(state_.window);
+  if (actions.answerConfigure) state_.presenter.AnswerConfigure(state_.window);
   if (actions.askFullScreenAgain) wayland::AskFullScreen(state_.window);
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/errors.h"
 #include "platform/sdl/pixel_format.h"
+#include "platform/sdl/wayland_window.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -79,13 +80,27 @@ void Presenter::CreateRenderer(SDL_Window* window, const char* operation) {
   } else if (!driverAsked) {
     cpuOnly = WhyGlRunsOnTheCpu(GatherGraphicsFacts(window));
   }
+  // On Wayland SDL has no window framebuffer: shared memory of our own on
+  // its surface instead, unless the environment names SDL's renderer.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool wayland = driver != nullptr && std::strcmp(driver, "wayland") == 0;
+  if (!cpuOnly.empty() && !driverAsked && wayland) {
+    if (shm_.Attach(window)) {
+      window_ = window;
+      chosen_.renderer = shm_.Name();
+      chosen_.reason = cpuOnly;
+      chosen_.vsync = true;  // paced by the surface's frame callbacks
+      chosen_.textureFormat = shm_.Format();
+      return;
+    }
+    cpuOnly += std::string("; shared memory failed: ") + SDL_GetError();
+  }
   if (!cpuOnly.empty()) {
     // Straight into the window's own memory (X11 shared memory), not
     // through a texture of a GL renderer: unless the environment says
     // otherwise, or the window system has no memory of its own to give
     // (Wayland, where SDL makes one of GL).
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver == nullptr || std::strcmp(driver, "wayland") != 0) {
+    if (!wayland) {
       SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
     if (direct_.Attach(window)) {
@@ -143,6 +158,7 @@ void Presenter::Open(SDL_Window* window, Long width, Long height, const char* op
   }
   // A new mode (or the same again, after a loss) starts from a whole frame.
   direct_.PresentWholeNext();
+  shm_.PresentWholeNext();
   width_ = width;
   height_ = height;
 }
@@ -162,6 +178,11 @@ void Presenter::Present(const PixelBuffer& front, const char* operation) {
   }
   if (front.Width() != width_ || front.Height() != height_) {
     RaiseDisplayFailure(operation, result::kInvalidArgument, "the surface does not have the display mode's size");
+  }
+  if (shm_.Attached()) {
+    if (!shm_.Present(front)) WaitForNextRefresh(window_);
+    lastWait_ = shm_.LastWait();
+    return;
   }
   if (direct_.Attached()) {
     if (!direct_.Present(front)) RaiseDisplayFailure(operation, result::kDeviceFailure, SDL_GetError());
@@ -230,7 +251,9 @@ void Presenter::WaitForNextRefresh(SDL_Window* window) {
 }
 
 void Presenter::ShowBlackFrame() {
-  if (direct_.Attached()) {
+  if (shm_.Attached()) {
+    shm_.ShowBlack();
+  } else if (direct_.Attached()) {
     direct_.ShowBlack();
   } else if (renderer_ != nullptr) {
     const DriverAllocations unchecked;
@@ -240,15 +263,25 @@ void Presenter::ShowBlackFrame() {
   }
 }
 
+void Presenter::AnswerConfigure(SDL_Window* window) {
+  if (shm_.Attached()) {
+    shm_.ShowBlack();
+  } else {
+    wayland::AnswerConfigure(window);
+  }
+}
+
 void Presenter::DropTexture() {
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   texture_ = nullptr;
   direct_.PresentWholeNext();
+  shm_.PresentWholeNext();
 }
 
 void Presenter::Close() {
   DropTexture();
   direct_.Detach();
+  shm_.Detach();
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   renderer_ = nullptr;
   window_ = nullptr;

@@ -1,5 +1,11 @@
-// Puts a 16-bit surface on the screen, by one of two paths.
-// Where OpenGL would run on the CPU (no GPU, a virtual machine, a remote
+// Puts a 16-bit surface on the screen, by one of three paths.
+// On Wayland, where OpenGL would run on the CPU and SDL_RENDER_DRIVER names
+//       no renderer: shared-memory buffers of our own on the window's
+//       surface, drawn by our own scaler, only what changed, paced by the
+//       surface's frame callbacks (wayland_shm_presenter.h). Nothing is
+//       drawn with GL (SDL 2.26 loads EGL for every Wayland window all the
+//       same, in Wayland_CreateWindow).
+// Elsewhere, where OpenGL would run on the CPU (no GPU, a virtual machine, a remote
 //       session; told without loading GL, renderer_choice.h) or where
 //       SDL_RENDER_DRIVER asks for "software": straight into the window's
 //       own pixels with our own scaler, only what changed, and paced to the
@@ -25,6 +31,7 @@
 #include "platform/sdl/pixel_layout.h"
 #include "platform/sdl/refresh_pacer.h"
 #include "platform/sdl/renderer_choice.h"
+#include "platform/sdl/wayland_shm_presenter.h"
 #include "platform/sdl/window_surface_presenter.h"
 #include "platform/types.h"
 
@@ -50,6 +57,9 @@ class Presenter {
   // Shows the whole window black at once, without pacing (the frame that
   // gets a window put on the screen; sdl_runtime.cpp).
   void ShowBlackFrame();
+  // The answer to a Wayland compositor's configure while no frames are
+  // drawn: black at the size asked, at once.
+  void AnswerConfigure(SDL_Window* window);
   // After SDL_RENDER_TARGETS_RESET / SDL_RENDER_DEVICE_RESET: the texture
   // is made again and the whole window drawn on the next frame.
   void DropTexture();
@@ -79,6 +89,7 @@ class Presenter {
 
   SDL_Window* window_ = nullptr;
   WindowSurfacePresenter direct_;
+  WaylandShmPresenter shm_;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   Long width_ = 0;

@@ -20,8 +20,9 @@ Usage: desktop_matrix.py ROW CHECK PROGRAM [TOOLS]
               picture pauses, the CPU use stays low, and coming back restarts
               the picture from black; then a click ends it
     ways_out  a close request, SIGINT and SIGTERM each end it, status 0, < 2 s
-    buffers   (native Wayland) every buffer attached after the full-screen
-              configure is shown at the output's size; a click ends it
+    buffers   (native Wayland) every buffer committed after the full-screen
+              configure is shown at the output's size (the buffer's own, or
+              its viewport's destination); a click ends it
     mode_change  (x11-xorg-randr) the screen's mode made smaller and back
               while it runs: each time within a second the window covers the
               new screen and draws at its size; a click ends it
@@ -35,6 +36,10 @@ Usage: desktop_matrix.py ROW CHECK PROGRAM [TOOLS]
               a click ends it. Again with a screen saver on a session bus
               (screen_saver_service): there it is also called, Inhibit
               under the program's name, UnInhibit, Inhibit again
+    compositor_stops  (wayland-sway) the compositor stopped (SIGSTOP) for 2 s
+              while it runs: at most 3 buffers committed and no more than a
+              fifth of a CPU used meanwhile; more buffers once it goes on;
+              a click ends it
     all       the three in turn (and buffers on native Wayland)
   PROGRAM: the built sparkvale; TOOLS: the folder of the small helpers
   (x_close_request, wl_virtual_click, wl_fake_input_click).
@@ -437,9 +442,10 @@ class Matrix:
         print(f"ok: {self.row}: refused with status {status}: {lines[0]}")
 
     def check_buffers(self):
-        """Every buffer the program attaches after the configure that makes
-        it full screen is shown at the output's size: the compositor places
-        and sizes the window by them."""
+        """Every buffer the program commits after the configure that makes
+        it full screen is shown at the output's size, the buffer's own or its
+        viewport's destination: the compositor places and sizes the window
+        by the surface's size."""
         self.desktop.trace = True
         self.launch()
         time.sleep(2)
@@ -458,8 +464,9 @@ class Matrix:
             self.fail(f"{sum(1 for other in shown if other != size)} of the {len(shown)} buffers attached after the "
                       f"full-screen configure are shown at {', '.join('%dx%d' % other for other in wrong)}, "
                       f"not {size[0]}x{size[1]}")
+        formats = ", ".join(sorted(log.formats)) or "none of shared memory"
         print(f"ok: {self.row}: all {len(shown)} buffers attached after the full-screen configure are shown at "
-              f"{size[0]}x{size[1]}")
+              f"{size[0]}x{size[1]} (buffer formats: {formats})")
         self.expect_end("a click", self.click_picture)
 
     def check_keyboard_leaves(self):
@@ -509,6 +516,41 @@ class Matrix:
         print(f"ok: {self.row}: the keyboard left (seat capabilities 0): {drawn} buffers attached in the next 2 s"
               f"{stars}")
         self.expect_end("a click after the keyboard left", self.click_picture)
+
+    def check_compositor_stops(self):
+        """The compositor stops answering (SIGSTOP, as a hung one would)
+        while the picture runs: no frame callback comes, so the program
+        commits at most a frame a second and does not spin waiting for one;
+        once the compositor goes on, so does the picture, and a click ends
+        it."""
+        self.desktop.trace = True
+        try:
+            compositor = self.desktop.compositor_process()
+        except Cannot as reason:
+            print(f"note: {self.row}: the compositor stops: this desktop cannot do it ({reason})")
+            return
+        self.launch()
+        drawn = self.drawing(2)
+        if drawn < 20:
+            self.fail(f"only {drawn} buffers attached in 2 s before the compositor stopped")
+        os.kill(compositor.pid, signal.SIGSTOP)
+        try:
+            time.sleep(0.3)  # what was on its way
+            frames, ticks = self.frames(), self.app.cpu_ticks()
+            time.sleep(2)
+            sent, used = self.frames() - frames, self.app.cpu_ticks() - ticks
+        finally:
+            os.kill(compositor.pid, signal.SIGCONT)
+        if sent > 3:
+            self.fail(f"{sent} buffers committed in 2 s while the compositor answered nothing")
+        if used > TICKS_PER_SECOND * 2 // 5:
+            self.fail(f"{used} CPU ticks in 2 s waiting for a compositor that answered nothing: it spins")
+        after = self.drawing(2)
+        if after < 20:
+            self.fail(f"the picture did not go on with the compositor: {after} buffers attached in 2 s")
+        print(f"ok: {self.row}: while the compositor was stopped, {sent} buffers and {used} CPU ticks in 2 s; "
+              f"then {after} buffers in 2 s")
+        self.expect_end("a click", self.click_picture)
 
     def check_idle_inhibit(self):
         """The program's idle inhibitor on its window while the picture is
@@ -626,7 +668,8 @@ class Matrix:
             return
         checks = {"picture": [self.check_picture], "loss": [self.check_loss], "ways_out": [self.check_ways_out],
                   "buffers": [self.check_buffers], "mode_change": [self.check_mode_change],
-                  "keyboard_leaves": [self.check_keyboard_leaves], "idle_inhibit": [self.check_idle_inhibit]}
+                  "keyboard_leaves": [self.check_keyboard_leaves], "idle_inhibit": [self.check_idle_inhibit],
+                  "compositor_stops": [self.check_compositor_stops]}
         checks["all"] = checks["picture"] + checks["loss"] + checks["ways_out"]
         if self.desktop.wayland:
             checks["all"] += checks["buffers"]
@@ -640,7 +683,7 @@ def stop_on_signal(number, _frame):
 
 def main(argv):
     if len(argv) not in (4, 5) or argv[2] not in ("picture", "loss", "ways_out", "buffers", "mode_change",
-                                                  "keyboard_leaves", "idle_inhibit", "all"):
+                                                  "keyboard_leaves", "idle_inhibit", "compositor_stops", "all"):
         print(__doc__.split("\n\n")[1], file=sys.stderr)
         return 2
     row, check, program = argv[1], argv[2], os.path.abspath(argv[3])

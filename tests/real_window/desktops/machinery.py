@@ -666,6 +666,11 @@ class Desktop:
         and returns once the seat has none."""
         raise Cannot("it has no keyboard on its seat to take away")
 
+    def compositor_process(self):
+        """The compositor's process (a Popen), which a check may stop and
+        continue as a hung compositor would."""
+        raise Cannot("its compositor is not one process of the test's")
+
     def idle_inhibitors(self):
         """What the compositor says of the program's window's idle
         inhibitors: (whether one of the program's is on it, whether the
@@ -715,40 +720,57 @@ def without_wayland_debug(text):
     return "\n".join(line for line in text.splitlines() if not _DEBUG_LINE.match(line))
 
 
+SHM_FORMATS = {0: "ARGB8888", 1: "XRGB8888", 0x36314752: "RGB565"}
+
+
 class BufferLog:
     """What a program's WAYLAND_DEBUG=1 trace says about its window: the
-    toplevel's configures, and each buffer attached to the toplevel's surface
-    with the size it is shown at (the buffer's, or its viewport's
-    destination)."""
+    toplevel's configures, and each buffer committed on the toplevel's
+    surface with the size the surface then has: its viewport's destination
+    where one is set, else the buffer's own size. A buffer, a destination
+    and a viewport's end take effect at the surface's next commit, as the
+    compositor applies them."""
 
     def __init__(self, text):
         toplevel_surfaces = set()
         buffers = {}  # buffer id -> (width, height)
         viewports = {}  # viewport id -> surface id
-        destinations = {}  # surface id -> (width, height)
-        self.events = []  # ("configure", w, h) and ("attach", w, h)
+        pending = {}  # surface id -> {"buffer": id or None, "destination": (w, h) or None}
+        destinations = {}  # surface id -> the committed destination, or None
+        self.events = []  # ("configure", w, h) and ("attach", w, h), one for each commit of a buffer
+        formats = {}  # buffer id -> its wl_shm format
+        self.formats = set()  # those of the buffers committed on the toplevel ("RGB565", "XRGB8888", or the code)
         for line in text.splitlines():
             if not _DEBUG_LINE.match(line):
                 continue
-            if match := re.search(r"create_buffer\(new id wl_buffer@(\d+), -?\d+, (\d+), (\d+)", line):
+            if match := re.search(r"create_buffer\(new id wl_buffer@(\d+), -?\d+, (\d+), (\d+), \d+, (\d+)", line):
                 buffers[match[1]] = (int(match[2]), int(match[3]))
+                formats[match[1]] = SHM_FORMATS.get(int(match[4]), match[4])
             elif match := re.search(r"create_immed\(new id wl_buffer@(\d+), (\d+), (\d+)", line):
                 buffers[match[1]] = (int(match[2]), int(match[3]))
             elif match := re.search(r"get_xdg_surface\(new id xdg_surface@\d+, wl_surface@(\d+)\)", line):
                 toplevel_surfaces.add(match[1])
             elif match := re.search(r"get_viewport\(new id wp_viewport@(\d+), wl_surface@(\d+)\)", line):
                 viewports[match[1]] = match[2]
-            elif match := re.search(r"wp_viewport@(\d+)\.set_destination\((-?\d+), (-?\d+)\)", line):
-                surface = viewports.get(match[1])
+            elif match := re.search(r"-> wp_viewport@(\d+)\.set_destination\((-?\d+), (-?\d+)\)", line):
                 size = (int(match[2]), int(match[3]))
-                destinations[surface] = None if size == (-1, -1) else size
+                pending.setdefault(viewports.get(match[1]), {})["destination"] = None if size == (-1, -1) else size
+            elif match := re.search(r"-> wp_viewport@(\d+)\.destroy\(\)", line):
+                pending.setdefault(viewports.pop(match[1], None), {})["destination"] = None
             elif match := re.search(r"xdg_toplevel@\d+\.configure\((\d+), (\d+),", line):
                 if "->" not in line:
                     self.events.append(("configure", int(match[1]), int(match[2])))
-            elif match := re.search(r"-> wl_surface@(\d+)\.attach\(wl_buffer@(\d+),", line):
-                if match[1] in toplevel_surfaces:
-                    size = destinations.get(match[1]) or buffers.get(match[2], (0, 0))
+            elif match := re.search(r"-> wl_surface@(\d+)\.attach\((?:wl_buffer@(\d+)|nil),", line):
+                pending.setdefault(match[1], {})["buffer"] = match[2]
+            elif match := re.search(r"-> wl_surface@(\d+)\.commit\(\)", line):
+                state = pending.pop(match[1], {})
+                if "destination" in state:
+                    destinations[match[1]] = state["destination"]
+                if state.get("buffer") and match[1] in toplevel_surfaces:
+                    size = destinations.get(match[1]) or buffers.get(state["buffer"], (0, 0))
                     self.events.append(("attach", *size))
+                    if state["buffer"] in formats:
+                        self.formats.add(formats[state["buffer"]])
 
     def frames(self):
         return sum(1 for event in self.events if event[0] == "attach")

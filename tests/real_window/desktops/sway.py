@@ -41,6 +41,7 @@ class Sway(Desktop):
         config.chmod(0o644)
         sway = self.session.start(self.runtime.command(f"HOME={folder}", *WLROOTS_HEADLESS, "sway", "-c", str(config)),
                                   "sway")
+        self.sway = sway
 
         def answers():
             if sway.poll() is not None:
@@ -174,6 +175,9 @@ class Sway(Desktop):
         # keeps it while the view is not seen, only not honouring it);
         # "inhibit_idle": whether any inhibitor keeps the screen awake now.
         return window["idle_inhibitors"]["application"] != "none", bool(window["inhibit_idle"])
+
+    def compositor_process(self):
+        return self.sway
 
     def toggle_fullscreen(self):
         self.swaymsg('[title="^Sparkvale$"] fullscreen toggle')

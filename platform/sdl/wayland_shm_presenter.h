@@ -1,0 +1,56 @@
+// Frames on a Wayland window without GL: through shared-memory buffers on
+// SDL's own wl_surface (wayland_shm_surface.h), where OpenGL would run on
+// the CPU. SDL 2.26 has no window framebuffer on Wayland, so its window
+// surface and its software renderer would both go through GL there.
+//
+// SDL makes a viewport of its own on the window's surface only to emulate a
+// full-screen mode (SDL_WINDOW_FULLSCREEN with a mode) or for a fractional
+// scale with SDL_WINDOW_ALLOW_HIGHDPI (SDL_waylandwindow.c, NeedViewport in
+// 2.26.5); a second viewport on one surface is a protocol error, so this
+// makes one only where neither is the case, and otherwise draws at the
+// window's pixel size. SDL commits the surface itself now and then (showing
+// it, new size limits, full-screen requests): each commit shows what was
+// committed last, so this never leaves state of its own pending.
+// Does: pace the frames by the surface's frame callbacks while SDL's events
+//       are pumped; answer the compositor's configures with black.
+// Does not: decide that it is used (presenter.h).
+#pragma once
+
+#include <SDL.h>
+
+#include <chrono>
+
+#include "platform/pixel_buffer.h"
+#include "platform/sdl/wayland_shm_surface.h"
+
+namespace sparkvale::sdl {
+
+class WaylandShmPresenter {
+ public:
+  // False (SDL_GetError says why) where the window is not a Wayland one or
+  // the compositor offers no shared memory.
+  bool Attach(SDL_Window* window);
+  void Detach();
+  bool Attached() const { return window_ != nullptr; }
+  // Shows the frame. False where nothing went to the compositor for the
+  // caller to pace by (the window hidden, nothing changed, the connection
+  // failed: the message pump reports that).
+  bool Present(const PixelBuffer& front);
+  // The whole window black, at its size now; the next frame is whole.
+  void ShowBlack();
+  void PresentWholeNext() { surface_.PresentWholeNext(); }
+
+  Uint32 Format() const;
+  const char* Name() const;
+  std::chrono::nanoseconds LastWait() const { return surface_.LastWait(); }
+  const wayland::ShmSurface& Surface() const { return surface_; }
+
+ private:
+  wayland::ShmSurface::Size SurfaceSize() const;
+  wayland::ShmSurface::Size PixelSize() const;
+
+  SDL_Window* window_ = nullptr;
+  wayland::ShmSurface surface_;
+};
+
+}  // namespace sparkvale::sdl

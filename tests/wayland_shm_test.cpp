@@ -1,0 +1,552 @@
+// Frames through shared memory on a Wayland surface (wayland_shm_surface.h),
+// against a small compositor made here with the Wayland server library: it
+// offers wl_compositor (at the version a test asks), wl_shm (with or without
+// RGB565) and, where asked, wp_viewporter; it keeps a copy of every buffer
+// committed, holds each buffer for as many commits as a test says before it
+// releases it (checking that nobody wrote it meanwhile), and answers frame
+// callbacks at once or only when told.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <wayland-client.h>
+#include <wayland-server.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/pixel_buffer.h"
+#include "platform/sdl/pixel_format.h"
+#include "platform/sdl/wayland_shm_surface.h"
+#include "viewporter-server-protocol.h"
+
+namespace sparkvale::sdl::wayland {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One commit as the compositor took it.
+struct Taken {
+  int width = 0;  // of the buffer (0: none attached)
+  int height = 0;
+  int stride = 0;
+  uint32_t format = 0;
+  int destinationWidth = -1;  // the viewport's, -1: none
+  int destinationHeight = -1;
+  std::vector<SDL_Rect> damage;  // as sent
+  bool damageInBuffer = true;    // damage_buffer (else wl_surface.damage)
+  std::vector<uint8_t> pixels;   // a copy of the buffer at the commit
+};
+
+struct Options {
+  bool rgb565 = true;
+  bool viewporter = true;
+  int compositorVersion = 4;
+  int holdCommits = 1;       // a buffer is released once this many newer ones are committed
+  bool answerFrames = true;  // frame callbacks answered at each commit
+};
+
+class TestCompositor {
+ public:
+  TestCompositor(const std::string& socket, Options options) : options_(options), display_(wl_display_create()) {
+    wl_display_init_shm(display_);
+    if (options_.rgb565) wl_display_add_shm_format(display_, WL_SHM_FORMAT_RGB565);
+    wl_global_create(display_, &wl_compositor_interface, options_.compositorVersion, this, BindCompositor);
+    if (options_.viewporter) wl_global_create(display_, &wp_viewporter_interface, 1, this, BindViewporter);
+    listening_ = wl_display_add_socket(display_, socket.c_str()) == 0;
+    server_ = std::thread([this] { Serve(); });
+  }
+  ~TestCompositor() {
+    stop_ = true;
+    server_.join();
+    wl_display_destroy_clients(display_);
+    wl_display_destroy(display_);
+  }
+  TestCompositor(const TestCompositor&) = delete;
+  TestCompositor& operator=(const TestCompositor&) = delete;
+
+  bool Listening() const { return listening_; }
+  std::vector<Taken> Commits() {
+    std::lock_guard lock(mutex_);
+    return commits_;
+  }
+  // Buffers written while the compositor held them.
+  int WrittenWhileHeld() {
+    std::lock_guard lock(mutex_);
+    return writtenWhileHeld_;
+  }
+  void AnswerFrames() {
+    std::lock_guard lock(mutex_);
+    for (wl_resource* callback : frames_) {
+      wl_callback_send_done(callback, 0);
+      wl_resource_destroy(callback);
+    }
+    frames_.clear();
+    wl_display_flush_clients(display_);
+  }
+
+ private:
+  struct Surface {
+    TestCompositor* compositor = nullptr;
+    wl_resource* buffer = nullptr;
+    bool attached = false;
+    Taken pending;
+    std::vector<wl_resource*> frames;
+    int destinationWidth = -1;
+    int destinationHeight = -1;
+  };
+  static Surface* MakeSurface(TestCompositor* compositor) {
+    auto* surface = new Surface;
+    surface->compositor = compositor;
+    return surface;
+  }
+  struct Held {
+    wl_resource* buffer;
+    std::vector<uint8_t> pixels;
+  };
+
+  void Serve() {
+    pollfd events{wl_event_loop_get_fd(wl_display_get_event_loop(display_)), POLLIN, 0};
+    while (!stop_) {
+      poll(&events, 1, 5);
+      std::lock_guard lock(mutex_);
+      wl_event_loop_dispatch(wl_display_get_event_loop(display_), 0);
+      wl_display_flush_clients(display_);
+    }
+  }
+
+  static std::vector<uint8_t> Copy(wl_shm_buffer* shm, Taken* size) {
+    const int stride = wl_shm_buffer_get_stride(shm);
+    const int height = wl_shm_buffer_get_height(shm);
+    if (size != nullptr) {
+      size->width = wl_shm_buffer_get_width(shm);
+      size->height = height;
+      size->stride = stride;
+      size->format = wl_shm_buffer_get_format(shm);
+    }
+    wl_shm_buffer_begin_access(shm);
+    const auto* data = static_cast<const uint8_t*>(wl_shm_buffer_get_data(shm));
+    std::vector<uint8_t> copy(data, data + static_cast<std::ptrdiff_t>(stride) * height);
+    wl_shm_buffer_end_access(shm);
+    return copy;
+  }
+
+  void OnCommit(Surface& surface) {
+    Taken taken = std::move(surface.pending);
+    surface.pending = Taken{};
+    taken.destinationWidth = surface.destinationWidth;
+    taken.destinationHeight = surface.destinationHeight;
+    if (surface.attached && surface.buffer != nullptr) {
+      if (wl_shm_buffer* shm = wl_shm_buffer_get(surface.buffer)) {
+        taken.pixels = Copy(shm, &taken);
+        held_.push_back(Held{surface.buffer, taken.pixels});
+      }
+    }
+    surface.attached = false;
+    // The oldest buffers go back, checked for writes while held; the
+    // newest `holdCommits` stay.
+    while (static_cast<int>(held_.size()) > options_.holdCommits) {
+      Held oldest = std::move(held_.front());
+      held_.pop_front();
+      const bool stillHeld =
+          std::any_of(held_.begin(), held_.end(), [&](const Held& h) { return h.buffer == oldest.buffer; });
+      if (stillHeld) continue;
+      if (wl_shm_buffer* shm = wl_shm_buffer_get(oldest.buffer)) {
+        if (Copy(shm, nullptr) != oldest.pixels) ++writtenWhileHeld_;
+      }
+      wl_buffer_send_release(oldest.buffer);
+    }
+    for (wl_resource* callback : surface.frames) {
+      if (options_.answerFrames) {
+        wl_callback_send_done(callback, 0);
+        wl_resource_destroy(callback);
+      } else {
+        frames_.push_back(callback);
+      }
+    }
+    surface.frames.clear();
+    commits_.push_back(std::move(taken));
+  }
+
+  static Surface& Of(wl_resource* resource) { return *static_cast<Surface*>(wl_resource_get_user_data(resource)); }
+  static void Destroy(wl_client*, wl_resource* resource) { wl_resource_destroy(resource); }
+
+  static constexpr struct wl_surface_interface kSurface = {
+      .destroy = Destroy,
+      .attach =
+          [](wl_client*, wl_resource* s, wl_resource* buffer, int32_t, int32_t) {
+            Of(s).buffer = buffer;
+            Of(s).attached = true;
+          },
+      .damage =
+          [](wl_client*, wl_resource* s, int32_t x, int32_t y, int32_t w, int32_t h) {
+            Of(s).pending.damage.push_back(SDL_Rect{x, y, w, h});
+            Of(s).pending.damageInBuffer = false;
+          },
+      .frame = [](wl_client* client, wl_resource* s,
+                  uint32_t id) { Of(s).frames.push_back(wl_resource_create(client, &wl_callback_interface, 1, id)); },
+      .set_opaque_region = [](wl_client*, wl_resource*, wl_resource*) {},
+      .set_input_region = [](wl_client*, wl_resource*, wl_resource*) {},
+      .commit = [](wl_client*, wl_resource* s) { Of(s).compositor->OnCommit(Of(s)); },
+      .set_buffer_transform = [](wl_client*, wl_resource*, int32_t) {},
+      .set_buffer_scale = [](wl_client*, wl_resource*, int32_t) {},
+      .damage_buffer =
+          [](wl_client*, wl_resource* s, int32_t x, int32_t y, int32_t w, int32_t h) {
+            Of(s).pending.damage.push_back(SDL_Rect{x, y, w, h});
+          },
+      .offset = [](wl_client*, wl_resource*, int32_t, int32_t) {},
+  };
+  static constexpr struct wl_compositor_interface kCompositor = {
+      .create_surface =
+          [](wl_client* client, wl_resource* c, uint32_t id) {
+            auto* compositor = static_cast<TestCompositor*>(wl_resource_get_user_data(c));
+            wl_resource* resource = wl_resource_create(client, &wl_surface_interface, wl_resource_get_version(c), id);
+            wl_resource_set_implementation(resource, &kSurface, MakeSurface(compositor),
+                                           [](wl_resource* r) { delete &Of(r); });
+          },
+      .create_region = [](wl_client*, wl_resource*, uint32_t) {},
+  };
+  static void BindCompositor(wl_client* client, void* data, uint32_t version, uint32_t id) {
+    wl_resource* resource = wl_resource_create(client, &wl_compositor_interface, static_cast<int>(version), id);
+    wl_resource_set_implementation(resource, &kCompositor, data, nullptr);
+  }
+  static constexpr struct wp_viewport_interface kViewport = {
+      .destroy = Destroy,
+      .set_source = [](wl_client*, wl_resource*, wl_fixed_t, wl_fixed_t, wl_fixed_t, wl_fixed_t) {},
+      .set_destination =
+          [](wl_client*, wl_resource* v, int32_t w, int32_t h) {
+            auto* surface = static_cast<Surface*>(wl_resource_get_user_data(v));
+            surface->destinationWidth = w;
+            surface->destinationHeight = h;
+          },
+  };
+  static constexpr struct wp_viewporter_interface kViewporter = {
+      .destroy = Destroy,
+      .get_viewport =
+          [](wl_client* client, wl_resource*, uint32_t id, wl_resource* surface) {
+            wl_resource* resource = wl_resource_create(client, &wp_viewport_interface, 1, id);
+            wl_resource_set_implementation(resource, &kViewport, &Of(surface), nullptr);
+          },
+  };
+  static void BindViewporter(wl_client* client, void* data, uint32_t, uint32_t id) {
+    wl_resource* resource = wl_resource_create(client, &wp_viewporter_interface, 1, id);
+    wl_resource_set_implementation(resource, &kViewporter, data, nullptr);
+  }
+
+  Options options_;
+  wl_display* display_;
+  bool listening_ = false;
+  std::atomic<bool> stop_ = false;
+  std::mutex mutex_;
+  std::vector<Taken> commits_;
+  std::deque<Held> held_;
+  std::vector<wl_resource*> frames_;
+  int writtenWhileHeld_ = 0;
+  std::thread server_;
+};
+
+// The client: a connection and a surface of "the toolkit's", on its default
+// queue, as SDL makes them.
+class Client {
+ public:
+  explicit Client(const std::string& socket) : display_(wl_display_connect(socket.c_str())) {
+    if (display_ == nullptr) return;
+    wl_registry* registry = wl_display_get_registry(display_);
+    wl_registry_add_listener(registry, &kListener, this);
+    wl_display_roundtrip(display_);
+    wl_registry_destroy(registry);
+    if (compositor_ != nullptr) surface_ = wl_compositor_create_surface(compositor_);
+  }
+  ~Client() {
+    if (surface_ != nullptr) wl_surface_destroy(surface_);
+    if (compositor_ != nullptr) wl_compositor_destroy(compositor_);
+    if (display_ != nullptr) wl_display_disconnect(display_);
+  }
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+  wl_display* Display() const { return display_; }
+  wl_surface* Surface() const { return surface_; }
+
+ private:
+  static void Global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
+    if (std::strcmp(interface, "wl_compositor") == 0) {
+      static_cast<Client*>(data)->compositor_ =
+          static_cast<wl_compositor*>(wl_registry_bind(registry, name, &wl_compositor_interface, version));
+    }
+  }
+  static void GlobalRemoved(void*, wl_registry*, uint32_t) {}
+  static constexpr wl_registry_listener kListener = {Global, GlobalRemoved};
+  wl_display* display_;
+  wl_compositor* compositor_ = nullptr;
+  wl_surface* surface_ = nullptr;
+};
+
+class ShmFrames : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/sparkvale-shm.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    runtime_ = pattern;
+    oldRuntime_ = getenv("XDG_RUNTIME_DIR") != nullptr ? getenv("XDG_RUNTIME_DIR") : "";
+    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (oldRuntime_.empty()) {
+      unsetenv("XDG_RUNTIME_DIR");
+    } else {
+      setenv("XDG_RUNTIME_DIR", oldRuntime_.c_str(), 1);
+    }
+    std::filesystem::remove_all(runtime_);
+  }
+  std::string runtime_;
+  std::string oldRuntime_;
+};
+
+// Counts the owner's pumps while a Present waits.
+void CountPump(void* data) { ++*static_cast<int*>(data); }
+
+PixelBuffer Frame() {
+  PixelBuffer frame(640, 480);
+  std::mt19937 random(7);
+  for (auto& pixel : frame.MutablePixels()) pixel = static_cast<uint16_t>(random());
+  return frame;
+}
+
+// A few single pixels changed, as the stars change them.
+void ChangeAFew(PixelBuffer& frame, std::mt19937& random) {
+  for (int i = 0; i < 4; ++i) {
+    const auto at = random() % frame.Pixels().size();
+    frame.MutablePixels()[at] = static_cast<uint16_t>(frame.Pixels()[at] ^ 0x5A5A);
+  }
+}
+
+TEST_F(ShmFrames, TheFormatAndTheSizesFollowWhatTheCompositorOffers) {
+  struct Row {
+    const char* what;
+    bool rgb565;
+    bool viewporter;
+    ShmSurface::Scaling scaling;
+    ShmSurface::Size surface;
+    int scale;  // the surface's buffer scale: its pixels are `scale` times its size
+    uint32_t format;
+    int bufferWidth, bufferHeight;
+    int destinationWidth, destinationHeight;  // -1: none set
+  };
+  using enum ShmSurface::Scaling;
+  constexpr uint32_t k565 = WL_SHM_FORMAT_RGB565;
+  constexpr uint32_t k8888 = WL_SHM_FORMAT_XRGB8888;
+  // clang-format off
+  const Row rows[] = {
+      // The frame 1:1 with its bars, stretched to the surface: 1024 x 600 is
+      // 819.2 x 480 at the frame's scale.
+      {"compositor scales, 16:10", true, true, kCompositor, {1024, 600}, 1, k565, 819, 480, 1024, 600},
+      {"compositor scales, taller", true, true, kCompositor, {1280, 1024}, 1, k565, 640, 512, 1280, 1024},
+      {"no RGB565 offered", false, true, kCompositor, {1280, 960}, 1, k8888, 640, 480, 1280, 960},
+      // Sides that are whole multiples of the buffer scale.
+      {"compositor scales, buffer scale 2", true, true, kCompositor, {1024, 600}, 2, k565, 820, 480, 1024, 600},
+      {"no viewporter: our scaler at the surface's size", true, false, kCompositor, {1024, 600}, 1, k565, 1024, 600,
+       -1, -1},
+      {"our own scaler asked for", false, true, kOwn, {1920, 1080}, 1, k8888, 1920, 1080, -1, -1},
+      {"our own scaler, buffer scale 2: the surface's pixels", true, true, kOwn, {1024, 600}, 2, k565, 2048, 1200,
+       -1, -1},
+      {"smaller than the frame: our filtered downscale", true, true, kCompositor, {320, 240}, 1, k565, 320, 240,
+       -1, -1},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Options options;
+    options.rgb565 = row.rgb565;
+    options.viewporter = row.viewporter;
+    TestCompositor compositor("sizes", options);
+    ASSERT_TRUE(compositor.Listening());
+    Client client("sizes");
+    ASSERT_NE(client.Surface(), nullptr);
+    ShmSurface shm;
+    ASSERT_TRUE(shm.Open(client.Display(), client.Surface(), true, row.scaling));
+    EXPECT_EQ(shm.Format(), row.format);
+    const ShmSurface::Size pixels{row.surface.width * row.scale, row.surface.height * row.scale};
+    // The black answer to a configure: a buffer of one unit of the buffer
+    // scale over the surface where there is a viewport, else one of the
+    // surface's pixels.
+    shm.ShowBlack(row.surface, pixels);
+    const PixelBuffer frame = Frame();
+    EXPECT_EQ(shm.Present(frame, row.surface, pixels, nullptr, nullptr), ShmSurface::Outcome::kCommitted);
+    wl_display_roundtrip(client.Display());
+    const std::vector<Taken> commits = compositor.Commits();
+    ASSERT_EQ(commits.size(), 2u);
+    const Taken& black = commits[0];
+    if (row.viewporter) {
+      EXPECT_EQ(black.width, row.scale);
+      EXPECT_EQ(black.height, row.scale);
+      EXPECT_EQ(black.destinationWidth, row.surface.width);
+      EXPECT_EQ(black.destinationHeight, row.surface.height);
+    } else {
+      EXPECT_EQ(black.width, pixels.width);
+      EXPECT_EQ(black.height, pixels.height);
+    }
+    EXPECT_TRUE(std::all_of(black.pixels.begin(), black.pixels.end(), [](uint8_t b) { return b == 0; }));
+    const Taken& shown = commits[1];
+    EXPECT_EQ(shown.format, row.format);
+    EXPECT_EQ(shown.width, row.bufferWidth);
+    EXPECT_EQ(shown.height, row.bufferHeight);
+    EXPECT_EQ(shown.stride % 4, 0);
+    EXPECT_EQ(shown.destinationWidth, row.destinationWidth);
+    EXPECT_EQ(shown.destinationHeight, row.destinationHeight);
+  }
+}
+
+// The pixel of a committed buffer at (x, y), as 5-6-5.
+uint16_t PixelAt(const Taken& taken, int x, int y) {
+  const uint8_t* row = taken.pixels.data() + static_cast<std::ptrdiff_t>(y) * taken.stride;
+  if (taken.format == WL_SHM_FORMAT_RGB565) {
+    uint16_t pixel;
+    std::memcpy(&pixel, row + x * 2, 2);
+    return pixel;
+  }
+  uint32_t pixel;
+  std::memcpy(&pixel, row + x * 4, 4);
+  return Pack565((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+}
+
+bool Inside(const std::vector<SDL_Rect>& areas, int x, int y) {
+  const SDL_Point point{x, y};
+  return std::any_of(areas.begin(), areas.end(), [&](const SDL_Rect& r) { return SDL_PointInRect(&point, &r); });
+}
+
+// Frames of a few changed pixels, the compositor holding two or three
+// buffers: each commit's buffer must hold the whole frame (bars black), its
+// damage must cover every pixel that differs from the buffer shown before,
+// and stay small; no buffer may be written while held.
+TEST_F(ShmFrames, EveryBufferCommittedHoldsTheWholeFrameAndItsDamageCoversWhatChanged) {
+  struct Row {
+    const char* what;
+    bool rgb565;
+    int compositorVersion;
+    int holdCommits;
+    ShmSurface::Size surface;
+  };
+  const Row rows[] = {
+      {"RGB565, damage_buffer, two held", true, 4, 2, {640, 480}},
+      {"XRGB8888 with bars, two held", false, 4, 2, {1024, 600}},
+      {"surface damage below version 4, scaled twice", true, 3, 2, {1280, 960}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Options options;
+    options.rgb565 = row.rgb565;
+    options.compositorVersion = row.compositorVersion;
+    options.holdCommits = row.holdCommits;
+    TestCompositor compositor("frames", options);
+    ASSERT_TRUE(compositor.Listening());
+    Client client("frames");
+    ShmSurface shm;
+    ASSERT_TRUE(shm.Open(client.Display(), client.Surface(), true, ShmSurface::Scaling::kCompositor));
+    PixelBuffer frame = Frame();
+    std::vector<PixelBuffer> sent;
+    std::mt19937 random(11);
+    for (int i = 0; i < 12; ++i) {
+      ASSERT_EQ(shm.Present(frame, row.surface, row.surface, nullptr, nullptr), ShmSurface::Outcome::kCommitted);
+      sent.push_back(frame);
+      ChangeAFew(frame, random);
+    }
+    wl_display_roundtrip(client.Display());
+    const std::vector<Taken> commits = compositor.Commits();
+    ASSERT_EQ(commits.size(), sent.size());
+    EXPECT_GE(shm.BufferCount(), static_cast<std::size_t>(row.holdCommits));
+    EXPECT_EQ(compositor.WrittenWhileHeld(), 0);
+    for (std::size_t n = 0; n < commits.size(); ++n) {
+      SCOPED_TRACE("commit " + std::to_string(n));
+      const Taken& taken = commits[n];
+      const int left = (taken.width - 640) / 2;
+      const int top = (taken.height - 480) / 2;
+      int wrong = 0;
+      for (int y = 0; y < taken.height; ++y) {
+        for (int x = 0; x < taken.width; ++x) {
+          const bool picture = x >= left && x < left + 640 && y >= top && y < top + 480;
+          const uint16_t expected =
+              picture ? sent[n].Pixels()[static_cast<std::size_t>((y - top) * 640 + x - left)] : 0;
+          if (PixelAt(taken, x, y) != expected) ++wrong;
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+      if (n == 0) continue;
+      // Damage in buffer pixels, from the surface's coordinates where sent so.
+      std::vector<SDL_Rect> damage = taken.damage;
+      EXPECT_EQ(taken.damageInBuffer, row.compositorVersion >= 4);
+      if (!taken.damageInBuffer) {
+        const int scale = row.surface.width / taken.width;
+        for (SDL_Rect& area : damage) area = SDL_Rect{area.x / scale, area.y / scale, area.w / scale, area.h / scale};
+      }
+      long area = 0;
+      for (const SDL_Rect& r : damage) area += static_cast<long>(r.w) * r.h;
+      EXPECT_LT(area, taken.width * taken.height / 50) << "damage of " << area << " pixels for four changed";
+      int uncovered = 0;
+      for (int y = 0; y < taken.height; ++y) {
+        for (int x = 0; x < taken.width; ++x) {
+          if (PixelAt(taken, x, y) != PixelAt(commits[n - 1], x, y) && !Inside(damage, x, y)) ++uncovered;
+        }
+      }
+      EXPECT_EQ(uncovered, 0);
+    }
+  }
+}
+
+// No frame callback comes (a hidden surface): Present neither hangs nor
+// commits, gives up after kFrameWaitMs while the owner's events are pumped,
+// and goes on at once when the callback comes.
+TEST_F(ShmFrames, WithoutFrameCallbacksNothingIsCommittedAndTheOwnersEventsArePumped) {
+  Options options;
+  options.answerFrames = false;
+  TestCompositor compositor("paced", options);
+  ASSERT_TRUE(compositor.Listening());
+  Client client("paced");
+  ShmSurface shm;
+  ASSERT_TRUE(shm.Open(client.Display(), client.Surface(), true, ShmSurface::Scaling::kCompositor));
+  PixelBuffer frame = Frame();
+  std::mt19937 random(3);
+  const ShmSurface::Size size{640, 480};
+  int pumps = 0;
+  ASSERT_EQ(shm.Present(frame, size, size, CountPump, &pumps), ShmSurface::Outcome::kCommitted);
+  for (int i = 0; i < 3; ++i) {
+    ChangeAFew(frame, random);
+    pumps = 0;
+    const auto start = Clock::now();
+    EXPECT_EQ(shm.Present(frame, size, size, CountPump, &pumps), ShmSurface::Outcome::kWaited);
+    const auto took = Clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(ShmSurface::kFrameWaitMs - 1));
+    EXPECT_LT(took, std::chrono::milliseconds(ShmSurface::kFrameWaitMs * 10));
+    // Pumped while waiting, but not spinning: the connection's wake-ups only.
+    EXPECT_LE(pumps, 20);
+  }
+  wl_display_roundtrip(client.Display());
+  EXPECT_EQ(compositor.Commits().size(), 1u);
+  // The callback comes part-way through a wait: the frame goes at once (a
+  // machine too busy to answer within one wait gets another).
+  std::thread answer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    compositor.AnswerFrames();
+  });
+  pumps = 0;
+  ShmSurface::Outcome outcome = ShmSurface::Outcome::kWaited;
+  for (int tries = 0; tries < 5 && outcome == ShmSurface::Outcome::kWaited; ++tries) {
+    outcome = shm.Present(frame, size, size, CountPump, &pumps);
+  }
+  answer.join();
+  EXPECT_EQ(outcome, ShmSurface::Outcome::kCommitted);
+  EXPECT_LT(shm.LastWait(), std::chrono::milliseconds(ShmSurface::kFrameWaitMs));
+  EXPECT_GE(pumps, 1);
+  wl_display_roundtrip(client.Display());
+  EXPECT_EQ(compositor.Commits().size(), 2u);
+}
+
+}  // namespace
+}  // namespace sparkvale::sdl::wayland
