@@ -140,6 +140,8 @@ bool GoesToX11(const DisplayEnvironment& environment, const DriverChoice& choice
 
 SdlSession::SdlSession() {
   KeepSessionBusFromAutolaunching();
+  // After the last change to the environment, which the font library reads.
+  fontLookup_.Begin();
   DisplayEnvironment environment;
   environment.videoDriver = std::getenv("SDL_VIDEODRIVER");
   environment.display = std::getenv("DISPLAY");
