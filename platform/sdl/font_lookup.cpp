@@ -38,7 +38,7 @@ void FontLookupHeadStart::Begin() {
   }
 }
 
-FontLookupHeadStart::~FontLookupHeadStart() { AwaitHeadStart(); }
+void FontLookupHeadStart::Await() { AwaitHeadStart(); }
 
 FontMatch MatchFont(const std::string& name, Integer points) {
   AwaitHeadStart();

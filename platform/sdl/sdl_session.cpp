@@ -229,6 +229,9 @@ SdlSession::SdlSession() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     RaiseDisplayFailure("starting text output", result::kDeviceFailure, why);
   }
+  // Done by now, unless this machine is very busy: no thread of the
+  // start-up may still run while the fill-rate benchmark measures.
+  fontLookup_.Await();
 }
 
 // Both are counted: a second session (tests make several) leaves SDL
