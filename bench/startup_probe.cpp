@@ -21,11 +21,13 @@
 //                     process just before and just after the program
 //                     (bench/bare_windows.h); startup_ns then includes
 //                     the first
+//   reference_cpus    the CPU each of those two ended on (sched_getcpu)
 // Usage: sparkvale_probe [--reference] [FRAMES]   (default 300)
 //        sparkvale_probe --seconds S   one second to settle after the first
 //                     frame, then frames per second and CPU over S seconds
 //                     (bench/cpu_window.h), then the click
 #include <SDL.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -73,6 +75,7 @@ int main(int argc, char** argv) {
     ++argv;
   }
   const double referenceBefore = reference ? sparkvale::bench::BareStoreBestOfWindows() : 0.0;
+  const int referenceBeforeCpu = reference ? sched_getcpu() : -1;
   const bool timed = argc > 2 && std::string(argv[1]) == "--seconds";
   const double seconds = timed ? std::atof(argv[2]) : 0.0;
   const std::size_t frames = !timed && argc > 1 ? static_cast<std::size_t>(std::atol(argv[1])) : 300;
@@ -140,6 +143,7 @@ int main(int argc, char** argv) {
   if (reference) {
     std::printf("reference_before_mpx_per_s=%.2f\n", referenceBefore);
     std::printf("reference_after_mpx_per_s=%.2f\n", sparkvale::bench::BareStoreBestOfWindows());
+    std::printf("reference_cpus=%d %d\n", referenceBeforeCpu, sched_getcpu());
   }
 
   long long interval = 0;

@@ -185,6 +185,21 @@ TEST(FontLookup, VerdanaFallsBackToDejaVuSansAtSixteenPixels) {
   EXPECT_EQ(FailureOf([&] { fonts.Open("Verdana", 0, "SetFont"); }).code, result::kFontUnavailable);
 }
 
+// The font library's head start may still run when its owner goes, and the
+// next session (tests make several) begins it again: each is waited for, a
+// second Begin while one runs makes no second thread (assigning to a thread
+// still running ends the process), and a match meanwhile waits for it.
+TEST(FontLookup, HeadStartIsWaitedForAndCanBeBegunAgain) {
+  for (int round = 0; round < 3; ++round) {
+    FontLookupHeadStart headStart;
+    headStart.Begin();
+    headStart.Begin();
+  }
+  FontLookupHeadStart running;
+  running.Begin();
+  EXPECT_TRUE(MatchFont("DejaVu Sans", 12).exact);
+}
+
 TEST_F(SdlBackendTest, UnchangedTextIsNotRenderedAgain) {
   TakeFullScreen();
   auto back = MakeChain()->GetAttachedSurface(DDSCAPS2{DDSCAPS_BACKBUFFER});

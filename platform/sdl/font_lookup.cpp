@@ -4,11 +4,44 @@
 #include <fontconfig/fontconfig.h>
 #include <strings.h>
 
+#include <mutex>
+#include <system_error>
+#include <thread>
+
 #include "platform/errors.h"
 
 namespace sparkvale::sdl {
 
+namespace {
+
+// The head start's thread (null: none made yet). Never destroyed: a process
+// that ends while it runs must not be ended by std::thread's destructor
+// instead; whoever began it joins it.
+std::mutex headStartLock;
+std::thread* headStart = nullptr;
+
+void AwaitHeadStart() {
+  const std::lock_guard<std::mutex> hold(headStartLock);
+  if (headStart != nullptr && headStart->joinable()) headStart->join();
+}
+
+}  // namespace
+
+void FontLookupHeadStart::Begin() {
+  const std::lock_guard<std::mutex> hold(headStartLock);
+  if (headStart == nullptr) headStart = new std::thread;
+  if (headStart->joinable()) return;
+  try {
+    *headStart = std::thread([] { FcInit(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the first match reads the configuration.
+  }
+}
+
+void FontLookupHeadStart::Await() { AwaitHeadStart(); }
+
 FontMatch MatchFont(const std::string& name, Integer points) {
+  AwaitHeadStart();
   FontMatch found;
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name.c_str()));
   if (pattern == nullptr) return found;

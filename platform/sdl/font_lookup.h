@@ -23,7 +23,24 @@ struct FontMatch {
 };
 
 // The best installed match for `name` at `points`, scalable faces preferred.
+// Waits for a head start (below) still under way.
 FontMatch MatchFont(const std::string& name, Integer points);
+
+// The font library reads its configuration and its caches the first time it
+// is asked (about 6 ms, as long as the rest of the start-up after the first
+// map of the window). Begin has that done on a thread of its own, while the
+// display connection is made; Await, the first match and the destructor wait
+// for it. Where no thread can be had, the first match reads them itself.
+class FontLookupHeadStart {
+ public:
+  FontLookupHeadStart() = default;
+  ~FontLookupHeadStart() { Await(); }
+  FontLookupHeadStart(const FontLookupHeadStart&) = delete;
+  FontLookupHeadStart& operator=(const FontLookupHeadStart&) = delete;
+
+  void Begin();
+  void Await();
+};
 
 struct OpenFont {
   TTF_Font* font = nullptr;

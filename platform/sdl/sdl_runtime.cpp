@@ -119,12 +119,15 @@ void SdlRuntime::AwaitFocus() {
     const auto toplevel = wayland::Toplevel(window_->Get());
     return toplevel && toplevel->activated;
   };
-  Uint32 flags = SDL_GetWindowFlags(window_->Get());
-  while ((flags & SDL_WINDOW_INPUT_FOCUS) == 0 && !activated() && SDL_GetTicks64() < deadline) {
-    SDL_Delay(1);
+  Uint32 flags = 0;
+  for (;;) {
+    // What came while the black frame was shown is read before any wait:
+    // the focus is mostly there by then.
     RefuseIfCompositorGone();
     SDL_PumpEvents();
     flags = SDL_GetWindowFlags(window_->Get());
+    if ((flags & SDL_WINDOW_INPUT_FOCUS) != 0 || activated() || SDL_GetTicks64() >= deadline) break;
+    SDL_Delay(1);
   }
   const bool reported = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
   // On Wayland the compositor's word (or, without one, the rule that a

@@ -140,6 +140,8 @@ bool GoesToX11(const DisplayEnvironment& environment, const DriverChoice& choice
 
 SdlSession::SdlSession() {
   KeepSessionBusFromAutolaunching();
+  // After the last change to the environment, which the font library reads.
+  fontLookup_.Begin();
   DisplayEnvironment environment;
   environment.videoDriver = std::getenv("SDL_VIDEODRIVER");
   environment.display = std::getenv("DISPLAY");
@@ -227,6 +229,9 @@ SdlSession::SdlSession() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     RaiseDisplayFailure("starting text output", result::kDeviceFailure, why);
   }
+  // Done by now, unless this machine is very busy: no thread of the
+  // start-up may still run while the fill-rate benchmark measures.
+  fontLookup_.Await();
 }
 
 // Both are counted: a second session (tests make several) leaves SDL

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/sdl/font_lookup.h"
 #include "platform/sdl/wayland_compositor.h"
 
 namespace sparkvale::sdl {
@@ -25,6 +26,7 @@ class SdlSession {
   bool Wayland() const { return wayland_; }
 
  private:
+  FontLookupHeadStart fontLookup_;
   bool headless_ = false;
   bool wayland_ = false;
 };
