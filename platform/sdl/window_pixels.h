@@ -22,6 +22,9 @@ class WindowPixels {
   virtual bool Acquire(OutputPixels& output, bool& fresh) = 0;
   // Shows the rectangles drawn since the last Send.
   virtual bool Send(const SDL_Rect* rects, int count) = 0;
+  // Takes the display server's answers to what was sent, if they have come,
+  // so that they do not wait for the message pump.
+  virtual void TakeAnswers() {}
   // The SDL pixel format, or SDL_PIXELFORMAT_UNKNOWN where SDL has none.
   virtual Uint32 Format() const = 0;
   virtual const char* Name() const = 0;

@@ -33,6 +33,10 @@ class WindowSurfacePresenter {
   // False with SDL_GetError set when SDL could not show the frame.
   bool Present(const PixelBuffer& front);
   void PresentWholeNext() { painter_.PaintWholeNext(); }
+  // See WindowPixels::TakeAnswers.
+  void TakeAnswers() {
+    if (pixels_ != nullptr) pixels_->TakeAnswers();
+  }
   // The whole window black, shown at once; the next frame is whole.
   void ShowBlack();
 

@@ -59,6 +59,7 @@ class X11SharedImage : public WindowPixels {
         layout_(layout),
         format_(format) {
     gc_ = XCreateGC(display_, xwindow_, 0, nullptr);
+    completionType_ = XShmGetEventBase(display_) + ShmCompletion;
   }
   ~X11SharedImage() override {
     Free();
@@ -99,6 +100,15 @@ class X11SharedImage : public WindowPixels {
     XFlush(display_);
     unread_ = true;
     return true;
+  }
+  // The completion events are ours alone: taken here (one read of the
+  // socket), they leave the message pump nothing to read on a frame when
+  // nothing else happened.
+  void TakeAnswers() override {
+    if (!unread_) return;
+    XEvent event;
+    while (XCheckTypedWindowEvent(display_, xwindow_, completionType_, &event) == True) {
+    }
   }
   Uint32 Format() const override { return format_; }
   const char* Name() const override { return "X shared-memory image"; }
@@ -179,6 +189,7 @@ class X11SharedImage : public WindowPixels {
   bool attached_ = false;
   unsigned long lastPut_ = 0;  // the request number of the last image sent
   bool unread_ = false;        // the server may not have read it yet
+  int completionType_ = 0;
 };
 
 }  // namespace
