@@ -1,8 +1,8 @@
 // The memory a window shows, drawn into directly, and the word to the
-// display server that parts of it changed: SDL's window surface (X11 shared
-// memory where the server has it, the off-screen drivers' own memory), or an
-// X shared-memory image of the window's own visual where SDL's surface would
-// not do (x11_shared_image.h).
+// display server that parts of it changed: on X11 with a server on this
+// machine an X shared-memory image of the window's own visual
+// (x11_shared_image.h), elsewhere SDL's window surface (a remote X server,
+// the off-screen drivers' own memory).
 #pragma once
 
 #include <SDL.h>
