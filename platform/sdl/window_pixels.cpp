@@ -1,9 +1,6 @@
 // SDL's window surface as the window's pixels; see window_pixels.h.
 #include "platform/sdl/window_pixels.h"
 
-#include <cstring>
-#include <string>
-
 #include "platform/sdl/x11_shared_image.h"
 
 namespace sparkvale::sdl {
