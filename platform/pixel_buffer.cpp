@@ -1,6 +1,7 @@
 #include "platform/pixel_buffer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "platform/errors.h"
@@ -10,12 +11,20 @@ namespace sparkvale {
 namespace {
 
 std::string RectText(const RECT& r) {
-  return "(" + std::to_string(r.Left) + ", " + std::to_string(r.Top) + ")-(" + std::to_string(r.Right) + ", " +
-         std::to_string(r.Bottom) + ")";
+  std::string text = "(";
+  text += std::to_string(r.Left) + ", " + std::to_string(r.Top) + ")-(" + std::to_string(r.Right) + ", " +
+          std::to_string(r.Bottom) + ")";
+  return text;
 }
 
 bool SameRect(const RECT& a, const RECT& b) {
   return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
+}
+
+// A version no row of any buffer has had before.
+PixelBuffer::RowVersion NewVersion() {
+  static std::atomic<PixelBuffer::RowVersion> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 }  // namespace
@@ -26,6 +35,9 @@ PixelBuffer::PixelBuffer(Long width, Long height, std::uint16_t initialValue) : 
                         "surface size " + std::to_string(width) + " x " + std::to_string(height));
   }
   pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), initialValue);
+  // Every row holds the same pixels, so they share one version.
+  versions_.assign(static_cast<std::size_t>(height), NewVersion());
+  rowsWritten_.assign(static_cast<std::size_t>(height), 0);
 }
 
 bool PixelBuffer::Contains(const RECT& area) const {
@@ -51,6 +63,27 @@ void PixelBuffer::Unlock(const RECT& area) {
   }
   locked_ = false;
   area_ = RECT{};
+  for (Long y = area.Top; y < area.Bottom; ++y) {
+    auto& written = rowsWritten_[static_cast<std::size_t>(y)];
+    if (written == 0) continue;
+    written = 0;
+    versions_[static_cast<std::size_t>(y)] = NewVersion();
+  }
+}
+
+std::span<std::uint16_t> PixelBuffer::MutableRows(Long top, Long bottom) {
+  top = std::clamp<Long>(top, 0, height_);
+  bottom = std::clamp<Long>(bottom, top, height_);
+  for (Long y = top; y < bottom; ++y) versions_[static_cast<std::size_t>(y)] = NewVersion();
+  const auto rowPixels = static_cast<std::size_t>(width_);
+  return std::span<std::uint16_t>(pixels_).subspan(static_cast<std::size_t>(top) * rowPixels,
+                                                   static_cast<std::size_t>(bottom - top) * rowPixels);
+}
+
+void PixelBuffer::SwapPixels(PixelBuffer& other) {
+  pixels_.swap(other.pixels_);
+  versions_.swap(other.versions_);
+  rowsWritten_.swap(other.rowsWritten_);
 }
 
 void PixelBuffer::RaiseWriteOutside(Long x, Long y) const {
@@ -75,16 +108,26 @@ void PixelBuffer::CopyFrom(Long x, Long y, const PixelBuffer& source, const RECT
   }
   // A copy within one buffer may overlap itself, so it reads from a snapshot.
   std::vector<std::uint16_t> snapshot;
+  std::vector<RowVersion> versionsSnapshot;
   const std::uint16_t* base = source.pixels_.data();
+  const RowVersion* versions = source.versions_.data();
   if (this == &source) {
     snapshot = pixels_;
+    versionsSnapshot = versions_;
     base = snapshot.data();
+    versions = versionsSnapshot.data();
   }
+  // Whole rows keep what they are: the destination row then is the source
+  // row, version and all. Part of a row is new content.
+  const bool wholeRows = x == 0 && sourceArea.Left == 0 && w == width_ && source.width_ == width_;
   for (Long row = 0; row < h; ++row) {
-    const auto* from = base + static_cast<std::size_t>(sourceArea.Top + row) * static_cast<std::size_t>(source.width_) +
-                       sourceArea.Left;
-    auto* to = pixels_.data() + static_cast<std::size_t>(y + row) * static_cast<std::size_t>(width_) + x;
+    const auto fromRow = static_cast<std::size_t>(sourceArea.Top + row);
+    const auto toRow = static_cast<std::size_t>(y + row);
+    if (wholeRows && versions_[toRow] == versions[fromRow]) continue;
+    const auto* from = base + fromRow * static_cast<std::size_t>(source.width_) + sourceArea.Left;
+    auto* to = pixels_.data() + toRow * static_cast<std::size_t>(width_) + x;
     std::copy(from, from + w, to);
+    versions_[toRow] = wholeRows ? versions[fromRow] : NewVersion();
   }
 }
 

@@ -6,13 +6,17 @@
 
 namespace sparkvale::sdl {
 
-const std::vector<SDL_Rect>& ChangedAreas::Find(const std::uint16_t* frame, int width, int height) {
+const std::vector<SDL_Rect>& ChangedAreas::Find(const std::uint16_t* frame, int width, int height,
+                                                const std::uint64_t* rowVersions) {
   areas_.clear();
   const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  const auto versionOf = [rowVersions](int y) { return rowVersions != nullptr ? rowVersions[y] : 0; };
   if (width != width_ || height != height_ || shown_.size() != pixels) {
     width_ = width;
     height_ = height;
     shown_.assign(frame, frame + pixels);
+    shownVersions_.resize(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) shownVersions_[static_cast<std::size_t>(y)] = versionOf(y);
     if (pixels > 0) areas_.push_back(SDL_Rect{0, 0, width, height});
     return areas_;
   }
@@ -29,7 +33,12 @@ const std::vector<SDL_Rect>& ChangedAreas::Find(const std::uint16_t* frame, int 
     for (int y = top; y < top + rows; ++y) {
       const std::uint16_t* now = frame + static_cast<std::ptrdiff_t>(y) * width;
       std::uint16_t* before = shown_.data() + static_cast<std::ptrdiff_t>(y) * width;
-      // Most rows are unchanged: one comparison of the row settles them.
+      // A row with the version shown holds what was shown; of the others,
+      // most are unchanged too, and one comparison of the row settles them.
+      const std::uint64_t version = versionOf(y);
+      std::uint64_t& shownVersion = shownVersions_[static_cast<std::size_t>(y)];
+      if (version != 0 && version == shownVersion) continue;
+      shownVersion = version;
       if (std::memcmp(now, before, rowBytes) == 0) continue;
       any = true;
       for (int run = 0; run < runs; ++run) {

@@ -1,6 +1,8 @@
 // Finds where a frame differs from the frame shown before it, by comparing
 // the two: rectangles of the frame, in bands of rows and runs of columns,
 // each as small as those steps allow. Keeps its own copy of the frame shown.
+// Given the frame's row versions (pixel_buffer.h), it reads only the rows
+// whose version is not that of the row shown.
 // Does: the whole frame after Forget (and the first time); nothing for a
 //       frame equal to the last.
 // Does not: know what the pixels mean, or where they are shown.
@@ -19,13 +21,17 @@ class ChangedAreas {
   void Forget() { shown_.clear(); }
   // The areas of `frame` (width x height pixels, row after row) that differ
   // from the frame last passed here; then remembers `frame` as shown.
-  const std::vector<SDL_Rect>& Find(const std::uint16_t* frame, int width, int height);
+  // With `rowVersions` (one a row, 0 for none), a row with the version of
+  // the row shown is taken as unchanged without being compared.
+  const std::vector<SDL_Rect>& Find(const std::uint16_t* frame, int width, int height,
+                                    const std::uint64_t* rowVersions = nullptr);
 
   static constexpr int kBandRows = 8;
   static constexpr int kRunColumns = 16;
 
  private:
   std::vector<std::uint16_t> shown_;
+  std::vector<std::uint64_t> shownVersions_;  // 0: not known
   int width_ = 0;
   int height_ = 0;
   std::vector<SDL_Rect> areas_;

@@ -17,7 +17,15 @@ void EventPump::PumpMessages(FormEvents* form) {
   if (state_.exclusive.Idle() && SDL_WaitEventTimeout(&event, kInactiveWaitMs) == 1) {
     Dispatch(event, form);
   }
-  while (SDL_PollEvent(&event) == 1) Dispatch(event, form);
+  // One look at the display server a call at most: SDL_PollEvent would look
+  // again for each event it returns (some system calls each time), and on
+  // X11 a pump with nothing to read costs several. What comes while these
+  // are handled waits for the next call, a frame later.
+  if (++callsWithoutPump_ > kMostCallsWithoutPump || !x11::NothingToRead(state_.window)) {
+    SDL_PumpEvents();
+    callsWithoutPump_ = 0;
+  }
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) Dispatch(event, form);
   FollowCompositor();
   // Every loss and recovery of the full screen comes through here.
   FollowThePicture(state_.window, state_.exclusive.Held());

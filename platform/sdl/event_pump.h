@@ -26,6 +26,11 @@ namespace sparkvale::sdl {
 class EventPump {
  public:
   static constexpr Uint32 kInactiveWaitMs = 5;
+  // On X11, SDL is asked to read the display server's events only when
+  // there are some, and at least this often (calls, a frame each) for what
+  // it does on its own in the pump (timed focus changes, keeping the X
+  // screen saver off).
+  static constexpr int kMostCallsWithoutPump = 6;
   // How long a window that the program covers its monitor with may take to
   // land on the monitor after the screen changed (a window manager that
   // knows no full-screen requests frames it first).
@@ -50,6 +55,7 @@ class EventPump {
   static bool CoversItsScreen(SDL_Window* window);
 
   DisplayState& state_;
+  int callsWithoutPump_ = 0;
   Uint32 buttonsPressed_ = 0;  // buttons pressed on the window, as SDL_BUTTON masks
   wayland::ToplevelRules toplevel_;
 };

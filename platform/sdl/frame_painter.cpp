@@ -16,7 +16,8 @@ const std::vector<SDL_Rect>& FramePainter::Paint(const PixelBuffer& frame, const
     whole_ = true;
   }
   if (whole_) changes_.Forget();
-  const std::vector<SDL_Rect>& changed = changes_.Find(frame.Pixels().data(), width, height);
+  const std::vector<SDL_Rect>& changed =
+      changes_.Find(frame.Pixels().data(), width, height, frame.RowVersions().data());
   drawn_.clear();
   if (whole_) {
     scaler_.ClearBars(output);

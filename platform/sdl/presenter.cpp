@@ -192,6 +192,8 @@ void Presenter::Present(const PixelBuffer& front, const char* operation) {
     PresentThroughRenderer(front, operation);
   }
   if (!chosen_.vsync) WaitForNextRefresh(window_);
+  // By now the server has answered what was sent before the wait.
+  if (direct_.Attached()) direct_.TakeAnswers();
 }
 
 void Presenter::PresentThroughRenderer(const PixelBuffer& front, const char* operation) {

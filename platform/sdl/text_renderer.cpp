@@ -76,10 +76,11 @@ void TextRenderer::Draw(PixelBuffer& target, Long x, Long y, const std::string& 
   const long long bottom = std::min<long long>(target.Height(), 1LL * y + line.height);
   if (left >= right || top >= bottom) return;
 
-  auto pixels = target.MutablePixels();
+  // Only the rows the box covers get new versions.
+  auto rows = target.MutableRows(static_cast<Long>(top), static_cast<Long>(bottom));
   for (long long row = top; row < bottom; ++row) {
     const std::size_t from = static_cast<std::size_t>((row - y) * line.width + (left - x));
-    std::uint16_t* to = pixels.data() + static_cast<std::size_t>(row * target.Width() + left);
+    std::uint16_t* to = rows.data() + static_cast<std::size_t>((row - top) * target.Width() + left);
     const std::size_t count = static_cast<std::size_t>(right - left);
     if (!style.transparent) {
       std::memcpy(to, line.opaque.data() + from, count * sizeof(std::uint16_t));

@@ -1,9 +1,6 @@
 // SDL's window surface as the window's pixels; see window_pixels.h.
 #include "platform/sdl/window_pixels.h"
 
-#include <cstring>
-#include <string>
-
 #include "platform/sdl/x11_shared_image.h"
 
 namespace sparkvale::sdl {
@@ -55,31 +52,19 @@ class SdlWindowSurface : public WindowPixels {
   OutputPixels output_;
 };
 
-// Whether SDL's window surface would be a GL texture: SDL makes one unless
-// SDL_FRAMEBUFFER_ACCELERATION says 0 or false (the presenter says 0 unless
-// the environment says otherwise).
-bool SurfaceThroughGl() {
-  const char* hint = SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
-  return hint == nullptr || (std::strcmp(hint, "0") != 0 && SDL_strcasecmp(hint, "false") != 0);
-}
-
 }  // namespace
 
 std::unique_ptr<WindowPixels> OpenWindowPixels(SDL_Window* window) {
-  // Where SDL would put its surface through GL on the CPU, X11 shared memory
-  // of our own does the same for a fraction of the cost.
-  if (SurfaceThroughGl()) {
-    if (auto image = OpenX11SharedImage(window)) return image;
-  }
-  SDL_Surface* surface = SDL_GetWindowSurface(window);
-  if (surface != nullptr) {
-    auto pixels = std::make_unique<SdlWindowSurface>(window);
-    if (pixels->Describe(surface)) return pixels;
-    return nullptr;
-  }
-  const std::string why = SDL_GetError();
+  // On X11 with a server on this machine, an X shared-memory image of our
+  // own: sent without waiting for the server each frame (SDL's window
+  // surface waits for a round trip each time), and never a GL texture on
+  // the CPU (where SDL_FRAMEBUFFER_ACCELERATION asks SDL for one). Anywhere
+  // else (a remote X server, the off-screen drivers) SDL's window surface.
   if (auto image = OpenX11SharedImage(window)) return image;
-  SDL_SetError("%s", why.c_str());
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (surface == nullptr) return nullptr;
+  auto pixels = std::make_unique<SdlWindowSurface>(window);
+  if (pixels->Describe(surface)) return pixels;
   return nullptr;
 }
 

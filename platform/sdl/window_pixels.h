@@ -1,8 +1,8 @@
 // The memory a window shows, drawn into directly, and the word to the
-// display server that parts of it changed: SDL's window surface (X11 shared
-// memory where the server has it, the off-screen drivers' own memory), or an
-// X shared-memory image of the window's own visual where SDL's surface would
-// not do (x11_shared_image.h).
+// display server that parts of it changed: on X11 with a server on this
+// machine an X shared-memory image of the window's own visual
+// (x11_shared_image.h), elsewhere SDL's window surface (a remote X server,
+// the off-screen drivers' own memory).
 #pragma once
 
 #include <SDL.h>
@@ -22,6 +22,9 @@ class WindowPixels {
   virtual bool Acquire(OutputPixels& output, bool& fresh) = 0;
   // Shows the rectangles drawn since the last Send.
   virtual bool Send(const SDL_Rect* rects, int count) = 0;
+  // Takes the display server's answers to what was sent, if they have come,
+  // so that they do not wait for the message pump.
+  virtual void TakeAnswers() {}
   // The SDL pixel format, or SDL_PIXELFORMAT_UNKNOWN where SDL has none.
   virtual Uint32 Format() const = 0;
   virtual const char* Name() const = 0;

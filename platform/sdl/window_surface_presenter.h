@@ -1,5 +1,5 @@
-// Puts frames straight into the window's own pixels (SDL's window surface:
-// X11 shared memory where the server has it; window_pixels.h) with our own
+// Puts frames straight into the window's own pixels (X11 shared memory, or
+// SDL's window surface; window_pixels.h) with our own
 // scaler, and tells the display server only the rectangles that changed. The whole window is
 // drawn again after anything that may have spoiled it: the first frame, a
 // new surface (a resize, a change of screen), an expose, the window shown or
@@ -33,6 +33,10 @@ class WindowSurfacePresenter {
   // False with SDL_GetError set when SDL could not show the frame.
   bool Present(const PixelBuffer& front);
   void PresentWholeNext() { painter_.PaintWholeNext(); }
+  // See WindowPixels::TakeAnswers.
+  void TakeAnswers() {
+    if (pixels_ != nullptr) pixels_->TakeAnswers();
+  }
   // The whole window black, shown at once; the next frame is whole.
   void ShowBlack();
 

@@ -40,18 +40,26 @@ bool KindOfVisual(const XVisualInfo& visual, OutputPixels::Kind& kind, PixelLayo
   return layout.redShift >= 0 && layout.greenShift >= 0 && layout.blueShift >= 0;
 }
 
+bool attachRefused = false;
+int OnAttachError(Display*, XErrorEvent*) {
+  attachRefused = true;
+  return 0;
+}
+
 class X11SharedImage : public WindowPixels {
  public:
   X11SharedImage(SDL_Window* window, Display* display, ::Window xwindow, Visual* visual, int depth,
-                 OutputPixels::Kind kind, const PixelLayout& layout)
+                 OutputPixels::Kind kind, const PixelLayout& layout, Uint32 format)
       : window_(window),
         display_(display),
         xwindow_(xwindow),
         visual_(visual),
         depth_(depth),
         kind_(kind),
-        layout_(layout) {
+        layout_(layout),
+        format_(format) {
     gc_ = XCreateGC(display_, xwindow_, 0, nullptr);
+    completionType_ = XShmGetEventBase(display_) + ShmCompletion;
   }
   ~X11SharedImage() override {
     Free();
@@ -66,6 +74,7 @@ class X11SharedImage : public WindowPixels {
     SDL_GetWindowSizeInPixels(window_, &width, &height);
     fresh = image_ == nullptr || width != image_->width || height != image_->height;
     if (fresh && !Make(width, height)) return false;
+    WaitUntilRead();
     output.kind = kind_;
     output.layout = layout_;
     output.black = 0;
@@ -77,21 +86,47 @@ class X11SharedImage : public WindowPixels {
   }
 
   bool Send(const SDL_Rect* rects, int count) override {
+    if (count <= 0) return true;
+    WaitUntilRead();
     for (int i = 0; i < count; ++i) {
       const SDL_Rect& r = rects[i];
+      // The server answers the last request with a completion event; the
+      // message pump reads it before the next frame as it reads any event.
+      const bool last = i == count - 1;
+      if (last) lastPut_ = NextRequest(display_);
       XShmPutImage(display_, xwindow_, gc_, image_, r.x, r.y, r.x, r.y, static_cast<unsigned>(r.w),
-                   static_cast<unsigned>(r.h), False);
+                   static_cast<unsigned>(r.h), last ? True : False);
     }
-    // The server reads the memory while it draws: wait for it, as SDL's own
-    // window surface does, before the next frame writes there.
-    XSync(display_, False);
+    XFlush(display_);
+    unread_ = true;
     return true;
   }
-  Uint32 Format() const override { return SDL_PIXELFORMAT_UNKNOWN; }
+  // The completion events are ours alone: taken here (one read of the
+  // socket), they leave the message pump nothing to read on a frame when
+  // nothing else happened.
+  void TakeAnswers() override {
+    if (!unread_) return;
+    XEvent event;
+    while (XCheckTypedWindowEvent(display_, xwindow_, completionType_, &event) == True) {
+    }
+  }
+  Uint32 Format() const override { return format_; }
   const char* Name() const override { return "X shared-memory image"; }
 
  private:
+  // The server reads the image while it carries out the request: nothing
+  // is written there again before it has. Its answer has come once Xlib has
+  // read anything the server sent after that request (the completion event,
+  // read by the message pump); only where it has not yet is the server
+  // waited for, with a round trip. A server that has gone ends the program
+  // there, through Xlib's error handler, as any other X call would.
+  void WaitUntilRead() {
+    if (!unread_) return;
+    if (static_cast<long>(LastKnownRequestProcessed(display_) - lastPut_) < 0) XSync(display_, False);
+    unread_ = false;
+  }
   bool Make(int width, int height) {
+    WaitUntilRead();
     Free();
     image_ = XShmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr, &shm_,
                              static_cast<unsigned>(width), static_cast<unsigned>(height));
@@ -108,8 +143,15 @@ class X11SharedImage : public WindowPixels {
       return Fail("no shared memory for the window's image");
     }
     shm_.readOnly = False;
-    if (!XShmAttach(display_, &shm_)) return Fail("the X server did not take the shared memory");
+    // A server in another IPC namespace (a container) refuses the memory
+    // with an error that comes later: caught here, as SDL does.
     XSync(display_, False);
+    attachRefused = false;
+    const auto previous = XSetErrorHandler(OnAttachError);
+    const Status taken = XShmAttach(display_, &shm_);
+    XSync(display_, False);
+    XSetErrorHandler(previous);
+    if (taken == 0 || attachRefused) return Fail("the X server did not take the shared memory");
     attached_ = true;
     image_->byte_order = LSBFirst;
     if (image_->bits_per_pixel != (kind_ == OutputPixels::Kind::Rgb565 ? 16 : 32)) {
@@ -140,10 +182,14 @@ class X11SharedImage : public WindowPixels {
   int depth_;
   OutputPixels::Kind kind_;
   PixelLayout layout_;
+  Uint32 format_;  // SDL's for the visual, or SDL_PIXELFORMAT_UNKNOWN (30-bit)
   GC gc_ = nullptr;
   XImage* image_ = nullptr;
   XShmSegmentInfo shm_{};
   bool attached_ = false;
+  unsigned long lastPut_ = 0;  // the request number of the last image sent
+  bool unread_ = false;        // the server may not have read it yet
+  int completionType_ = 0;
 };
 
 }  // namespace
@@ -170,13 +216,23 @@ std::unique_ptr<WindowPixels> OpenX11SharedImage(SDL_Window* window) {
   // colour map is a ramp: taken as SDL takes such visuals, as true colour.
   const bool usable =
       (visual->c_class == TrueColor || visual->c_class == DirectColor) && KindOfVisual(*visual, kind, layout);
+  const Uint32 format = visual->depth == 30
+                            ? Uint32{SDL_PIXELFORMAT_UNKNOWN}
+                            : SDL_MasksToPixelFormatEnum(
+                                  visual->depth == 16 ? 16 : 32, static_cast<Uint32>(visual->red_mask),
+                                  static_cast<Uint32>(visual->green_mask), static_cast<Uint32>(visual->blue_mask), 0);
   XFree(visual);
   if (!usable) return nullptr;
   int major = 0, minor = 0;
   Bool pixmaps = False;
   if (!XShmQueryVersion(display, &major, &minor, &pixmaps)) return nullptr;
-  return std::make_unique<X11SharedImage>(window, display, info.info.x11.window, attributes.visual, attributes.depth,
-                                          kind, layout);
+  auto image = std::make_unique<X11SharedImage>(window, display, info.info.x11.window, attributes.visual,
+                                                attributes.depth, kind, layout, format);
+  // Made at once, so that a server that refuses it leaves SDL's surface.
+  OutputPixels output;
+  bool fresh = false;
+  if (!image->Acquire(output, fresh)) return nullptr;
+  return image;
 }
 
 }  // namespace sparkvale::sdl

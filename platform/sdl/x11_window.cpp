@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 
 #include "platform/sdl/x11_errors.h"
 
@@ -85,6 +86,13 @@ void MoveResize(const Handle& handle, const SDL_Rect& place) {
 }  // namespace
 
 bool IsX11(SDL_Window* window) { return HandleOf(window).has_value(); }
+
+bool NothingToRead(SDL_Window* window) {
+  const auto handle = HandleOf(window);
+  if (!handle || XEventsQueued(handle->display, QueuedAlready) > 0) return false;
+  pollfd connection{ConnectionNumber(handle->display), POLLIN, 0};
+  return poll(&connection, 1, 0) == 0;
+}
 
 void RequestFocusIfViewable(SDL_Window* window) {
   const auto handle = HandleOf(window);

@@ -24,6 +24,9 @@ namespace sparkvale::sdl::x11 {
 
 // The window is an X11 one.
 bool IsX11(SDL_Window* window);
+// The window is an X11 one and its connection holds nothing to read: no
+// event in Xlib's queue and nothing waiting on the socket (one poll).
+bool NothingToRead(SDL_Window* window);
 // Asks for the keyboard focus only once the window can take it.
 void RequestFocusIfViewable(SDL_Window* window);
 
