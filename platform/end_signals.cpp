@@ -14,7 +14,10 @@ volatile std::sig_atomic_t requested = 0;
 
 // Only async-signal-safe calls: sigaction and raise.
 void OnEndSignal(int number) {
-  if (orderly != 0) {
+  // The first after the display is taken asks for the orderly end. A second
+  // one ends the process at once: the orderly end may be waiting on a
+  // display server that does not answer, and the user asked twice.
+  if (orderly != 0 && requested == 0) {
     requested = 1;
     return;
   }

@@ -7,8 +7,10 @@
 // Does: unblock and catch the three once, for the whole run; until the
 //       program has taken anything of the display they end the process at
 //       once, as their default action does (the status a shell shows is
-//       128 + the signal's number); from then on they only note the request,
-//       which the message pump turns into the orderly end.
+//       128 + the signal's number); from then on the first of them only
+//       notes the request, which the message pump turns into the orderly
+//       end, and a second ends the process at once (an orderly end can hang
+//       on a display server that has stopped answering).
 // Does not: install anything for other signals, or touch SDL.
 #pragma once
 

@@ -81,6 +81,24 @@ TEST(EndSignals, OnceTheDisplayIsTakenEachIsOnlyNotedHoweverInherited) {
   }
 }
 
+// The orderly end can wait for ever on a display server that has stopped
+// answering: a second signal must still end the process.
+TEST(EndSignals, OnceTheDisplayIsTakenASecondEndsTheProcessAsItsDefaultWould) {
+  for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+    const int status = RunChild(number, Inherited::kDefault, [number] {
+      TakeEndSignals();
+      EndSignalsAskForOrderlyEnd();
+      kill(getpid(), number);
+      if (!OrderlyEndRequested()) return 4;
+      kill(getpid(), number);
+      return 7;  // reached only if the second did not end it
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << strsignal(number) << ": exit status " << WEXITSTATUS(status)
+                                     << " (4: the first not noted, 7: the second did not end it)";
+    EXPECT_EQ(WTERMSIG(status), number);
+  }
+}
+
 TEST(LibraryOutput, IsHeldOffStderrUntilReleasedAndStderrIsTheSameFileAgain) {
   struct stat before {};
   ASSERT_EQ(fstat(2, &before), 0);
