@@ -37,7 +37,6 @@ PixelBuffer::PixelBuffer(Long width, Long height, std::uint16_t initialValue) : 
   pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), initialValue);
   // Every row holds the same pixels, so they share one version.
   versions_.assign(static_cast<std::size_t>(height), NewVersion());
-  rowsWritten_.assign(static_cast<std::size_t>(height), 0);
 }
 
 bool PixelBuffer::Contains(const RECT& area) const {
@@ -63,12 +62,10 @@ void PixelBuffer::Unlock(const RECT& area) {
   }
   locked_ = false;
   area_ = RECT{};
-  for (Long y = area.Top; y < area.Bottom; ++y) {
-    auto& written = rowsWritten_[static_cast<std::size_t>(y)];
-    if (written == 0) continue;
-    written = 0;
-    versions_[static_cast<std::size_t>(y)] = NewVersion();
-  }
+  // Any row of the area may have been written. The writes themselves mark
+  // nothing: a mark costs the one-call-per-pixel write, which is what the
+  // program measures, about a tenth of its rate.
+  for (Long y = area.Top; y < area.Bottom; ++y) versions_[static_cast<std::size_t>(y)] = NewVersion();
 }
 
 std::span<std::uint16_t> PixelBuffer::MutableRows(Long top, Long bottom) {
@@ -83,7 +80,6 @@ std::span<std::uint16_t> PixelBuffer::MutableRows(Long top, Long bottom) {
 void PixelBuffer::SwapPixels(PixelBuffer& other) {
   pixels_.swap(other.pixels_);
   versions_.swap(other.versions_);
-  rowsWritten_.swap(other.rowsWritten_);
 }
 
 void PixelBuffer::RaiseWriteOutside(Long x, Long y) const {

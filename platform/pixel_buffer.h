@@ -2,8 +2,8 @@
 // Both backends keep every surface's pixels here, so the checks on locking,
 // pixel writes and copies are the same wherever the program runs.
 // Each row also carries a version that names its content: a row whose
-// content changes gets a version no row has had before (after a lock, at
-// Unlock, for the rows written), and a whole row copied takes the version
+// content may have changed gets a version no row has had before (after a
+// lock, at Unlock, for every row of the locked area), and a whole row copied takes the version
 // of the row it came from. Two rows of the same width with the same version
 // hold the same pixels, so a copy can leave out rows the destination already
 // holds and a presenter can tell rows that may have changed without reading
@@ -32,7 +32,7 @@ class PixelBuffer {
   // Reports kAlreadyLocked or kInvalidRect (as operation "Lock").
   void Lock(const RECT& area);
   // Unlocks; `area` must be the locked one. Reports kNotLocked or kInvalidRect.
-  // The rows written while locked get new versions.
+  // The rows of the locked area get new versions.
   void Unlock(const RECT& area);
   bool IsLocked() const { return locked_; }
 
@@ -43,12 +43,8 @@ class PixelBuffer {
     if (x < area_.Left || x >= area_.Right || y < area_.Top || y >= area_.Bottom) [[unlikely]] {
       RaiseWriteOutside(x, y);
     }
-    const auto row = static_cast<std::size_t>(y);
-    pixels_[row * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)] = static_cast<std::uint16_t>(value);
-    // The row's new version is given at Unlock. Marked once: after that a
-    // load and a branch that goes the same way every time.
-    if (rowsWritten_[row] == 0) [[unlikely]]
-      rowsWritten_[row] = 1;
+    pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)] =
+        static_cast<std::uint16_t>(value);
   }
 
   // Copies `sourceArea` of `source` to (x, y). Both rectangles must lie
@@ -77,7 +73,6 @@ class PixelBuffer {
   Long height_;
   std::vector<std::uint16_t> pixels_;
   std::vector<RowVersion> versions_;
-  std::vector<std::uint8_t> rowsWritten_;  // by WriteLocked since the lock
   bool locked_ = false;
   RECT area_{};  // the locked area; empty while unlocked
 };

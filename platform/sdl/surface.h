@@ -35,9 +35,7 @@ class SdlSurface final : public DirectDrawSurface7 {
   void SetFontBackColor(Long colour) override { style_.back = ToolkitColour(colour); }
 
   void Lock(const RECT& area, DDSURFACEDESC2& desc, Long flags, Long event) override;
-  // The hot path: one bounds check and one store, and a look at whether the
-  // row is marked as written (a store only for its first pixel), so that a
-  // frame copies and shows only the rows that changed.
+  // The hot path: one bounds check and one store, nothing else.
   void SetLockedPixel(Long x, Long y, Long value) override { pixels_.WriteLocked(x, y, value); }
   void Unlock(const RECT& area) override;
 
