@@ -122,6 +122,10 @@ void PixelBuffer::CopyFrom(Long x, Long y, const PixelBuffer& source, const RECT
     if (wholeRows && versions_[toRow] == versions[fromRow]) continue;
     const auto* from = base + fromRow * static_cast<std::size_t>(source.width_) + sourceArea.Left;
     auto* to = pixels_.data() + toRow * static_cast<std::size_t>(width_) + x;
+    // A whole row that already holds the same pixels keeps its own version,
+    // which still names it: a presenter that showed it need not look again.
+    // (Every row of a locked area gets a new version, written or not.)
+    if (wholeRows && std::equal(from, from + w, to)) continue;
     std::copy(from, from + w, to);
     versions_[toRow] = wholeRows ? versions[fromRow] : NewVersion();
   }
