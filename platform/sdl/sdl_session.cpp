@@ -4,11 +4,13 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string_view>
 
 #include "platform/errors.h"
+#include "platform/library_output.h"
 #include "platform/sdl/screen_saver.h"
 #include "platform/sdl/session_bus.h"
 #include "platform/sdl/x11_errors.h"
@@ -140,8 +142,13 @@ bool GoesToX11(const DisplayEnvironment& environment, const DriverChoice& choice
 
 SdlSession::SdlSession() {
   KeepSessionBusFromAutolaunching();
-  // After the last change to the environment, which the font library reads.
-  fontLookup_.Begin();
+  // After the last change to the environment, which the font library reads;
+  // and only while the libraries' output is held. Otherwise (no descriptor
+  // free to hold it, as under a tiny open-file limit, or a trace asked for)
+  // a complaint of the font library's would reach stderr beside the
+  // program's own line whenever the display then fails, though no font was
+  // ever asked for. The first match reads the configuration then.
+  if (ProgramErrorDescriptor() != STDERR_FILENO) fontLookup_.Begin();
   DisplayEnvironment environment;
   environment.videoDriver = std::getenv("SDL_VIDEODRIVER");
   environment.display = std::getenv("DISPLAY");
