@@ -211,19 +211,14 @@ void RefitAfterScreenChange(SDL_Window* window, Uint32 waitMs) {
 // never shows. A window mapped at the size that the full screen gives it is
 // not resized by the request that follows. (Marking it full screen before
 // the map as well would do on mutter, but awesome then places it below its
-// bar as a normal window and keeps it there.) Moving it is not resizing it.
+// bar as a normal window and keeps it there.)
 bool PrepareFullScreenMap(SDL_Window* window) {
   const auto handle = HandleOf(window);
   if (!handle) return false;
   SDL_Rect place{};
   SDL_GetWindowPosition(window, &place.x, &place.y);
   SDL_GetWindowSize(window, &place.w, &place.h);
-  // One pixel off its screen's corner, so that the full-screen request
-  // moves it: after that request SDL waits until the window moves or
-  // changes size, for up to 100 ms, and a window already in place would
-  // spend all of them (most of the start-up on a quiet machine).
-  const SDL_Rect screen = ScreenUnder(*handle, place);
-  MoveResize(*handle, SDL_Rect{screen.x + 1, screen.y + 1, screen.w, screen.h});
+  MoveResize(*handle, ScreenUnder(*handle, place));
   return true;
 }
 

@@ -55,10 +55,9 @@ void PlaceWindow(SDL_Window* window, const SDL_Rect& windowed);
 // will), waiting up to `waitMs` for it to land there.
 void RefitAfterScreenChange(SDL_Window* window, Uint32 waitMs);
 
-// Before the first map of a window that is to be full screen: gives it the
-// size of the screen it would be on, one pixel off that screen's corner, so
-// that the full-screen request after the map moves it but does not resize
-// it. Returns whether it did (the window is an X11 one).
+// Before the first map of a window that is to be full screen: lays it over
+// the screen it would be on, so that the full-screen request after the map
+// does not resize it. Returns whether it did (the window is an X11 one).
 bool PrepareFullScreenMap(SDL_Window* window);
 
 // _NET_WM_ICON's data for these images, in order: width, height, then the
