@@ -59,9 +59,7 @@ int main(int argc, char** argv) {
   }
   const long frames = std::atol(argv[1]);
   const double seconds = argc > 3 ? std::atof(argv[3]) : 0.0;
-  sparkvale::bench::CpuWindow cpu;
-  double settleEnd = 0;
-  double measureEnd = 0;
+  sparkvale::bench::SettledCpuWindow cpu(seconds);
   const char* spawn = std::getenv("SPARKVALE_SPAWN_NS");
   const long long spawnNs = spawn != nullptr ? std::atoll(spawn) : mainNs;
 
@@ -95,17 +93,7 @@ int main(int argc, char** argv) {
   bool quit = false;
   long frame = 0;
   for (; !quit && (seconds > 0 || frames == 0 || frame <= frames); ++frame) {
-    if (seconds > 0 && frame >= 1) {
-      const double now = sparkvale::bench::MonotonicSeconds();
-      if (settleEnd == 0) {
-        settleEnd = now + 1.0;
-      } else if (measureEnd == 0 && now >= settleEnd) {
-        cpu.Start(frame);
-        measureEnd = now + seconds;
-      } else if (measureEnd > 0 && now >= measureEnd) {
-        break;
-      }
-    }
+    if (seconds > 0 && frame >= 1 && cpu.Over(frame)) break;
     const long long start = MonotonicNs();
     SDL_UpdateTexture(texture, nullptr, pixels.data(), 640 * 2);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);

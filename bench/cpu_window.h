@@ -122,4 +122,32 @@ class CpuWindow {
   double server_ = 0;
 };
 
+// The stretch both programs measure: one second from the first frame shown
+// to settle, then `seconds` in a CpuWindow.
+class SettledCpuWindow {
+ public:
+  explicit SettledCpuWindow(double seconds) : seconds_(seconds) {}
+  // Called after each frame with the frames shown so far: starts the
+  // window once settled; true once its seconds have passed.
+  bool Over(long frames) {
+    const double now = MonotonicSeconds();
+    if (settleEnd_ == 0) {
+      settleEnd_ = now + 1.0;
+    } else if (measureEnd_ == 0 && now >= settleEnd_) {
+      cpu_.Start(frames);
+      measureEnd_ = now + seconds_;
+    } else if (measureEnd_ > 0 && now >= measureEnd_) {
+      return true;
+    }
+    return false;
+  }
+  void Print(long frames) const { cpu_.Print(frames); }
+
+ private:
+  double seconds_;
+  double settleEnd_ = 0;
+  double measureEnd_ = 0;
+  CpuWindow cpu_;
+};
+
 }  // namespace sparkvale::bench

@@ -41,31 +41,42 @@ constexpr std::size_t kFramePixels = static_cast<std::size_t>(kColumns) * kRows;
                                            kColumns, kRows);
 }
 
+// A real-backend work surface, held as the program holds it and locked
+// over the whole frame for the object's life, as during a fill-rate pass.
+class LockedWorkSurface {
+ public:
+  LockedWorkSurface() {
+    benchmark::DoNotOptimize(holder_);
+    DDSURFACEDESC2 desc;
+    holder_.WorkSurface->Lock(kArea, desc, DDLOCK_WAIT, 0);
+  }
+  ~LockedWorkSurface() { holder_.WorkSurface->Unlock(kArea); }
+  LockedWorkSurface(const LockedWorkSurface&) = delete;
+  LockedWorkSurface& operator=(const LockedWorkSurface&) = delete;
+
+  SurfaceHolder& Holder() { return holder_; }
+  DirectDrawSurface7& Surface() { return *holder_.WorkSurface; }
+
+ private:
+  static constexpr RECT kArea{0, 0, kColumns, kRows};
+  SurfaceHolder holder_{MakeRealSurface()};
+};
+
 // As the fill-rate benchmark does it: the surface read once before the
 // pass, then one call through the interface per pixel.
 void BM_SetLockedPixel_Interface(benchmark::State& state) {
-  SurfaceHolder holder{MakeRealSurface()};
-  benchmark::DoNotOptimize(holder);
-  const RECT area{0, 0, kColumns, kRows};
-  DDSURFACEDESC2 desc;
-  holder.WorkSurface->Lock(area, desc, DDLOCK_WAIT, 0);
+  LockedWorkSurface locked;
   long long pixels = 0;
-  for (auto _ : state) pixels += FillThroughInterface(*holder.WorkSurface);
-  holder.WorkSurface->Unlock(area);
+  for (auto _ : state) pixels += FillThroughInterface(locked.Surface());
   state.SetItemsProcessed(pixels);
 }
 
 // Not a target row: the shared pointer read again for every pixel, which
 // is what a loop through the WorkSurface member costs.
 void BM_SetLockedPixel_InterfaceReread(benchmark::State& state) {
-  SurfaceHolder holder{MakeRealSurface()};
-  benchmark::DoNotOptimize(holder);
-  const RECT area{0, 0, kColumns, kRows};
-  DDSURFACEDESC2 desc;
-  holder.WorkSurface->Lock(area, desc, DDLOCK_WAIT, 0);
+  LockedWorkSurface locked;
   long long pixels = 0;
-  for (auto _ : state) pixels += FillThroughInterfaceReread(holder);
-  holder.WorkSurface->Unlock(area);
+  for (auto _ : state) pixels += FillThroughInterfaceReread(locked.Holder());
   state.SetItemsProcessed(pixels);
 }
 
@@ -151,15 +162,10 @@ void BM_ConvertFrame(benchmark::State& state) {
 // each; the conversion of a frame against memcpy of it.
 template <typename Reference>
 void InterfaceInTurnsWith(benchmark::State& state, const Reference& reference) {
-  SurfaceHolder holder{MakeRealSurface()};
-  benchmark::DoNotOptimize(holder);
-  const RECT area{0, 0, kColumns, kRows};
-  DDSURFACEDESC2 desc;
-  holder.WorkSurface->Lock(area, desc, DDLOCK_WAIT, 0);
-  DirectDrawSurface7& surface = *holder.WorkSurface;
+  LockedWorkSurface locked;
+  DirectDrawSurface7& surface = locked.Surface();
   MeasureInTurns(
       state, [&surface] { benchmark::DoNotOptimize(FillThroughInterface(surface)); }, reference);
-  holder.WorkSurface->Unlock(area);
 }
 
 void BM_InTurns_InterfaceAndBareStore(benchmark::State& state) {

@@ -112,9 +112,7 @@ int main(int argc, char** argv) {
     }
     lastCounts = counts;
   };
-  sparkvale::bench::CpuWindow cpu;
-  double settleEnd = 0;
-  double measureEnd = 0;
+  sparkvale::bench::SettledCpuWindow cpu(seconds);
   auto finish = [&] {
     chosen = runtime->Inner().State().presenter.Chosen();
     SDL_Window* window = SDL_GetWindowFromID(static_cast<Uint32>(runtime->WindowHandle()));
@@ -127,14 +125,8 @@ int main(int argc, char** argv) {
       if (runtime->flipNs.size() >= frames + 1) finish();
       return;
     }
-    const double now = sparkvale::bench::MonotonicSeconds();
     const long shown = static_cast<long>(runtime->flipNs.size());
-    if (settleEnd == 0) {
-      settleEnd = now + 1.0;
-    } else if (measureEnd == 0 && now >= settleEnd) {
-      cpu.Start(shown);
-      measureEnd = now + seconds;
-    } else if (measureEnd > 0 && now >= measureEnd) {
+    if (cpu.Over(shown)) {
       cpu.Print(shown);
       finish();
     }

@@ -110,6 +110,34 @@ void AddBenchmarkWindows(std::vector<FaultPoint>& points, Place place) {
   }
 }
 
+// A frame's calls from the star plotter on, the same in each frame: the
+// plotter's lock, pixels and ticks, then the copy, the text, the flip and
+// the main loop's pump. `before` counts the calls that the place made
+// before the plotter's.
+struct CallsBefore {
+  int locks;
+  int pixels;
+  int ticks;
+  int pumps;
+};
+
+void AddPlotterAndFrameEnd(std::vector<FaultPoint>& points, Place place, CallsBefore before) {
+  points.insert(points.end(),
+                {
+                    {place, "Lock", before.locks + 1, "plotter's lock", P, P},
+                    {place, "SetLockedPixel", before.pixels + 1, "plotter's first pixel", P, P},
+                    {place, "SetLockedPixel", before.pixels + kPlotterPixels, "plotter's last pixel", P, P},
+                    {place, "Unlock", before.locks + 1, "plotter's unlock", P, P},
+                    {place, "TickCount", before.ticks + 1, "plotter's window test", P, P},
+                    {place, "TickCount", before.ticks + 2, "plotter's tick that closes the window", P, P},
+                    {place, "BltFast", 1, "copy", F, E},
+                    {place, "DrawText", 1, "first line", F, E},
+                    {place, "DrawText", 2, "second line", F, E},
+                    {place, "Flip", 1, "flip", F, E},
+                    {place, "PumpMessages", before.pumps + 1, "main loop's pump", F, F},
+                });
+}
+
 std::vector<FaultPoint> MakeFaultPoints() {
   std::vector<FaultPoint> points = {
       {Place::StartUp, "NewDirectX7", 1, "root object", F, F},
@@ -136,42 +164,25 @@ std::vector<FaultPoint> MakeFaultPoints() {
 
                     {Place::FirstFrame, "TestCooperativeLevel", 1, "mode test", F, F},
                     {Place::FirstFrame, "PumpMessages", 1, "pump after the wait", F, F},
-                    {Place::FirstFrame, "Lock", 1, "plotter's lock", P, P},
-                    {Place::FirstFrame, "SetLockedPixel", 1, "plotter's first pixel", P, P},
                     {Place::FirstFrame, "SetLockedPixel", 2 * kStarPixels + 1, "third star's centre", P, P},
-                    {Place::FirstFrame, "SetLockedPixel", kPlotterPixels, "plotter's last pixel", P, P},
-                    {Place::FirstFrame, "Unlock", 1, "plotter's unlock", P, P},
-                    {Place::FirstFrame, "TickCount", 1, "plotter's window test", P, P},
-                    {Place::FirstFrame, "TickCount", 2, "plotter's tick that closes the window", P, P},
-                    {Place::FirstFrame, "BltFast", 1, "copy", F, E},
-                    {Place::FirstFrame, "DrawText", 1, "first line", F, E},
-                    {Place::FirstFrame, "DrawText", 2, "second line", F, E},
-                    {Place::FirstFrame, "Flip", 1, "flip", F, E},
-                    {Place::FirstFrame, "PumpMessages", 2, "main loop's pump", F, F},
-
-                    {Place::LossFrame, "TestCooperativeLevel", 1, "mode test that finds it lost", F, F},
-                    {Place::LossFrame, "PumpMessages", 1, "pump in the wait", F, F},
-                    {Place::LossFrame, "TestCooperativeLevel", 2, "mode test that finds it back", F, F},
-                    {Place::LossFrame, "PumpMessages", 2, "pump after the wait", F, F},
-                    {Place::LossFrame, "RestoreAllSurfaces", 1, "restore", F, E},
-                    {Place::LossFrame, "CreateSurface", 1, "new work surface", F, E},
                 });
-  AddBenchmarkWindows(points, Place::LossFrame);
+  AddPlotterAndFrameEnd(points, Place::FirstFrame, {.locks = 0, .pixels = 0, .ticks = 0, .pumps = 1});
   points.insert(points.end(), {
-                                  {Place::LossFrame, "Lock", 4, "plotter's lock", P, P},
-                                  {Place::LossFrame, "SetLockedPixel", kBenchmarkWindows * kSurfacePixels + 1,
-                                   "plotter's first pixel", P, P},
-                                  {Place::LossFrame, "SetLockedPixel",
-                                   kBenchmarkWindows * kSurfacePixels + kPlotterPixels, "plotter's last pixel", P, P},
-                                  {Place::LossFrame, "Unlock", 4, "plotter's unlock", P, P},
-                                  {Place::LossFrame, "TickCount", 10, "plotter's window test", P, P},
-                                  {Place::LossFrame, "TickCount", 11, "plotter's tick that closes the window", P, P},
-                                  {Place::LossFrame, "BltFast", 1, "copy", F, E},
-                                  {Place::LossFrame, "DrawText", 1, "first line", F, E},
-                                  {Place::LossFrame, "DrawText", 2, "second line", F, E},
-                                  {Place::LossFrame, "Flip", 1, "flip", F, E},
-                                  {Place::LossFrame, "PumpMessages", 3, "main loop's pump", F, F},
-
+                                  {Place::LossFrame, "TestCooperativeLevel", 1, "mode test that finds it lost", F, F},
+                                  {Place::LossFrame, "PumpMessages", 1, "pump in the wait", F, F},
+                                  {Place::LossFrame, "TestCooperativeLevel", 2, "mode test that finds it back", F, F},
+                                  {Place::LossFrame, "PumpMessages", 2, "pump after the wait", F, F},
+                                  {Place::LossFrame, "RestoreAllSurfaces", 1, "restore", F, E},
+                                  {Place::LossFrame, "CreateSurface", 1, "new work surface", F, E},
+                              });
+  // After the recovery the benchmark runs again, before the plotter.
+  AddBenchmarkWindows(points, Place::LossFrame);
+  AddPlotterAndFrameEnd(points, Place::LossFrame,
+                        {.locks = kBenchmarkWindows,
+                         .pixels = kBenchmarkWindows * kSurfacePixels,
+                         .ticks = 3 * kBenchmarkWindows,
+                         .pumps = 2});
+  points.insert(points.end(), {
                                   {Place::Click, "RestoreDisplayMode", 1, "giving the mode back", F, F},
                                   {Place::Click, "SetCooperativeLevel", 1, "normal level", F, F},
                               });

@@ -3,27 +3,23 @@
 // a small compositor made here with the Wayland server library), and what
 // the compositor's configures of the toplevel make of the full screen.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <wayland-client.h>
 #include <wayland-server.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/sdl/exclusive_mode.h"
 #include "platform/sdl/sdl_session.h"
 #include "platform/sdl/wayland_compositor.h"
 #include "platform/sdl/wayland_window.h"
+#include "support/scoped_variable.h"
+#include "support/wayland_test_server.h"
 
 namespace sparkvale::sdl {
 namespace {
@@ -98,85 +94,31 @@ TEST(VideoDriverChoice, OnlySdlBefore230NeedsASeat) {
   EXPECT_FALSE(SdlWaylandNeedsSeat(3, 0));
 }
 
-// Sets an environment variable for the life of the object (null = unset).
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedVariable() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 // A compositor that only lists its globals: an output, and those that
 // `addGlobals` adds (a seat, a toplevel of its own) where it is given.
 class TinyCompositor {
  public:
   using AddGlobals = void (*)(wl_display*);
-  TinyCompositor(const std::string& socket, AddGlobals addGlobals) : display_(wl_display_create()) {
-    wl_global_create(display_, &wl_output_interface, 1, nullptr, [](wl_client*, void*, uint32_t, uint32_t) {});
-    if (addGlobals != nullptr) addGlobals(display_);
-    added_ = wl_display_add_socket(display_, socket.c_str()) == 0;
-    server_ = std::thread([this] {
-      wl_event_loop* loop = wl_display_get_event_loop(display_);
-      while (!stop_) {
-        wl_event_loop_dispatch(loop, 20);
-        wl_display_flush_clients(display_);
-      }
-    });
+  TinyCompositor(const std::string& socket, AddGlobals addGlobals) {
+    wl_global_create(server_.Display(), &wl_output_interface, 1, nullptr, [](wl_client*, void*, uint32_t, uint32_t) {});
+    if (addGlobals != nullptr) addGlobals(server_.Display());
+    server_.Listen(socket);
   }
-  ~TinyCompositor() {
-    stop_ = true;
-    server_.join();
-    wl_display_destroy_clients(display_);
-    wl_display_destroy(display_);
-  }
-  TinyCompositor(const TinyCompositor&) = delete;
-  TinyCompositor& operator=(const TinyCompositor&) = delete;
-  bool Listening() const { return added_; }
+  bool Listening() const { return server_.Listening(); }
 
  private:
-  wl_display* display_;
-  bool added_ = false;
-  std::atomic<bool> stop_ = false;
-  std::thread server_;
+  WaylandTestServer server_;
 };
 
 void AddSeat(wl_display* display) {
   wl_global_create(display, &wl_seat_interface, 1, nullptr, [](wl_client*, void*, uint32_t, uint32_t) {});
 }
 
-class CompositorProbe : public testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/sparkvale-probe.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    runtime_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(runtime_); }
-  std::string runtime_;
-};
+class CompositorProbe : public WaylandRuntimeTest {};
 
 TEST_F(CompositorProbe, TellsASeatFromNone) {
   for (const bool withSeat : {true, false}) {
     SCOPED_TRACE(withSeat ? "with a seat" : "without a seat");
-    const ScopedVariable runtime("XDG_RUNTIME_DIR", runtime_.c_str());
     const std::string socket = withSeat ? "seat" : "no-seat";
     const ScopedVariable name("WAYLAND_DISPLAY", socket.c_str());
     const TinyCompositor compositor(socket, withSeat ? AddSeat : nullptr);
@@ -188,7 +130,6 @@ TEST_F(CompositorProbe, TellsASeatFromNone) {
 // A compositor that is stopped or hung takes the connection into its
 // socket's queue and never answers: the look gives up in time.
 TEST_F(CompositorProbe, GivesUpOnACompositorThatTakesTheConnectionAndNeverAnswers) {
-  const ScopedVariable runtime("XDG_RUNTIME_DIR", runtime_.c_str());
   const ScopedVariable name("WAYLAND_DISPLAY", "silent");
   const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un where{};
@@ -321,7 +262,6 @@ class ToplevelClient {
 };
 
 TEST_F(CompositorProbe, TheToplevelsConfiguresAreReadAndHandedOnUnchanged) {
-  const ScopedVariable runtime("XDG_RUNTIME_DIR", runtime_.c_str());
   const ScopedVariable name("WAYLAND_DISPLAY", "toplevel");
   const TinyCompositor compositor("toplevel", AddToplevel);
   ASSERT_TRUE(compositor.Listening());

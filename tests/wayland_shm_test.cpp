@@ -6,18 +6,13 @@
 // releases it (checking that nobody wrote it meanwhile), and answers frame
 // callbacks at once or only when told.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <stdlib.h>
 #include <wayland-client.h>
 #include <wayland-server.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <deque>
-#include <filesystem>
-#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -26,6 +21,7 @@
 #include "platform/pixel_buffer.h"
 #include "platform/sdl/pixel_format.h"
 #include "platform/sdl/wayland_shm_surface.h"
+#include "support/wayland_test_server.h"
 #include "viewporter-server-protocol.h"
 
 namespace sparkvale::sdl::wayland {
@@ -56,41 +52,33 @@ struct Options {
 
 class TestCompositor {
  public:
-  TestCompositor(const std::string& socket, Options options) : options_(options), display_(wl_display_create()) {
-    wl_display_init_shm(display_);
-    if (options_.rgb565) wl_display_add_shm_format(display_, WL_SHM_FORMAT_RGB565);
-    wl_global_create(display_, &wl_compositor_interface, options_.compositorVersion, this, BindCompositor);
-    if (options_.viewporter) wl_global_create(display_, &wp_viewporter_interface, 1, this, BindViewporter);
-    listening_ = wl_display_add_socket(display_, socket.c_str()) == 0;
-    server_ = std::thread([this] { Serve(); });
+  TestCompositor(const std::string& socket, Options options) : options_(options) {
+    wl_display* display = server_.Display();
+    wl_display_init_shm(display);
+    if (options_.rgb565) wl_display_add_shm_format(display, WL_SHM_FORMAT_RGB565);
+    wl_global_create(display, &wl_compositor_interface, options_.compositorVersion, this, BindCompositor);
+    if (options_.viewporter) wl_global_create(display, &wp_viewporter_interface, 1, this, BindViewporter);
+    server_.Listen(socket);
   }
-  ~TestCompositor() {
-    stop_ = true;
-    server_.join();
-    wl_display_destroy_clients(display_);
-    wl_display_destroy(display_);
-  }
-  TestCompositor(const TestCompositor&) = delete;
-  TestCompositor& operator=(const TestCompositor&) = delete;
 
-  bool Listening() const { return listening_; }
+  bool Listening() const { return server_.Listening(); }
   std::vector<Taken> Commits() {
-    std::lock_guard lock(mutex_);
+    const auto lock = server_.Lock();
     return commits_;
   }
   // Buffers written while the compositor held them.
   int WrittenWhileHeld() {
-    std::lock_guard lock(mutex_);
+    const auto lock = server_.Lock();
     return writtenWhileHeld_;
   }
   void AnswerFrames() {
-    std::lock_guard lock(mutex_);
+    const auto lock = server_.Lock();
     for (wl_resource* callback : frames_) {
       wl_callback_send_done(callback, 0);
       wl_resource_destroy(callback);
     }
     frames_.clear();
-    wl_display_flush_clients(display_);
+    wl_display_flush_clients(server_.Display());
   }
 
  private:
@@ -112,16 +100,6 @@ class TestCompositor {
     wl_resource* buffer;
     std::vector<uint8_t> pixels;
   };
-
-  void Serve() {
-    pollfd events{wl_event_loop_get_fd(wl_display_get_event_loop(display_)), POLLIN, 0};
-    while (!stop_) {
-      poll(&events, 1, 5);
-      std::lock_guard lock(mutex_);
-      wl_event_loop_dispatch(wl_display_get_event_loop(display_), 0);
-      wl_display_flush_clients(display_);
-    }
-  }
 
   static std::vector<uint8_t> Copy(wl_shm_buffer* shm, Taken* size) {
     const int stride = wl_shm_buffer_get_stride(shm);
@@ -242,15 +220,11 @@ class TestCompositor {
   }
 
   Options options_;
-  wl_display* display_;
-  bool listening_ = false;
-  std::atomic<bool> stop_ = false;
-  std::mutex mutex_;
   std::vector<Taken> commits_;
   std::deque<Held> held_;
   std::vector<wl_resource*> frames_;
   int writtenWhileHeld_ = 0;
-  std::thread server_;
+  WaylandTestServer server_;  // last: it stops serving before the state above goes
 };
 
 // The client: a connection and a surface of "the toolkit's", on its default
@@ -289,26 +263,7 @@ class Client {
   wl_surface* surface_ = nullptr;
 };
 
-class ShmFrames : public testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/sparkvale-shm.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    runtime_ = pattern;
-    oldRuntime_ = getenv("XDG_RUNTIME_DIR") != nullptr ? getenv("XDG_RUNTIME_DIR") : "";
-    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
-  }
-  void TearDown() override {
-    if (oldRuntime_.empty()) {
-      unsetenv("XDG_RUNTIME_DIR");
-    } else {
-      setenv("XDG_RUNTIME_DIR", oldRuntime_.c_str(), 1);
-    }
-    std::filesystem::remove_all(runtime_);
-  }
-  std::string runtime_;
-  std::string oldRuntime_;
-};
+class ShmFrames : public WaylandRuntimeTest {};
 
 // Counts the owner's pumps while a Present waits.
 void CountPump(void* data) { ++*static_cast<int*>(data); }

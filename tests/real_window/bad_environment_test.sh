@@ -59,6 +59,31 @@ if [ "$case_name" = palette_screen ]; then screen_depth=8; fi
 . "$here/xvfb_session.sh"
 
 failed=0
+# Starts COMMAND in the background, its output in $work/out and $work/err;
+# sets pid.
+start_program() {  # COMMAND...
+  "$@" </dev/null >"$work/out" 2>"$work/err" &
+  pid=$!
+  track "$pid"
+}
+
+# Starts COMMAND, waits for its window, PAUSE seconds more, then clicks it
+# and waits for its end; sets shown_ms (from the start to the window) and
+# exit_status. WHAT leads the failure line where either does not come.
+run_until_click() {  # WHAT PAUSE COMMAND...
+  local what=$1 pause=$2 start_ms
+  shift 2
+  start_ms=$(now_ms)
+  start_program "$@"
+  wait_for_window '^Sparkvale$' 15 || fail "$what: no window: $(cat "$work/err")"
+  shown_ms=$(($(now_ms) - start_ms))
+  sleep "$pause"
+  xdotool mousemove 300 200 click 1
+  # Under strace -f, a daemon started on the program's behalf would keep
+  # strace running after the program.
+  wait_for_exit "$pid" 10 || fail "$what: still running 10 s after the click (a process it started?)"
+}
+
 # Runs COMMAND; it must end with STATUS and write LINES lines on STREAM (out
 # or err), the first matching the pattern TEXT, and nothing on the other.
 expect() {  # WHAT STATUS STREAM LINES TEXT COMMAND...
@@ -86,6 +111,21 @@ expect() {  # WHAT STATUS STREAM LINES TEXT COMMAND...
   fi
 }
 
+# PID, sent SIGNAL (TERM, INT, HUP) at START_MS, must end within the limit
+# with status 0 and nothing on stderr.
+expect_clean_end() {  # WHAT PID SIGNAL START_MS
+  local what=$1 pid=$2 signal=$3 start_ms=$4
+  if ! wait_for_end "$pid" "$start_ms"; then
+    echo "FAIL: $what: still running $(end_limit_ms) ms after SIG$signal"
+    failed=1
+  elif [ "$exit_status" -ne 0 ] || [ -s "$work/err" ]; then
+    echo "FAIL: $what: SIG$signal gave status $exit_status; stderr: $(cat "$work/err")"
+    failed=1
+  else
+    echo "ok: $what: SIG$signal: status 0 after $exit_ms ms, stderr empty"
+  fi
+}
+
 # Starts COMMAND in the background. It must show its window and then, sent
 # SIGTERM, end with status 0 and nothing on stderr; or, where ALLOWED is
 # "or_fatal", it may instead end by itself with status 1 and one line.
@@ -93,9 +133,7 @@ expect_runs() {  # WHAT ALLOWED COMMAND...
   local what=$1 allowed=$2 pid start_ms
   shift 2
   start_ms=$(now_ms)
-  "$@" </dev/null >"$work/out" 2>"$work/err" &
-  pid=$!
-  track "$pid"
+  start_program "$@"
   wait_until 15 shown_or_ended "$pid" || true
   if ! running_child "$pid"; then
     wait_for_exit "$pid" 1 "$start_ms" || true
@@ -109,22 +147,15 @@ expect_runs() {  # WHAT ALLOWED COMMAND...
     return
   fi
   local shown_ms=$(($(now_ms) - start_ms))
-  local shown=1
-  find_shown_window '^Sparkvale$' || shown=0
-  kill -TERM "$pid"
-  if [ "$shown" = 0 ]; then
+  if ! find_shown_window '^Sparkvale$'; then
+    kill -TERM "$pid"
     echo "FAIL: $what: still running, and no window, 15 s after the start"
     failed=1
     wait_for_end "$pid" || true
-  elif ! wait_for_end "$pid"; then
-    echo "FAIL: $what: still running $(end_limit_ms) ms after SIGTERM"
-    failed=1
-  elif [ "$exit_status" -ne 0 ] || [ -s "$work/err" ]; then
-    echo "FAIL: $what: ran, then SIGTERM gave status $exit_status; stderr: $(cat "$work/err")"
-    failed=1
-  else
-    echo "ok: $what: window after $shown_ms ms, SIGTERM: status 0, stderr empty"
+    return
   fi
+  kill -TERM "$pid"
+  expect_clean_end "$what: window after $shown_ms ms" "$pid" TERM "$(now_ms)"
 }
 # shellcheck disable=SC2317  # called through wait_until
 shown_or_ended() { ! running_child "$1" || find_shown_window '^Sparkvale$'; }  # PID
@@ -242,9 +273,7 @@ ROWS
       [ "$with" = without ] || settings=(DBUS_SESSION_BUS_ADDRESS="$bus")
       what="a silent X server, $with a session bus, SIG$signal"
       # A background job of this script starts with SIGINT ignored.
-      env "${settings[@]}" DISPLAY="$other_display" "$program" </dev/null >"$work/out" 2>"$work/err" &
-      pid=$!
-      track "$pid"
+      start_program env "${settings[@]}" DISPLAY="$other_display" "$program"
       sleep 1
       running_child "$pid" || fail "$what: the program ended within a second: $(cat "$work/err")"
       start_ms=$(now_ms)
@@ -303,9 +332,7 @@ ROWS
       renderer=${run%:*} delay=${run##*:}
       [ "$renderer" != "$run" ] || renderer=""
       start_other_x_server "$work/killed-x.log"
-      env DISPLAY="$other_display" SDL_RENDER_DRIVER="$renderer" "$program" </dev/null >"$work/out" 2>"$work/err" &
-      pid=$!
-      track "$pid"
+      start_program env DISPLAY="$other_display" SDL_RENDER_DRIVER="$renderer" "$program"
       sleep "$delay"
       kill -KILL "$other_pid"
       what="the X server killed at $delay s, ${renderer:-the default} renderer"
@@ -326,23 +353,13 @@ ROWS
     for row in block:blocked:TERM ignore:ignored:TERM block:blocked:INT ignore:ignored:INT block:blocked:HUP \
       ignore:ignored:HUP; do
       IFS=: read -r how inherited signal <<<"$row"
-      env "--$how-signal=$signal" "$program" </dev/null >"$work/out" 2>"$work/err" &
-      pid=$!
-      track "$pid"
+      start_program env "--$how-signal=$signal" "$program"
       wait_until 15 shown_or_ended "$pid" || true
       running_child "$pid" || fail "SIG$signal $inherited: the program ended at start-up: $(cat "$work/err")"
       sleep 0.5
       start_ms=$(now_ms)
       kill "-$signal" "$pid"
-      if ! wait_for_end "$pid" "$start_ms"; then
-        echo "FAIL: SIG$signal inherited $inherited: still running $(end_limit_ms) ms after it"
-        failed=1
-      elif [ "$exit_status" -ne 0 ] || [ -s "$work/err" ]; then
-        echo "FAIL: SIG$signal inherited $inherited: status $exit_status; stderr: $(cat "$work/err")"
-        failed=1
-      else
-        echo "ok: SIG$signal inherited $inherited: status 0 after $exit_ms ms"
-      fi
+      expect_clean_end "SIG$signal inherited $inherited" "$pid" "$signal" "$start_ms"
     done
     ;;
   chatter)
@@ -365,18 +382,8 @@ ROWS
     for renderer in "" software; do
       label="${renderer:-the default} renderer"
       buses_before=$(buses_of_this_display)
-      start_ms=$(now_ms)
-      env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" \
-        SDL_RENDER_DRIVER="$renderer" ${tracer[@]+"${tracer[@]}"} "$program" </dev/null >"$work/out" 2>"$work/err" &
-      pid=$!
-      track "$pid"
-      wait_for_window '^Sparkvale$' 15 || fail "$label: no window: $(cat "$work/err")"
-      shown_ms=$(($(now_ms) - start_ms))
-      sleep 1
-      xdotool mousemove 300 200 click 1
-      # Under strace -f, a daemon started on the program's behalf would keep
-      # strace running after the program.
-      wait_for_exit "$pid" 10 || fail "$label: still running 10 s after the click (a process it started?)"
+      run_until_click "$label" 1 env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" \
+        SDL_RENDER_DRIVER="$renderer" ${tracer[@]+"${tracer[@]}"} "$program"
       left=$(comm -13 <(sort <<<"$buses_before") <(buses_of_this_display | sort) | sed '/^$/d')
       written=$(grep -E 'O_WRONLY|O_RDWR|O_CREAT|O_TRUNC|(^|[^a-z])(mkdir|rename|unlink|link|symlink|creat)(at|at2)?\(' \
         "$work/strace.log" 2>/dev/null |
@@ -410,16 +417,9 @@ ROWS
       echo "SKIP: needs root, the user sparkvale-test (scripts/setup.sh test) and a program that user can run"
       exit 77
     fi
-    start_ms=$(now_ms)
-    runuser -u sparkvale-test -- env -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR HOME=/nonexistent \
-      DISPLAY="$DISPLAY" SDL_VIDEODRIVER=x11 "$program" </dev/null >"$work/out" 2>"$work/err" &
-    pid=$!
-    track "$pid"
-    wait_for_window '^Sparkvale$' 15 || fail "no window: $(cat "$work/err")"
-    shown_ms=$(($(now_ms) - start_ms))
-    sleep 0.5
-    xdotool mousemove 300 200 click 1
-    wait_for_exit "$pid" 10 || fail "still running 10 s after the click"
+    run_until_click "a user whose home cannot be written" 0.5 runuser -u sparkvale-test -- \
+      env -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR HOME=/nonexistent DISPLAY="$DISPLAY" SDL_VIDEODRIVER=x11 \
+      "$program"
     if [ "$exit_status" -ne 0 ] || [ -s "$work/err" ] || [ "$shown_ms" -gt 2500 ]; then
       echo "FAIL: a user whose home cannot be written, no session bus: window after $shown_ms ms, status" \
         "$exit_status; stderr: $(cat "$work/err")"

@@ -222,6 +222,17 @@ class Matrix:
             self.fail(f"{what}: errors on stderr: {self.app.errors()}")
         print(f"ok: {self.row}: {what} ended it with status 0 after {took} ms")
 
+    def done_or_ended(self, what, action, cannot="cannot do it"):
+        """Runs action: True. Where the desktop cannot make it, notes so and
+        ends the program with a click: False, and the check goes no further."""
+        try:
+            action()
+        except Cannot as reason:
+            print(f"note: {self.row}: {what}: this desktop {cannot} ({reason})")
+            self.expect_end("a click", self.click_picture)
+            return False
+        return True
+
     def click_picture(self):
         """A click on the star field, away from the middle."""
         picture = self.picture
@@ -483,12 +494,9 @@ class Matrix:
         before = self.shot() if self.screenshots else None
         lit_before = before.lit(self.picture.stars) if before else 0
         traced = len(self.app.stderr())
-        try:
-            self.desktop.remove_keyboard()
-        except Cannot as reason:
-            print(f"note: {self.row}: the keyboard leaves: this desktop cannot do it ({reason})")
-            self.expect_end("a click", self.click_picture)
+        if not self.done_or_ended("the keyboard leaves", self.desktop.remove_keyboard):
             return
+
         def told():
             trace = self.app.stderr()
             return KEYBOARD_LEAVE.search(trace, traced) and SEAT_WITHOUT_INPUT.search(trace, traced)
@@ -577,17 +585,9 @@ class Matrix:
                 self.fail(f"{what}: {told(seen[0])} 3 s on, where there should be {told(want)}")
             print(f"ok: {self.row}: {what}: {told(want)}")
 
-        try:
-            expect("shown", (True, True))
-        except Cannot as reason:
-            print(f"note: {self.row}: idle inhibitors: this desktop cannot tell ({reason})")
-            self.expect_end("a click", self.click_picture)
+        if not self.done_or_ended("idle inhibitors", lambda: expect("shown", (True, True)), cannot="cannot tell"):
             return
-        try:
-            self.desktop.focus_away()
-        except Cannot as reason:
-            print(f"note: {self.row}: focus moved away: this desktop cannot do it ({reason})")
-            self.expect_end("a click", self.click_picture)
+        if not self.done_or_ended("focus moved away", self.desktop.focus_away):
             return
         expect("focus moved away", (False, False))
         self.desktop.focus_back()

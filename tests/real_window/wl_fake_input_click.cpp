@@ -9,11 +9,10 @@
 // protocol's order up to the ones used, no events.
 #include <wayland-client.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <thread>
+
+#include "wl_click_steps.h"
 
 namespace {
 
@@ -41,20 +40,6 @@ const wl_message kFakeInputRequests[] = {
 constexpr uint32_t kVersion = 3;
 const wl_interface kFakeInput = {"org_kde_kwin_fake_input", kVersion, 10, kFakeInputRequests, 0, nullptr};
 
-constexpr uint32_t kLeftButton = 0x110;  // BTN_LEFT
-constexpr uint32_t kPressed = 1;
-constexpr uint32_t kReleased = 0;
-
-void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
-  if (std::strcmp(interface, kFakeInput.name) == 0 && version >= kVersion) {
-    *static_cast<wl_proxy**>(data) = static_cast<wl_proxy*>(wl_registry_bind(registry, name, &kFakeInput, kVersion));
-  }
-}
-void OnGlobalRemoved(void*, wl_registry*, uint32_t) {}
-const wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemoved};
-
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,10 +55,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "wl_fake_input_click: cannot connect to the compositor\n");
     return 1;
   }
-  wl_proxy* fake_input = nullptr;
-  wl_registry* registry = wl_display_get_registry(display);
-  wl_registry_add_listener(registry, &kRegistryListener, &fake_input);
-  wl_display_roundtrip(display);
+  wl_proxy* fake_input = click::BindGlobal(display, kFakeInput, kVersion);
   if (fake_input == nullptr) {
     std::fprintf(stderr, "wl_fake_input_click: the compositor offers no fake input (version %u)\n", kVersion);
     return 1;
@@ -82,23 +64,13 @@ int main(int argc, char** argv) {
     wl_proxy_marshal(fake_input, request, arguments...);
     wl_display_roundtrip(display);
   };
-  // The device KWin makes for this client reaches the seat's clients as a
-  // new pointer capability, which they answer asynchronously: give them
-  // time to take a pointer before it enters their surface, and the surface
-  // time to see it enter.
+  // The device KWin makes for this client is the seat's new pointer: its
+  // clients are given time to see it come before it moves.
   send(kAuthenticate, "sparkvale tests", "clicks in the desktop matrix");
-  Pause(300);
-  send(kPointerMotionAbsolute, x, y);
-  Pause(200);
-  send(kPointerMotionAbsolute, x + wl_fixed_from_int(1), y);
-  send(kPointerMotionAbsolute, x, y);
-  Pause(100);
-  send(kButton, kLeftButton, kPressed);
-  Pause(50);
-  send(kButton, kLeftButton, kReleased);
-  Pause(100);
+  click::Pause(300);
+  click::ClickAsAMouse([&](int dx) { send(kPointerMotionAbsolute, x + wl_fixed_from_int(dx), y); },
+                       [&](bool down) { send(kButton, click::kLeftButton, down ? 1u : 0u); });
   wl_proxy_destroy(fake_input);
-  wl_registry_destroy(registry);
   wl_display_roundtrip(display);
   wl_display_disconnect(display);
   return 0;

@@ -13,8 +13,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <thread>
+
+#include "wl_click_steps.h"
 
 namespace {
 
@@ -49,28 +49,10 @@ const wl_message kPointerRequests[] = {
 };
 const wl_interface kVirtualPointer = {"zwlr_virtual_pointer_v1", 1, 9, kPointerRequests, 0, nullptr};
 
-constexpr uint32_t kLeftButton = 0x110;  // BTN_LEFT
-constexpr uint32_t kPressed = 1;
-constexpr uint32_t kReleased = 0;
-
-struct Globals {
-  wl_proxy* manager = nullptr;
-};
-
-void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
-  if (std::strcmp(interface, kManager.name) == 0) {
-    static_cast<Globals*>(data)->manager = static_cast<wl_proxy*>(wl_registry_bind(registry, name, &kManager, 1));
-  }
-}
-void OnGlobalRemoved(void*, wl_registry*, uint32_t) {}
-const wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemoved};
-
 uint32_t NowMs() {
   using namespace std::chrono;
   return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
-
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 }  // namespace
 
@@ -89,36 +71,22 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "wl_virtual_click: cannot connect to the compositor\n");
     return 1;
   }
-  Globals globals;
-  wl_registry* registry = wl_display_get_registry(display);
-  wl_registry_add_listener(registry, &kRegistryListener, &globals);
-  wl_display_roundtrip(display);
-  if (globals.manager == nullptr) {
+  wl_proxy* manager = click::BindGlobal(display, kManager, 1);
+  if (manager == nullptr) {
     std::fprintf(stderr, "wl_virtual_click: the compositor offers no virtual pointer\n");
     return 1;
   }
-  wl_proxy* pointer = wl_proxy_marshal_constructor(globals.manager, 0, &kVirtualPointer, nullptr, nullptr);
+  wl_proxy* pointer = wl_proxy_marshal_constructor(manager, 0, &kVirtualPointer, nullptr, nullptr);
   const auto send = [&](PointerRequest request, auto... arguments) {
     wl_proxy_marshal(pointer, request, arguments...);
     wl_proxy_marshal(pointer, kFrame);
     wl_display_roundtrip(display);
   };
-  // The new pointer reaches the seat's clients as a new capability, which
-  // they answer asynchronously: give them time to take a pointer before it
-  // enters their surface, and the surface time to see it enter.
-  send(kMotionAbsolute, NowMs(), x, y, width, height);
-  Pause(300);
-  send(kMotionAbsolute, NowMs(), x + 1, y, width, height);
-  send(kMotionAbsolute, NowMs(), x, y, width, height);
-  Pause(100);
-  send(kButton, NowMs(), kLeftButton, kPressed);
-  Pause(50);
-  send(kButton, NowMs(), kLeftButton, kReleased);
-  Pause(100);
+  click::ClickAsAMouse([&](int dx) { send(kMotionAbsolute, NowMs(), x + static_cast<uint32_t>(dx), y, width, height); },
+                       [&](bool down) { send(kButton, NowMs(), click::kLeftButton, down ? 1u : 0u); });
   wl_proxy_marshal(pointer, kDestroy);
   wl_proxy_destroy(pointer);
-  wl_proxy_destroy(globals.manager);
-  wl_registry_destroy(registry);
+  wl_proxy_destroy(manager);
   wl_display_roundtrip(display);
   wl_display_disconnect(display);
   return 0;

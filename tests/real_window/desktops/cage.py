@@ -18,7 +18,6 @@ class Cage(Desktop):
         need("cage", "grim", "weston-flower", "setpriv")
         self.runtime = Runtime(self.session, as_user=True)
         self.socket = None
-        self.elsewhere = None
 
     def launch(self, program):
         program = self.runtime.runnable(program)
@@ -40,16 +39,10 @@ class Cage(Desktop):
         raise Cannot("cage offers no way to put a pointer on the seat")
 
     def focus_away(self):
-        self.elsewhere = self.session.start(self.runtime.command(f"WAYLAND_DISPLAY={self.socket}", "weston-flower"),
-                                            "elsewhere")
-        if wait_until(0.3, lambda: self.elsewhere.poll() is not None):
-            raise Failure("the other program ended at once")
+        self.start_elsewhere(self.runtime.command(f"WAYLAND_DISPLAY={self.socket}", "weston-flower"), 0.3)
 
     def focus_back(self):
-        if self.elsewhere is None:
-            raise Failure("no other program to end")
-        self.session.stop(self.elsewhere)
-        self.elsewhere = None
+        self.stop_elsewhere()
 
     def minimise(self):
         raise Cannot("xdg-shell lets only the program itself ask to be minimised, and cage has no minimised state")

@@ -15,7 +15,7 @@ import os
 import re
 import shutil
 
-from machinery import (Desktop, Failure, Image, Runtime, need, run, start_session_bus, wait_until,
+from machinery import (Desktop, Failure, Image, Runtime, must_run, need, start_session_bus, wait_until,
                        wayland_client_env)
 from session_bus import BusError, Connection
 
@@ -59,7 +59,6 @@ class KWin(Desktop):
         if not wait_until(30, ready):
             raise Failure("kwin_wayland did not come up (no Wayland socket, D-Bus name or screenshot interface)")
         self.scripts = 0
-        self.elsewhere = None
 
     def client_env(self):
         return wayland_client_env(self.runtime.folder)
@@ -110,19 +109,14 @@ class KWin(Desktop):
         return Image(width, height, bytes(rgb))
 
     def click(self, x, y):
-        done = run([str(self.tools / "wl_fake_input_click"), str(x), str(y)], env=self.client_env())
-        if done.returncode != 0:
-            raise Failure(f"the click failed: {done.stderr.strip()}")
+        must_run([str(self.tools / "wl_fake_input_click"), str(x), str(y)], "the click", env=self.client_env())
 
     def focus_away(self):
-        self.elsewhere = self.session.start(["weston-flower"], "elsewhere", env=self.client_env())
-        if wait_until(0.5, lambda: self.elsewhere.poll() is not None):
-            raise Failure("the other program ended at once")
+        self.start_elsewhere(["weston-flower"], 0.5, env=self.client_env())
 
     def focus_back(self):
         if self.elsewhere is not None:
-            self.session.stop(self.elsewhere)
-            self.elsewhere = None
+            self.stop_elsewhere()
         self.script(FIND_WINDOW + "workspace.activeClient = app;\n")
 
     def minimise(self):

@@ -73,6 +73,15 @@ def run(argv, timeout=20, **options):
         return subprocess.CompletedProcess(argv, 124, "", f"{argv[0]} did not return within {timeout} s")
 
 
+def must_run(argv, what, **options):
+    """Runs a short command that must succeed (run's options); fails with
+    WHAT and the start of what the command said."""
+    done = run(argv, **options)
+    if done.returncode != 0:
+        raise Failure(f"{what} failed: {(done.stdout + done.stderr).strip()[:300]}")
+    return done
+
+
 def cpu_ticks(pid):
     """The process's user + system CPU time so far, in clock ticks, or None."""
     try:
@@ -596,6 +605,7 @@ class Desktop:
     height = 0
     refuses = None
     wayland = False  # the program runs on Wayland natively here
+    elsewhere = None  # the second program that has the focus (start_elsewhere)
 
     # Set by the checks before a launch: the program traces its Wayland
     # requests (WAYLAND_DEBUG=1) on stderr, for BufferLog.
@@ -626,6 +636,21 @@ class Desktop:
         process = self.session.start(["env", "--default-signal=INT", *self.trace_words(), program], "app",
                                      stdout=self.out, stderr=self.err, env=env)
         return ChildApp(process, self.err)
+
+    def start_elsewhere(self, argv, seconds, env=None):
+        """Starts a second program, whose new window the desktop activates
+        in front of the program's; fails where it ends within the seconds
+        given."""
+        self.elsewhere = self.session.start(argv, "elsewhere", env=env)
+        if wait_until(seconds, lambda: self.elsewhere.poll() is not None):
+            raise Failure("the other program ended at once")
+
+    def stop_elsewhere(self):
+        """Ends the second program: the desktop gives the focus back."""
+        if self.elsewhere is None:
+            raise Failure("no other program to end")
+        self.session.stop(self.elsewhere)
+        self.elsewhere = None
 
     def has_screenshot(self):
         return type(self).screenshot is not Desktop.screenshot

@@ -19,8 +19,8 @@ import os
 import re
 import time
 
-from machinery import (Cannot, Desktop, Failure, Runtime, find_x_window, need, ppm_of, run, start_session_bus,
-                       wait_until, x_environment, x_window_geometry)
+from machinery import (Cannot, Desktop, Failure, Runtime, find_x_window, must_run, need, ppm_of, run,
+                       start_session_bus, wait_until, x_environment, x_window_geometry)
 from session_bus import BusError, Connection
 
 ROWS = ("wayland-mutter", "xwayland-mutter")
@@ -79,7 +79,6 @@ class Mutter(Desktop):
                               interface=REMOTE_DESKTOP)
         self.input = path
         self.remote("Start")
-        self.elsewhere = None
         self.app_window = None
 
     def remote(self, method, signature="", *arguments, path=None, interface=REMOTE_DESKTOP + ".Session"):
@@ -127,13 +126,10 @@ class Mutter(Desktop):
     def focus_away(self):
         env = {k: v for k, v in self.client_env().items() if k not in ("DISPLAY", "XAUTHORITY")}
         env["WAYLAND_DISPLAY"] = "wayland-sparkvale"
-        self.elsewhere = self.session.start(["weston-flower"], "elsewhere", env=env)
-        if wait_until(0.5, lambda: self.elsewhere.poll() is not None):
-            raise Failure("the other program ended at once")
+        self.start_elsewhere(["weston-flower"], 0.5, env=env)
 
     def focus_back(self):
-        self.session.stop(self.elsewhere)
-        self.elsewhere = None
+        self.stop_elsewhere()
 
     def minimise(self):
         raise Cannot("mutter without a shell has nothing that brings a minimised window back")
@@ -156,9 +152,7 @@ class Mutter(Desktop):
     def close_request(self):
         if self.wayland:
             raise Cannot("mutter without a shell has no command for a close request")
-        done = run([str(self.tools / "x_close_request"), self.window()], env=self.x_env)
-        if done.returncode != 0:
-            raise Failure(f"the close request failed: {done.stderr.strip()}")
+        must_run([str(self.tools / "x_close_request"), self.window()], "the close request", env=self.x_env)
 
     def check_shown(self):
         if self.wayland:

@@ -13,8 +13,8 @@ program ask), and sway has no minimised state."""
 import json
 import os
 
-from machinery import (WLROOTS_HEADLESS, Cannot, Desktop, Failure, Runtime, launched_app, launcher, need, run,
-                       sanitizer_words, wait_until, wayland_screenshot)
+from machinery import (WLROOTS_HEADLESS, Cannot, Desktop, Failure, Runtime, launched_app, launcher, must_run, need,
+                       run, sanitizer_words, wait_until, wayland_screenshot)
 
 ROWS = ("wayland-sway", "wayland-sway-noinput", "xwayland-sway")
 
@@ -89,10 +89,7 @@ class Sway(Desktop):
             raise Failure("the seat still has a keyboard 5 s after wtype ended")
 
     def swaymsg(self, *words):
-        done = run(["swaymsg", "-s", self.swaysock, *words])
-        if done.returncode != 0:
-            raise Failure(f"swaymsg {' '.join(words)} failed: {(done.stdout + done.stderr).strip()[:300]}")
-        return done
+        return must_run(["swaymsg", "-s", self.swaysock, *words], f"swaymsg {' '.join(words)}")
 
     def start_screen_saver(self):
         # The bus and the stand-in run as the user the program runs as: a
@@ -127,10 +124,8 @@ class Sway(Desktop):
         return wayland_screenshot(self.runtime, self.socket)
 
     def click(self, x, y):
-        done = run([str(self.tools / "wl_virtual_click"), str(x), str(y), str(self.width), str(self.height)],
-                   env=self.client_env())
-        if done.returncode != 0:
-            raise Failure(f"the click failed: {done.stderr.strip()}")
+        must_run([str(self.tools / "wl_virtual_click"), str(x), str(y), str(self.width), str(self.height)], "the click",
+                 env=self.client_env())
 
     def focus_away(self):
         self.swaymsg("workspace", "2")

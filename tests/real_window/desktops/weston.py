@@ -12,52 +12,27 @@
                   has no command to close, minimise or toggle the full
                   screen of a window."""
 
-from machinery import (Desktop, Failure, Runtime, need, run, start_xvfb, wait_until, wayland_client_env, x_environment,
-                       x_screenshot)
+from machinery import (Desktop, Failure, Runtime, must_run, need, start_xvfb, wait_until, wayland_client_env,
+                       x_environment, x_screenshot)
 
 
-class WestonHeadless(Desktop):
-    width = 1024
-    height = 600
-    refuses = "offers no input seat"
+class Weston(Desktop):
+    """weston with pixman at the row's size, its socket in a runtime folder
+    of the test's."""
 
-    def start(self):
-        need("weston")
+    def start_weston(self, backend, *variables):
+        """Starts weston on BACKEND (VAR=VALUE words before it) and returns
+        once its desktop shell runs."""
         self.runtime = Runtime(self.session, as_user=False)
-        folder = self.runtime.folder
+        socket = self.runtime.folder / "wayland-sparkvale"
         weston = self.session.start(
-            self.runtime.command("weston", "--backend=headless-backend.so", "--use-pixman", f"--width={self.width}",
+            self.runtime.command(*variables, "weston", f"--backend={backend}", "--use-pixman", f"--width={self.width}",
                                  f"--height={self.height}", "--socket=wayland-sparkvale", "--idle-time=0"), "weston")
-        wait_until(10, lambda: (folder / "wayland-sparkvale").exists() or weston.poll() is not None)
-        if not (folder / "wayland-sparkvale").exists():
+        wait_until(10, lambda: socket.exists() or weston.poll() is not None)
+        if not socket.exists():
             raise Failure("weston made no Wayland socket")
         log = self.session.log("weston")
         wait_until(5, lambda: "weston-desktop-shell" in log.read_text(errors="replace"))
-
-    def launch(self, program):
-        return self.start_client(program, wayland_client_env(self.runtime.folder))
-
-
-class WestonX11(Desktop):
-    width = 1280
-    height = 1024
-    wayland = True
-
-    def start(self):
-        need("weston", "Xvfb", "xdotool", "import", "weston-flower")
-        self.display = start_xvfb(self.session, self.width, self.height)
-        self.runtime = Runtime(self.session, as_user=False)
-        folder = self.runtime.folder
-        weston = self.session.start(
-            self.runtime.command(f"DISPLAY={self.display}", "weston", "--backend=x11-backend.so", "--use-pixman",
-                                 f"--width={self.width}", f"--height={self.height}", "--socket=wayland-sparkvale",
-                                 "--idle-time=0"), "weston")
-        wait_until(10, lambda: (folder / "wayland-sparkvale").exists() or weston.poll() is not None)
-        if not (folder / "wayland-sparkvale").exists():
-            raise Failure("weston made no Wayland socket")
-        log = self.session.log("weston")
-        wait_until(5, lambda: "weston-desktop-shell" in log.read_text(errors="replace"))
-        self.elsewhere = None
 
     def client_env(self):
         return wayland_client_env(self.runtime.folder)
@@ -65,23 +40,39 @@ class WestonX11(Desktop):
     def launch(self, program):
         return self.start_client(program, self.client_env())
 
+
+class WestonHeadless(Weston):
+    width = 1024
+    height = 600
+    refuses = "offers no input seat"
+
+    def start(self):
+        need("weston")
+        self.start_weston("headless-backend.so")
+
+
+class WestonX11(Weston):
+    width = 1280
+    height = 1024
+    wayland = True
+
+    def start(self):
+        need("weston", "Xvfb", "xdotool", "import", "weston-flower")
+        self.display = start_xvfb(self.session, self.width, self.height)
+        self.start_weston("x11-backend.so", f"DISPLAY={self.display}")
+
     def screenshot(self):
         return x_screenshot(self.display)
 
     def click(self, x, y):
-        done = run(["xdotool", "mousemove", str(x), str(y), "sleep", "0.1", "click", "1"],
-                   env=x_environment(self.display))
-        if done.returncode != 0:
-            raise Failure(f"the click failed: {done.stderr.strip()}")
+        must_run(["xdotool", "mousemove", str(x), str(y), "sleep", "0.1", "click", "1"], "the click",
+                 env=x_environment(self.display))
 
     def focus_away(self):
-        self.elsewhere = self.session.start(["weston-flower"], "elsewhere", env=self.client_env())
-        if wait_until(0.3, lambda: self.elsewhere.poll() is not None):
-            raise Failure("the other program ended at once")
+        self.start_elsewhere(["weston-flower"], 0.3, env=self.client_env())
 
     def focus_back(self):
-        self.session.stop(self.elsewhere)
-        self.elsewhere = None
+        self.stop_elsewhere()
 
 
 ROWS = {"wayland-weston": WestonHeadless, "wayland-weston-x11": WestonX11}

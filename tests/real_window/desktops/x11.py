@@ -6,7 +6,7 @@ request: each is bounded."""
 
 import time
 
-from machinery import (Cannot, Desktop, Failure, find_x_window, need, run, start_session_bus, start_xvfb,
+from machinery import (Cannot, Desktop, Failure, find_x_window, must_run, need, run, start_session_bus, start_xvfb,
                        wait_until, x_environment, x_screenshot, x_window_geometry)
 
 # The command that starts each window manager with its stock settings, as
@@ -114,9 +114,7 @@ class X11Desktop(Desktop):
         self.must("xdotool", "mousemove", str(x), str(y), "sleep", "0.1", "click", "1")
 
     def must(self, *argv, timeout=20):
-        done = self.x(*argv, timeout=timeout)
-        if done.returncode != 0:
-            raise Failure(f"{self.row}: {' '.join(argv)} failed: {done.stderr.strip()[:300]}")
+        must_run(list(argv), f"{self.row}: {' '.join(argv)}", env=self.env, timeout=timeout)
 
     def focus_away(self):
         # A tiling window manager keeps a full-screen window in front of any

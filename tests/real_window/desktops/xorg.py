@@ -16,7 +16,7 @@ configuration file of the test's own."""
 
 import os
 
-from machinery import Cannot, Failure, Skip, need, run, start_x_server, start_xvfb
+from machinery import Cannot, Skip, must_run, need, run, start_x_server, start_xvfb
 from x11 import X11Desktop
 
 DUMMY_CONFIG = """\
@@ -88,10 +88,7 @@ class XorgDesktop(X11Desktop):
         return [(self.width, self.height, 0, 0), (self.width, self.height, self.width, 0)]
 
     def xrandr(self, display, *words):
-        done = run(["xrandr", "--display", display, *words])
-        if done.returncode != 0:
-            raise Failure(f"xrandr {' '.join(words)} failed: {done.stderr.strip()[:300]}")
-        return done
+        return must_run(["xrandr", "--display", display, *words], f"xrandr {' '.join(words)}")
 
     def change_mode(self, width, height):
         """The screen's mode changed, as in the display settings."""
