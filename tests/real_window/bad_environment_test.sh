@@ -180,7 +180,9 @@ start_other_x_server() {  # LOG ARGUMENTS...
 # lists from before and after a run).
 buses_of_this_display() {
   local pid
-  for pid in $(pgrep -x 'dbus-daemon|dbus-launch' || true); do
+  # Two patterns, since pgrep warns of a pattern longer than a process
+  # name can be (15 characters) even where it is an alternation.
+  for pid in $(pgrep -x dbus-daemon || true) $(pgrep -x dbus-launch || true); do
     if tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qx "DISPLAY=$DISPLAY"; then
       echo "$pid $(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline")"
     fi
