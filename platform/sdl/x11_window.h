@@ -60,6 +60,20 @@ void RefitAfterScreenChange(SDL_Window* window, Uint32 waitMs);
 // does not resize it. Returns whether it did (the window is an X11 one).
 bool PrepareFullScreenMap(SDL_Window* window);
 
+// A window manager does part of its work for a full-screen request (moving
+// the window) before it says so in the window's state (_NET_WM_STATE), and
+// a window unmapped before it has said the full screen is over stays listed
+// as full screen. Both do nothing where no window manager keeps that state.
+// After the program asked for the full screen: waits up to `waitMs` for the
+// window manager to list the window as full screen. A request it has not
+// answered by then is remembered (as is AskForFullScreenAgain's).
+void AwaitFullScreenTaken(SDL_Window* window, Uint32 waitMs);
+// After the program asked to leave the full screen: waits up to `waitMs`
+// for a request for the full screen not yet answered to be answered, and
+// then until the window manager no longer lists the window as full screen.
+// Returns whether it came to that.
+bool AwaitFullScreenGivenBack(SDL_Window* window, Uint32 waitMs);
+
 // _NET_WM_ICON's data for these images, in order: width, height, then the
 // pixels row by row as 0xAARRGGBB, for each image. Transparent is 0.
 std::vector<unsigned long> IconProperty(const std::vector<IconImage>& images);
