@@ -245,14 +245,24 @@ void RefitAfterScreenChange(SDL_Window* window, Uint32 waitMs) {
 // never shows. A window mapped at the size that the full screen gives it is
 // not resized by the request that follows. (Marking it full screen before
 // the map as well would do on mutter, but awesome then places it below its
-// bar as a normal window and keeps it there.)
+// bar as a normal window and keeps it there.) Moving it is not resizing it.
 bool PrepareFullScreenMap(SDL_Window* window) {
   const auto handle = HandleOf(window);
   if (!handle) return false;
   SDL_Rect place{};
   SDL_GetWindowPosition(window, &place.x, &place.y);
   SDL_GetWindowSize(window, &place.w, &place.h);
-  MoveResize(*handle, ScreenUnder(*handle, place));
+  SDL_Rect screen = ScreenUnder(*handle, place);
+  // After its full-screen request SDL waits until the window moves or
+  // changes size, for up to 100 ms: a window already in place would spend
+  // them all, most of the start-up. One pixel off its screen's corner, the
+  // window manager's full screen moves it. Where no window manager takes
+  // full-screen requests nobody would move it back: it is laid in place.
+  if (KeepsFullScreenState(*handle)) {
+    ++screen.x;
+    ++screen.y;
+  }
+  MoveResize(*handle, screen);
   return true;
 }
 

@@ -55,9 +55,11 @@ void PlaceWindow(SDL_Window* window, const SDL_Rect& windowed);
 // will), waiting up to `waitMs` for it to land there.
 void RefitAfterScreenChange(SDL_Window* window, Uint32 waitMs);
 
-// Before the first map of a window that is to be full screen: lays it over
-// the screen it would be on, so that the full-screen request after the map
-// does not resize it. Returns whether it did (the window is an X11 one).
+// Before the first map of a window that is to be full screen: gives it the
+// size of the screen it would be on, so that the full-screen request after
+// the map does not resize it; where a window manager takes that request,
+// one pixel off the screen's corner, so that the request moves it. Returns
+// whether it did (the window is an X11 one).
 bool PrepareFullScreenMap(SDL_Window* window);
 
 // A window manager does part of its work for a full-screen request (moving
