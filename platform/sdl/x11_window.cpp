@@ -284,18 +284,23 @@ bool AwaitListed(const Handle& handle, bool listed, Uint64 deadline) {
   }
 }
 
+// A window that another program destroyed has no state to wait for.
+bool StateToAwait(const std::optional<Handle>& handle) {
+  return handle && WindowGoneReason().empty() && KeepsFullScreenState(*handle);
+}
+
 }  // namespace
 
 void AwaitFullScreenTaken(SDL_Window* window, Uint32 waitMs) {
   const auto handle = HandleOf(window);
-  if (!handle || !KeepsFullScreenState(*handle)) return;
+  if (!StateToAwait(handle)) return;
   fullScreenUnanswered = handle->window;
   AwaitListed(*handle, true, SDL_GetTicks64() + waitMs);
 }
 
 bool AwaitFullScreenGivenBack(SDL_Window* window, Uint32 waitMs) {
   const auto handle = HandleOf(window);
-  if (!handle || !KeepsFullScreenState(*handle)) return true;
+  if (!StateToAwait(handle)) return true;
   const Uint64 deadline = SDL_GetTicks64() + waitMs;
   // A window manager answers requests in turn: one for the full screen not
   // yet answered is answered before the request to leave it.
