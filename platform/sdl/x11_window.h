@@ -6,8 +6,10 @@
 //       size as the X server has them (SDL's own figures take a full-screen
 //       request for done); covering the monitor it is on where nobody
 //       honours the full-screen request, and asking again for the full
-//       screen that a window manager took away; both icon images on _NET_WM_ICON; the notice
-//       that the window was destroyed by another program.
+//       screen that a window manager took away; the wait for the window
+//       manager to say that the full screen is taken, and that it is given
+//       back before the window goes; both icon images on _NET_WM_ICON; the
+//       notice that the window was destroyed by another program.
 // Does not: decide what a loss of the full screen is (exclusive_mode.h).
 #pragma once
 
