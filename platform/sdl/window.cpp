@@ -44,6 +44,13 @@ Window::Window() {
 }
 
 Window::~Window() {
+  // On X11 SDL would leave the full screen on its way to unmapping the
+  // window without waiting for the window manager to have done so.
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0 && x11::IsX11(window_) &&
+      x11::WindowGoneReason().empty()) {
+    SDL_SetWindowFullscreen(window_, 0);
+    x11::AwaitFullScreenGivenBack(window_, kGiveBackWaitMs);
+  }
   x11::PrepareToDestroyLostWindow(window_);
   wayland::StopFollowing(window_);
   StopFollowingThePicture(window_);
@@ -81,10 +88,21 @@ void Window::SetFullScreen(bool on, const char* operation) {
                         std::string(on ? "full screen refused: " : "leaving full screen refused: ") + SDL_GetError());
   }
   if (on) {
-    coveredHere_ = x11::EnsureCovering(window_, kCoverWaitMs) || coveredHere_;
+    const bool coveredItself = x11::EnsureCovering(window_, kCoverWaitMs);
+    // Taken once the window manager says so in the window's state; the
+    // way back waits for a saying that comes later (x11_window.h).
+    if (!coveredItself) x11::AwaitFullScreenTaken(window_, kStateWaitMs);
+    coveredHere_ = coveredItself || coveredHere_;
     SDL_RaiseWindow(window_);
     x11::RequestFocusIfViewable(window_);
-  } else if (coveredHere_) {
+    return;
+  }
+  // SDL's own wait after the request ends as soon as the window moves,
+  // which the window manager may do before it drops the full screen from
+  // the window's state: a window unmapped then would stay listed as full
+  // screen.
+  x11::AwaitFullScreenGivenBack(window_, kGiveBackWaitMs);
+  if (coveredHere_) {
     x11::PlaceWindow(window_, SDL_Rect{kLeft, kTop, kWidth, kHeight});
     coveredHere_ = false;
   }

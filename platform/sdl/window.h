@@ -33,6 +33,10 @@ class Window {
   // How long a window manager has to honour a full-screen request before
   // the program covers the screen itself.
   static constexpr Uint32 kCoverWaitMs = 500;
+  // How long a window manager that covered the window has to list it as
+  // full screen, and how long it has to stop listing it once asked to.
+  static constexpr Uint32 kStateWaitMs = 200;
+  static constexpr Uint32 kGiveBackWaitMs = 500;
 
   Window();  // throws sparkvale::Error if SDL cannot make the window
   ~Window();

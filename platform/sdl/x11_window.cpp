@@ -55,6 +55,39 @@ bool HasModernWindowManager(const Handle& handle) {
   return found;
 }
 
+// The window whose request for the full screen its window manager has not
+// yet been seen to answer in the window's state (None: none).
+::Window fullScreenUnanswered = None;
+
+// Whether the list of atoms in the property `property` of the X window `of`
+// (the root's _NET_SUPPORTED, a window's _NET_WM_STATE) holds `atom`.
+bool ListsAtom(const Handle& handle, ::Window of, const char* property, const char* atom) {
+  const Atom name = XInternAtom(handle.display, property, True);
+  const Atom wanted = XInternAtom(handle.display, atom, True);
+  if (name == None || wanted == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool found = false;
+  if (XGetWindowProperty(handle.display, of, name, 0, 4096, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+          Success &&
+      data != nullptr && format == 32) {
+    // Xlib hands 32-bit items over as longs, whatever their size.
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count && !found; ++i) found = atoms[i] == wanted;
+  }
+  if (data != nullptr) XFree(data);
+  return found;
+}
+
+// The window manager keeps the full-screen state of its windows in their
+// _NET_WM_STATE, where everyone can read it.
+bool KeepsFullScreenState(const Handle& handle) {
+  return HasModernWindowManager(handle) &&
+         ListsAtom(handle, DefaultRootWindow(handle.display), "_NET_SUPPORTED", "_NET_WM_STATE_FULLSCREEN");
+}
+
 // Waits up to `waitMs` for the window to cover its screen.
 bool AwaitCovering(SDL_Window* window, Uint32 waitMs) {
   const Uint64 deadline = SDL_GetTicks64() + waitMs;
@@ -154,6 +187,7 @@ void AskForFullScreenAgain(SDL_Window* window) {
   XSendEvent(handle->display, DefaultRootWindow(handle->display), False,
              SubstructureNotifyMask | SubstructureRedirectMask, &request);
   XFlush(handle->display);
+  fullScreenUnanswered = handle->window;
 }
 
 namespace {
@@ -211,15 +245,67 @@ void RefitAfterScreenChange(SDL_Window* window, Uint32 waitMs) {
 // never shows. A window mapped at the size that the full screen gives it is
 // not resized by the request that follows. (Marking it full screen before
 // the map as well would do on mutter, but awesome then places it below its
-// bar as a normal window and keeps it there.)
+// bar as a normal window and keeps it there.) Moving it is not resizing it.
 bool PrepareFullScreenMap(SDL_Window* window) {
   const auto handle = HandleOf(window);
   if (!handle) return false;
   SDL_Rect place{};
   SDL_GetWindowPosition(window, &place.x, &place.y);
   SDL_GetWindowSize(window, &place.w, &place.h);
-  MoveResize(*handle, ScreenUnder(*handle, place));
+  SDL_Rect screen = ScreenUnder(*handle, place);
+  // After its full-screen request SDL waits until the window moves or
+  // changes size, for up to 100 ms: a window already in place would spend
+  // them all, most of the start-up. One pixel off its screen's corner, the
+  // window manager's full screen moves it. Where no window manager takes
+  // full-screen requests nobody would move it back: it is laid in place.
+  if (KeepsFullScreenState(*handle)) {
+    ++screen.x;
+    ++screen.y;
+  }
+  MoveResize(*handle, screen);
   return true;
+}
+
+namespace {
+
+bool ListedFullScreen(const Handle& handle) {
+  const bool listed = ListsAtom(handle, handle.window, "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN");
+  if (listed && fullScreenUnanswered == handle.window) fullScreenUnanswered = None;
+  return listed;
+}
+
+// Waits until `deadline` (SDL's ticks) for the window's state to list the
+// full screen, or not to, as `listed` says.
+bool AwaitListed(const Handle& handle, bool listed, Uint64 deadline) {
+  for (;;) {
+    if (ListedFullScreen(handle) == listed) return true;
+    if (SDL_GetTicks64() >= deadline) return false;
+    SDL_Delay(1);
+  }
+}
+
+// A window that another program destroyed has no state to wait for.
+bool StateToAwait(const std::optional<Handle>& handle) {
+  return handle && WindowGoneReason().empty() && KeepsFullScreenState(*handle);
+}
+
+}  // namespace
+
+void AwaitFullScreenTaken(SDL_Window* window, Uint32 waitMs) {
+  const auto handle = HandleOf(window);
+  if (!StateToAwait(handle)) return;
+  fullScreenUnanswered = handle->window;
+  AwaitListed(*handle, true, SDL_GetTicks64() + waitMs);
+}
+
+bool AwaitFullScreenGivenBack(SDL_Window* window, Uint32 waitMs) {
+  const auto handle = HandleOf(window);
+  if (!StateToAwait(handle)) return true;
+  const Uint64 deadline = SDL_GetTicks64() + waitMs;
+  // A window manager answers requests in turn: one for the full screen not
+  // yet answered is answered before the request to leave it.
+  if (fullScreenUnanswered == handle->window && !AwaitListed(*handle, true, deadline)) return false;
+  return AwaitListed(*handle, false, deadline);
 }
 
 std::vector<unsigned long> IconProperty(const std::vector<IconImage>& images) {

@@ -6,8 +6,10 @@
 //       size as the X server has them (SDL's own figures take a full-screen
 //       request for done); covering the monitor it is on where nobody
 //       honours the full-screen request, and asking again for the full
-//       screen that a window manager took away; both icon images on _NET_WM_ICON; the notice
-//       that the window was destroyed by another program.
+//       screen that a window manager took away; the wait for the window
+//       manager to say that the full screen is taken, and that it is given
+//       back before the window goes; both icon images on _NET_WM_ICON; the
+//       notice that the window was destroyed by another program.
 // Does not: decide what a loss of the full screen is (exclusive_mode.h).
 #pragma once
 
@@ -55,10 +57,26 @@ void PlaceWindow(SDL_Window* window, const SDL_Rect& windowed);
 // will), waiting up to `waitMs` for it to land there.
 void RefitAfterScreenChange(SDL_Window* window, Uint32 waitMs);
 
-// Before the first map of a window that is to be full screen: lays it over
-// the screen it would be on, so that the full-screen request after the map
-// does not resize it. Returns whether it did (the window is an X11 one).
+// Before the first map of a window that is to be full screen: gives it the
+// size of the screen it would be on, so that the full-screen request after
+// the map does not resize it; where a window manager takes that request,
+// one pixel off the screen's corner, so that the request moves it. Returns
+// whether it did (the window is an X11 one).
 bool PrepareFullScreenMap(SDL_Window* window);
+
+// A window manager does part of its work for a full-screen request (moving
+// the window) before it says so in the window's state (_NET_WM_STATE), and
+// a window unmapped before it has said the full screen is over stays listed
+// as full screen. Both do nothing where no window manager keeps that state.
+// After the program asked for the full screen: waits up to `waitMs` for the
+// window manager to list the window as full screen. A request it has not
+// answered by then is remembered (as is AskForFullScreenAgain's).
+void AwaitFullScreenTaken(SDL_Window* window, Uint32 waitMs);
+// After the program asked to leave the full screen: waits up to `waitMs`
+// for a request for the full screen not yet answered to be answered, and
+// then until the window manager no longer lists the window as full screen.
+// Returns whether it came to that.
+bool AwaitFullScreenGivenBack(SDL_Window* window, Uint32 waitMs);
 
 // _NET_WM_ICON's data for these images, in order: width, height, then the
 // pixels row by row as 0xAARRGGBB, for each image. Transparent is 0.
