@@ -29,10 +29,30 @@ inline double MonotonicSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// User plus system seconds of process `pid` (all its threads); 0 when it
-// cannot be read.
+// The CPU seconds of process `pid`, all its threads; 0 when they cannot be
+// read. From each thread's schedstat, in nanoseconds: the user and system
+// ticks in /proc/PID/stat count in hundredths of a second, which over the
+// scaling table's 3 s is a tenth of a millisecond a frame at 60 frames a
+// second, as much as an X server spends on each frame. The ticks where
+// there is no schedstat.
 inline double ProcessCpuSeconds(long pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  const std::string base = "/proc/" + std::to_string(pid);
+  if (DIR* tasks = opendir((base + "/task").c_str())) {
+    double nanoseconds = 0;
+    bool any = false;
+    while (const dirent* entry = readdir(tasks)) {
+      if (entry->d_name[0] == '.') continue;
+      std::ifstream schedstat(base + "/task/" + entry->d_name + "/schedstat");
+      double running = 0;
+      if (schedstat >> running) {
+        nanoseconds += running;
+        any = true;
+      }
+    }
+    closedir(tasks);
+    if (any) return nanoseconds / 1e9;
+  }
+  std::ifstream stat(base + "/stat");
   std::string line;
   if (!std::getline(stat, line)) return 0;
   std::istringstream fields(line.substr(line.rfind(')') + 2));
@@ -74,11 +94,15 @@ inline std::vector<Process> ChildrenOf(long parent) {
 
 class CpuWindow {
  public:
+  // The display server's figure is read before this process's: finding its
+  // children reads every process's entry in /proc, which costs this process
+  // tens of milliseconds on a busy machine (more than a second's frames),
+  // and is none of the program's work. Print reads this process's first.
   void Start(long frames) {
     frames_ = frames;
     wall_ = MonotonicSeconds();
-    own_ = OwnCpu();
     server_ = ServerCpu();
+    own_ = OwnCpu();
   }
   // Prints fps, the CPU of this process and of the display server (with what
   // it started), in % of one CPU, and the names of what it started.

@@ -21,11 +21,13 @@ bool SameRect(const RECT& a, const RECT& b) {
   return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
 }
 
-// A version no row of any buffer has had before.
-PixelBuffer::RowVersion NewVersion() {
+// The first of `count` versions in a row that no row of any buffer has had
+// before: one atomic step for all the rows of a lock or of a line of text.
+PixelBuffer::RowVersion NewVersions(PixelBuffer::RowVersion count) {
   static std::atomic<PixelBuffer::RowVersion> last{0};
-  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+  return last.fetch_add(count, std::memory_order_relaxed) + 1;
 }
+PixelBuffer::RowVersion NewVersion() { return NewVersions(1); }
 
 }  // namespace
 
@@ -65,13 +67,15 @@ void PixelBuffer::Unlock(const RECT& area) {
   // Any row of the area may have been written. The writes themselves mark
   // nothing: a mark costs the one-call-per-pixel write, which is what the
   // program measures, about a tenth of its rate.
-  for (Long y = area.Top; y < area.Bottom; ++y) versions_[static_cast<std::size_t>(y)] = NewVersion();
+  RowVersion version = NewVersions(static_cast<RowVersion>(area.Bottom - area.Top));
+  for (Long y = area.Top; y < area.Bottom; ++y) versions_[static_cast<std::size_t>(y)] = version++;
 }
 
 std::span<std::uint16_t> PixelBuffer::MutableRows(Long top, Long bottom) {
   top = std::clamp<Long>(top, 0, height_);
   bottom = std::clamp<Long>(bottom, top, height_);
-  for (Long y = top; y < bottom; ++y) versions_[static_cast<std::size_t>(y)] = NewVersion();
+  RowVersion version = NewVersions(static_cast<RowVersion>(bottom - top));
+  for (Long y = top; y < bottom; ++y) versions_[static_cast<std::size_t>(y)] = version++;
   const auto rowPixels = static_cast<std::size_t>(width_);
   return std::span<std::uint16_t>(pixels_).subspan(static_cast<std::size_t>(top) * rowPixels,
                                                    static_cast<std::size_t>(bottom - top) * rowPixels);

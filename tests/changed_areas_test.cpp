@@ -54,3 +54,33 @@ TEST(ChangedAreas, FindsEachChangeInOneRectangleOfWholeRunsAndBands) {
 
 }  // namespace
 }  // namespace sparkvale::sdl
+
+namespace sparkvale::sdl {
+namespace {
+
+// A flip chain's two buffers hold an unchanged row under two versions of
+// their own: once each has been found to hold the row shown, neither is
+// read again. Rows given under a known version are trusted here, which is
+// what shows that they were not compared.
+TEST(ChangedAreas, ReadsNoRowWhoseVersionIsKnownToHoldTheRowShownEvenFromTheOtherBuffer) {
+  std::vector<std::uint16_t> frame(kWidth * kHeight, 0x1234);
+  const std::vector<std::uint64_t> first(kHeight, 1);
+  const std::vector<std::uint64_t> second(kHeight, 2);
+  ChangedAreas areas;
+  ASSERT_EQ(areas.Find(frame.data(), kWidth, kHeight, first.data()).size(), 1u);
+  EXPECT_TRUE(areas.Find(frame.data(), kWidth, kHeight, second.data()).empty()) << "compared, the same";
+  frame[100 * kWidth + 10] = 0xFFFF;
+  EXPECT_TRUE(areas.Find(frame.data(), kWidth, kHeight, first.data()).empty()) << "version 1 is known";
+  EXPECT_TRUE(areas.Find(frame.data(), kWidth, kHeight, second.data()).empty()) << "version 2 is known";
+  std::vector<std::uint64_t> third = second;
+  third[100] = 3;
+  const std::vector<SDL_Rect> found = areas.Find(frame.data(), kWidth, kHeight, third.data());
+  ASSERT_EQ(found.size(), 1u) << "a new version is compared";
+  EXPECT_EQ(found[0].y, 96);
+  frame[100 * kWidth + 10] = 0x1234;  // what version 1 holds
+  EXPECT_FALSE(areas.Find(frame.data(), kWidth, kHeight, first.data()).empty())
+      << "once the row shown changed, the old versions no longer name it";
+}
+
+}  // namespace
+}  // namespace sparkvale::sdl

@@ -16,7 +16,7 @@ const std::vector<SDL_Rect>& ChangedAreas::Find(const std::uint16_t* frame, int 
     height_ = height;
     shown_.assign(frame, frame + pixels);
     shownVersions_.resize(static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y) shownVersions_[static_cast<std::size_t>(y)] = versionOf(y);
+    for (int y = 0; y < height; ++y) shownVersions_[static_cast<std::size_t>(y)] = {versionOf(y), 0};
     if (pixels > 0) areas_.push_back(SDL_Rect{0, 0, width, height});
     return areas_;
   }
@@ -33,13 +33,17 @@ const std::vector<SDL_Rect>& ChangedAreas::Find(const std::uint16_t* frame, int 
     for (int y = top; y < top + rows; ++y) {
       const std::uint16_t* now = frame + static_cast<std::ptrdiff_t>(y) * width;
       std::uint16_t* before = shown_.data() + static_cast<std::ptrdiff_t>(y) * width;
-      // A row with the version shown holds what was shown; of the others,
-      // most are unchanged too, and one comparison of the row settles them.
+      // A row with a version known to hold what was shown is unchanged; of
+      // the others, most are unchanged too, and one comparison of the row
+      // settles them. An unchanged row's version is then known too.
       const std::uint64_t version = versionOf(y);
-      std::uint64_t& shownVersion = shownVersions_[static_cast<std::size_t>(y)];
-      if (version != 0 && version == shownVersion) continue;
-      shownVersion = version;
-      if (std::memcmp(now, before, rowBytes) == 0) continue;
+      std::array<std::uint64_t, 2>& known = shownVersions_[static_cast<std::size_t>(y)];
+      if (version != 0 && (version == known[0] || version == known[1])) continue;
+      if (std::memcmp(now, before, rowBytes) == 0) {
+        if (version != 0) known = {version, known[0]};
+        continue;
+      }
+      known = {version, 0};
       any = true;
       for (int run = 0; run < runs; ++run) {
         const int x = run * kRunColumns;

@@ -2,7 +2,11 @@
 // the two: rectangles of the frame, in bands of rows and runs of columns,
 // each as small as those steps allow. Keeps its own copy of the frame shown.
 // Given the frame's row versions (pixel_buffer.h), it reads only the rows
-// whose version is not that of the row shown.
+// whose version names none of the contents it knows to be the row shown:
+// the version it was shown with, and the last other version found to hold
+// the same pixels. A flip chain's two buffers each keep a version of their
+// own for a row that does not change, so that without the second, every
+// such row would be compared on every frame.
 // Does: the whole frame after Forget (and the first time); nothing for a
 //       frame equal to the last.
 // Does not: know what the pixels mean, or where they are shown.
@@ -10,6 +14,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -31,7 +36,8 @@ class ChangedAreas {
 
  private:
   std::vector<std::uint16_t> shown_;
-  std::vector<std::uint64_t> shownVersions_;  // 0: not known
+  // For each row, the versions known to hold the row shown; 0: none.
+  std::vector<std::array<std::uint64_t, 2>> shownVersions_;
   int width_ = 0;
   int height_ = 0;
   std::vector<SDL_Rect> areas_;

@@ -1,6 +1,7 @@
 // The event pump; see event_pump.h.
 #include "platform/sdl/event_pump.h"
 
+#include <chrono>
 #include <string>
 
 #include "platform/end_signals.h"
@@ -21,9 +22,21 @@ void EventPump::PumpMessages(FormEvents* form) {
   // again for each event it returns (some system calls each time), and on
   // X11 a pump with nothing to read costs several. What comes while these
   // are handled waits for the next call, a frame later.
-  if (++callsWithoutPump_ > kMostCallsWithoutPump || !x11::NothingToRead(state_.window)) {
+  // A look that found nothing holds for kLookHoldsUs: the frame pumps
+  // twice in a row (after one frame, before the next), and the second look
+  // would only cost a system call.
+  const auto now = std::chrono::steady_clock::now();
+  const bool lookedJustNow = now - lastEmptyLook_ < std::chrono::microseconds(kLookHoldsUs);
+  if (++callsWithoutPump_ > kMostCallsWithoutPump) {
     SDL_PumpEvents();
     callsWithoutPump_ = 0;
+  } else if (!lookedJustNow) {
+    if (x11::NothingToRead(state_.window)) {
+      lastEmptyLook_ = now;
+    } else {
+      SDL_PumpEvents();
+      callsWithoutPump_ = 0;
+    }
   }
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) Dispatch(event, form);
   FollowCompositor();

@@ -17,6 +17,8 @@
 
 #include <SDL.h>
 
+#include <chrono>
+
 #include "platform/runtime.h"
 #include "platform/sdl/display_state.h"
 #include "platform/sdl/wayland_window.h"
@@ -31,6 +33,9 @@ class EventPump {
   // it does on its own in the pump (timed focus changes, keeping the X
   // screen saver off).
   static constexpr int kMostCallsWithoutPump = 6;
+  // How long a look at the X server that found nothing to read counts for
+  // the calls after it.
+  static constexpr int kLookHoldsUs = 1000;
   // How long a window that the program covers its monitor with may take to
   // land on the monitor after the screen changed (a window manager that
   // knows no full-screen requests frames it first).
@@ -56,6 +61,7 @@ class EventPump {
 
   DisplayState& state_;
   int callsWithoutPump_ = 0;
+  std::chrono::steady_clock::time_point lastEmptyLook_{};
   Uint32 buttonsPressed_ = 0;  // buttons pressed on the window, as SDL_BUTTON masks
   wayland::ToplevelRules toplevel_;
 };

@@ -101,14 +101,16 @@ class X11SharedImage : public WindowPixels {
     unread_ = true;
     return true;
   }
-  // The completion events are ours alone: taken here (one read of the
-  // socket), they leave the message pump nothing to read on a frame when
-  // nothing else happened.
+  // The completion events are ours alone: taken here, they leave the
+  // message pump nothing to read on a frame when nothing else happened.
+  // One is owed for each frame sent, and it is usually all the server has
+  // sent since: one call reads it and takes it. A call that finds none
+  // reads the connection twice more, so none is made for an answer
+  // already read, unless it may still be queued.
   void TakeAnswers() override {
-    if (!unread_) return;
+    if (!unread_ || (Answered() && QLength(display_) == 0)) return;
     XEvent event;
-    while (XCheckTypedWindowEvent(display_, xwindow_, completionType_, &event) == True) {
-    }
+    XCheckTypedWindowEvent(display_, xwindow_, completionType_, &event);
   }
   Uint32 Format() const override { return format_; }
   const char* Name() const override { return "X shared-memory image"; }
@@ -122,9 +124,10 @@ class X11SharedImage : public WindowPixels {
   // there, through Xlib's error handler, as any other X call would.
   void WaitUntilRead() {
     if (!unread_) return;
-    if (static_cast<long>(LastKnownRequestProcessed(display_) - lastPut_) < 0) XSync(display_, False);
+    if (!Answered()) XSync(display_, False);
     unread_ = false;
   }
+  bool Answered() const { return static_cast<long>(LastKnownRequestProcessed(display_) - lastPut_) >= 0; }
   bool Make(int width, int height) {
     WaitUntilRead();
     Free();
