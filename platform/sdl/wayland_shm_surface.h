@@ -125,7 +125,9 @@ class ShmSurface {
   // Waits for the last frame callback; false where it did not come in time.
   bool AwaitFrameCallback(Pump pump, void* pumpData);
   ShmBuffer* FreeBuffer(Size size, Pump pump, void* pumpData);
+  // Queues the commit; Flush sends it.
   void Commit(wl_buffer* buffer, const Layout& layout, const std::vector<SDL_Rect>& damage, bool wantFrame);
+  void Flush();
 
   wl_display* display_ = nullptr;
   wl_surface* surface_ = nullptr;
