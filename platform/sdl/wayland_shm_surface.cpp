@@ -208,7 +208,7 @@ bool ShmSurface::AwaitFrameCallback(Pump pump, void* pumpData) {
     if (left <= 0 || !ReadEvents(static_cast<int>(left))) break;
     // The owner's events are taken as they come: a click, a configure, a
     // loss of the full screen are all seen while the frame waits. Once the
-    // callback has come they wait for the pump that follows the commit.
+    // callback has come, the pump that follows the commit takes them.
     if (frameCallback_ != nullptr && pump != nullptr && !Broken()) pump(pumpData);
   }
   const auto end = Clock::now();
@@ -256,14 +256,19 @@ ShmSurface::Outcome ShmSurface::Present(const PixelBuffer& frame, Size surface, 
   target->blank = false;
   if (drawn.empty() && !mustCommit_) return Outcome::kUnchanged;
   damage_.assign(drawn.begin(), drawn.end());
+  // SDL 2.26 answers its own frame callback on the surface, which comes
+  // with ours, with damage of the whole surface and a new callback. They
+  // join this commit, as they did when the owner's pump ran before it
+  // (without that damage in every commit, cage's screenshots showed only
+  // the rectangles damaged lately); but they are only queued here, and the
+  // pump after the commit sends both in one message, so that the compositor
+  // wakes once a frame for them.
+  if (wl_display_dispatch_pending(display_) < 0) return Outcome::kFailed;
   Commit(target->buffer, layout, damage_, true);
   target->held = true;
   buffers_.Shown(*target, damage_);
   mustCommit_ = false;
-  // The owner's events that came with the frame callback are taken now.
-  // SDL 2.26 answers its own frame callback on the surface with damage and
-  // a new callback, and flushes them: the commit goes in the same message,
-  // and the compositor wakes once for both.
+  // The owner's other events that came with the frame callback.
   if (pump != nullptr && !Broken()) pump(pumpData);
   Flush();
   return Outcome::kCommitted;
