@@ -503,5 +503,73 @@ TEST_F(ShmFrames, WithoutFrameCallbacksNothingIsCommittedAndTheOwnersEventsArePu
   EXPECT_EQ(compositor.Commits().size(), 2u);
 }
 
+// Each commit is sent as it is made: the compositor sees the frame, and the
+// black answer to a configure, with no further call on the connection (the
+// owner may not read it for a while).
+TEST_F(ShmFrames, EachCommitReachesTheCompositorWithoutAnotherCall) {
+  for (const bool viewporter : {true, false}) {
+    SCOPED_TRACE(viewporter ? "black through the viewport" : "black in a buffer of the surface's size");
+    Options options;
+    options.viewporter = viewporter;
+    TestCompositor compositor("sent", options);
+    ASSERT_TRUE(compositor.Listening());
+    Client client("sent");
+    ShmSurface shm;
+    ASSERT_TRUE(shm.Open(client.Display(), client.Surface(), true, ShmSurface::Scaling::kOwn));
+    const ShmSurface::Size size{640, 480};
+    const auto arrives = [&](std::size_t commits) {
+      const auto deadline = Clock::now() + std::chrono::seconds(2);
+      while (compositor.Commits().size() < commits && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      return compositor.Commits().size() == commits;
+    };
+    shm.ShowBlack(size, size);
+    EXPECT_TRUE(arrives(1));
+    int pumps = 0;
+    ASSERT_EQ(shm.Present(Frame(), size, size, CountPump, &pumps), ShmSurface::Outcome::kCommitted);
+    EXPECT_TRUE(arrives(2));
+    // The owner's events are taken with every frame sent.
+    EXPECT_GE(pumps, 1);
+  }
+}
+
+// A configure answered with black after frames were shown: the buffer it
+// takes has held the picture, and the compositor must still get black.
+TEST_F(ShmFrames, BlackAfterFramesIsBlackInEveryBuffer) {
+  Options options;
+  options.viewporter = false;
+  options.holdCommits = 1;
+  TestCompositor compositor("black", options);
+  ASSERT_TRUE(compositor.Listening());
+  Client client("black");
+  ShmSurface shm;
+  ASSERT_TRUE(shm.Open(client.Display(), client.Surface(), true, ShmSurface::Scaling::kOwn));
+  const ShmSurface::Size size{640, 480};
+  PixelBuffer frame = Frame();
+  std::mt19937 random(5);
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_EQ(shm.Present(frame, size, size, nullptr, nullptr), ShmSurface::Outcome::kCommitted);
+      ChangeAFew(frame, random);
+      wl_display_roundtrip(client.Display());
+    }
+    // Into each of the buffers in turn.
+    for (int i = 0; i < 2; ++i) {
+      shm.ShowBlack(size, size);
+      wl_display_roundtrip(client.Display());
+    }
+  }
+  const std::vector<Taken> commits = compositor.Commits();
+  ASSERT_EQ(commits.size(), 10u);
+  EXPECT_EQ(compositor.WrittenWhileHeld(), 0);
+  for (const std::size_t n : {3u, 4u, 8u, 9u}) {
+    SCOPED_TRACE("commit " + std::to_string(n));
+    EXPECT_EQ(commits[n].width, 640);
+    EXPECT_FALSE(commits[n].pixels.empty());
+    EXPECT_TRUE(std::all_of(commits[n].pixels.begin(), commits[n].pixels.end(), [](uint8_t b) { return b == 0; }));
+  }
+}
+
 }  // namespace
 }  // namespace sparkvale::sdl::wayland

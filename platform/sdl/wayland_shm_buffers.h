@@ -39,6 +39,9 @@ struct ShmBuffer {
   OutputPixels output;       // the memory as the scaler draws into it
   bool held = false;         // committed, and not released by the compositor yet
   bool retired = false;      // of a size no longer shown: destroyed once released
+  // Every pixel black: as made (a new memory file reads as zeros, black in
+  // every format used), or filled black since and not drawn into again.
+  bool blank = true;
   // The output rectangles where it differs from the buffer shown last, or
   // (behindAll) all of it.
   std::vector<SDL_Rect> behind;

@@ -142,6 +142,10 @@ void ShmSurface::Close() {
   damage_.clear();
 }
 
+// A full socket (EAGAIN) empties while the compositor reads; the next
+// flush, or the read before a wait, sends the rest.
+void ShmSurface::Flush() { wl_display_flush(display_); }
+
 bool ShmSurface::Broken() const { return display_ == nullptr || wl_display_get_error(display_) != 0; }
 
 ShmSurface::Layout ShmSurface::LayoutFor(const PixelBuffer& frame, Size surface, Size pixels) const {
@@ -203,8 +207,9 @@ bool ShmSurface::AwaitFrameCallback(Pump pump, void* pumpData) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0 || !ReadEvents(static_cast<int>(left))) break;
     // The owner's events are taken as they come: a click, a configure, a
-    // loss of the full screen are all seen while the frame waits.
-    if (pump != nullptr && !Broken()) pump(pumpData);
+    // loss of the full screen are all seen while the frame waits. Once the
+    // callback has come, the pump that follows the commit takes them.
+    if (frameCallback_ != nullptr && pump != nullptr && !Broken()) pump(pumpData);
   }
   const auto end = Clock::now();
   lastWait_ = end - start;
@@ -248,12 +253,24 @@ ShmSurface::Outcome ShmSurface::Present(const PixelBuffer& frame, Size surface, 
   // The buffer first holds the picture shown last; then the frame's changes.
   if (!buffers_.CatchUp(*target)) painter_.PaintWholeNext();
   const std::vector<SDL_Rect>& drawn = painter_.Paint(frame, target->output);
+  target->blank = false;
   if (drawn.empty() && !mustCommit_) return Outcome::kUnchanged;
   damage_.assign(drawn.begin(), drawn.end());
+  // SDL 2.26 answers its own frame callback on the surface, which comes
+  // with ours, with damage of the whole surface and a new callback. They
+  // join this commit, as they did when the owner's pump ran before it
+  // (without that damage in every commit, cage's screenshots showed only
+  // the rectangles damaged lately); but they are only queued here, and the
+  // pump after the commit sends both in one message, so that the compositor
+  // wakes once a frame for them.
+  if (wl_display_dispatch_pending(display_) < 0) return Outcome::kFailed;
   Commit(target->buffer, layout, damage_, true);
   target->held = true;
   buffers_.Shown(*target, damage_);
   mustCommit_ = false;
+  // The owner's other events that came with the frame callback.
+  if (pump != nullptr && !Broken()) pump(pumpData);
+  Flush();
   return Outcome::kCommitted;
 }
 
@@ -267,7 +284,6 @@ void ShmSurface::ShowBlack(Size surface, Size pixels) {
     if (black_ == nullptr || black_->output.width != scale) {
       black_ = MakeShmBuffer(shm_, scale, scale, format_, kind_, layout_);
       if (black_ == nullptr) return;
-      FillBlack(black_->output, SDL_Rect{0, 0, scale, scale});
     }
     damage_.push_back(SDL_Rect{0, 0, scale, scale});
     Commit(black_->buffer, Layout{surface, {scale, scale}, surface}, damage_, false);
@@ -275,11 +291,13 @@ void ShmSurface::ShowBlack(Size surface, Size pixels) {
     ShmBuffer* target = FreeBuffer(pixels, nullptr, nullptr);
     if (target == nullptr) return;
     const SDL_Rect whole{0, 0, pixels.width, pixels.height};
-    FillBlack(target->output, whole);
+    if (!target->blank) FillBlack(target->output, whole);
+    target->blank = true;
     damage_.push_back(whole);
     Commit(target->buffer, Layout{surface, pixels, {-1, -1}}, damage_, false);
     target->held = true;
   }
+  Flush();
   // No buffer holds the picture now.
   buffers_.Forget();
   PresentWholeNext();
@@ -313,7 +331,6 @@ void ShmSurface::Commit(wl_buffer* buffer, const Layout& layout, const std::vect
     frameAskedAt_ = Clock::now();
   }
   wl_surface_commit(surface_);
-  wl_display_flush(display_);
   committed_ = layout;
   bufferSize_ = layout.buffer;
 }

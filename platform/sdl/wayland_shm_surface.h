@@ -15,7 +15,9 @@
 // callbacks) gets its events on an event queue of its own, so that the
 // owner's dispatching of the connection (SDL's) never sees them; while it
 // waits, it reads the connection for everyone and lets the owner dispatch
-// its own events (`Pump`).
+// its own events (`Pump`). Just before a commit it hands what came for the
+// owner (on the default queue) to the owner's listeners, so that what they
+// send on the surface joins the commit, and the pump after it sends both.
 //
 // Does: choose the format and the sizes, damage only the rectangles drawn
 //       (wl_surface.damage_buffer, or damage in surface coordinates below
@@ -125,7 +127,9 @@ class ShmSurface {
   // Waits for the last frame callback; false where it did not come in time.
   bool AwaitFrameCallback(Pump pump, void* pumpData);
   ShmBuffer* FreeBuffer(Size size, Pump pump, void* pumpData);
+  // Queues the commit; Flush sends it.
   void Commit(wl_buffer* buffer, const Layout& layout, const std::vector<SDL_Rect>& damage, bool wantFrame);
+  void Flush();
 
   wl_display* display_ = nullptr;
   wl_surface* surface_ = nullptr;
