@@ -326,6 +326,13 @@ def _scaling_rows(work, table, sizes):
                  *gl_target)
         _cpu_row(work, table, "%s: CPU per frame (with X server) vs bare software" % size, program,
                  "scale-baresw." + size, "<=", 0.3)
+        # The least a paced X11 client pays a frame (bench/paced_x_client.cpp):
+        # the program against it, and it against the bare software loop.
+        floor = "scale-floor." + size
+        _cpu_row(work, table, "%s: CPU per frame (with X server) vs a paced X client's least" % size, program, floor,
+                 "-", "")
+        _cpu_row(work, table, "%s: a paced X client's least vs bare software" % size, floor, "scale-baresw." + size,
+                 "-", "")
     # Against the program itself on its own 24-bit screen at the same size.
     for variant, label in VARIANTS:
         name = "scale-program." + variant

@@ -37,7 +37,10 @@
 #                             peak resident memory
 #   the scaling table: frames per second and CPU (the program's threads and
 #                             the X server's) at four screen sizes, beside
-#                             both bare programs' present loops; and at
+#                             both bare programs' present loops and the
+#                             least a paced X11 client pays (bench/
+#                             sparkvale_paced_x_client: one 16 x 16 shared-
+#                             memory put a frame at 60 Hz); and at
 #                             1280 x 1024 on 16- and 30-bit screens and with
 #                             the renderer chosen in the environment
 #   the Wayland rows, each size on its own headless sway (scripts/
@@ -319,6 +322,7 @@ for size in "${sizes[@]}"; do
   "${bare_env[@]}" "$bin/sparkvale_bare_sdl" 0 "$font" "$scaling_seconds" >"$work/scale-bare.$size" 2>>"$work/bare.err"
   "${bare_sw_env[@]}" "$bin/sparkvale_bare_sdl" 0 "$font" "$scaling_seconds" >"$work/scale-baresw.$size" \
     2>>"$work/bare.err"
+  "$bin/sparkvale_paced_x_client" "$scaling_seconds" >"$work/scale-floor.$size" 2>>"$work/floor.err"
   echo "load $(load)" >>"$work/scale-program.$size"
   if [ "$size" = 1280x1024 ]; then
     # The renderer chosen in the environment, on the same 24-bit screen.

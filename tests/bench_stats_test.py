@@ -105,6 +105,7 @@ class Report(unittest.TestCase):
             "baresw.1": "startup_ns=100000000\n",
             "scale-program.640x480": "fps=57.5\nrefresh_hz=0\ncpu_ms_per_frame=0.500\n",
             "scale-baresw.640x480": "cpu_ms_per_frame=2.000\n",
+            "scale-floor.640x480": "cpu_ms_per_frame=0.250\n",
         })
         lines, rows = self.report()
         self.assertEqual(rows["frame composed (no present) vs memcpy"], ["30.0 us", "10.0 us", "3.00", "<= 3", "yes"])
@@ -119,6 +120,10 @@ class Report(unittest.TestCase):
                          ["57.5 fps", "60 Hz", "0.96", ">= 0.95", "yes"])
         self.assertEqual(rows["640x480: CPU per frame (with X server) vs bare software"],
                          ["0.500 ms", "2.000 ms", "0.25", "<= 0.3", "yes"])
+        self.assertEqual(rows["640x480: CPU per frame (with X server) vs a paced X client's least"],
+                         ["0.500 ms", "0.250 ms", "2.00", "-", "-"])
+        self.assertEqual(rows["640x480: a paced X client's least vs bare software"],
+                         ["0.250 ms", "2.000 ms", "0.12", "-", "-"])
         # Shown only: neither met nor counted.
         self.assertEqual(rows["Flip less its refresh wait vs bare software loop"][3:], ["-", "-"])
         met = sum(r[4] == "yes" for r in rows.values())
