@@ -61,7 +61,12 @@ int main(int argc, char** argv) {
   if (image == nullptr) return Fail("cannot make the shared-memory image");
   segment.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) * kPut, IPC_CREAT | 0600);
   if (segment.shmid < 0) return Fail("cannot make the shared-memory segment");
-  segment.shmaddr = image->data = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
+  void* memory = shmat(segment.shmid, nullptr, 0);
+  if (memory == reinterpret_cast<void*>(-1)) {
+    shmctl(segment.shmid, IPC_RMID, nullptr);
+    return Fail("cannot attach the shared-memory segment");
+  }
+  segment.shmaddr = image->data = static_cast<char*>(memory);
   segment.readOnly = False;
   XShmAttach(display, &segment);
   XSync(display, False);
@@ -79,7 +84,7 @@ int main(int argc, char** argv) {
     XShmPutImage(display, window, gc, image, 0, 0, x, 0, kPut, kPut, True);
     XFlush(display);
     ++frame;
-    if (frame >= 1 && cpu.Over(frame)) break;
+    if (cpu.Over(frame)) break;
     next += kFrameNs;
     const timespec wake{static_cast<time_t>(next / 1'000'000'000LL), static_cast<long>(next % 1'000'000'000LL)};
     clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr);
