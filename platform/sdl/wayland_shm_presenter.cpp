@@ -8,13 +8,6 @@ namespace sparkvale::sdl {
 
 namespace {
 
-// Whether SDL 2.26 may make a viewport of its own on the window's surface.
-bool SdlMayMakeAViewport(SDL_Window* window) {
-  const Uint32 flags = SDL_GetWindowFlags(window);
-  const bool emulatedMode = (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN;
-  return emulatedMode || (flags & SDL_WINDOW_ALLOW_HIGHDPI) != 0;
-}
-
 void PumpSdl(void*) { SDL_PumpEvents(); }
 
 }  // namespace
@@ -27,16 +20,12 @@ bool WaylandShmPresenter::Attach(SDL_Window* window) {
     SDL_SetError("the window is not a Wayland one");
     return false;
   }
-  // Our own scaler draws the frames at the window's size: SDL 2.26 damages
-  // the whole surface on each of its own frame callbacks
-  // (surface_damage_frame_done), so a compositor would scale the whole
-  // window again every frame, and where GL runs on the CPU the compositor
-  // most likely renders on the CPU too (headless sway at 1920 x 1080: 12.4 ms
-  // of its CPU a frame and 35 frames/s scaled by it; 0.16 ms and 60 frames/s
-  // drawn by us at the window's size).
-  if (!surface_.Open(info.info.wl.display, info.info.wl.surface, !SdlMayMakeAViewport(window),
-                     wayland::ShmSurface::Scaling::kOwn)) {
-    SDL_SetError("the Wayland compositor offers no shared memory");
+  // Our own scaler draws the frames at the window's pixel size: where GL
+  // runs on the CPU the compositor most likely renders on the CPU too, and
+  // it scales a whole window far more slowly than our scaler draws the few
+  // rectangles that changed.
+  if (!surface_.Open(info.info.wl.display, info.info.wl.surface, wayland::ShmSurface::Scaling::kOwn)) {
+    SDL_SetError("the Wayland compositor offers no shared memory or no subsurfaces");
     return false;
   }
   window_ = window;

@@ -1,18 +1,11 @@
-// Frames on a Wayland window without GL: through shared-memory buffers on
-// SDL's own wl_surface (wayland_shm_surface.h), where OpenGL would run on
-// the CPU. SDL 2.26 has no window framebuffer on Wayland, so its window
-// surface and its software renderer would both go through GL there.
+// Frames in a Wayland window without GL: through shared-memory buffers on a
+// subsurface of SDL's own window surface (wayland_shm_surface.h), where
+// OpenGL would run on the CPU. SDL 2.26 has no window framebuffer on
+// Wayland, so its window surface and its software renderer would both go
+// through GL there.
 //
-// SDL makes a viewport of its own on the window's surface only to emulate a
-// full-screen mode (SDL_WINDOW_FULLSCREEN with a mode) or for a fractional
-// scale with SDL_WINDOW_ALLOW_HIGHDPI (SDL_waylandwindow.c, NeedViewport in
-// 2.26.5); a second viewport on one surface is a protocol error, so this
-// makes one only where neither is the case, and otherwise draws at the
-// window's pixel size. SDL commits the surface itself now and then (showing
-// it, new size limits, full-screen requests): each commit shows what was
-// committed last, so this never leaves state of its own pending.
-// Does: pace the frames by the surface's frame callbacks while SDL's events
-//       are pumped; answer the compositor's configures with black.
+// Does: pace the frames by the subsurface's frame callbacks while SDL's
+//       events are pumped; answer the compositor's configures with black.
 // Does not: decide that it is used (presenter.h).
 #pragma once
 
