@@ -451,8 +451,9 @@ TEST_F(ShmFrames, TheFormatAndTheSizesFollowWhatTheCompositorOffers) {
 // SDL puts objects of its own on the window's surface, and which depends on
 // its version (2.26 no viewport there, 2.32 and SDL 3 one from the start): a
 // second viewport on a surface ends the connection with a protocol error.
-// Nothing of ours goes on the window's surface but the black answers to
-// configures; the frames, however many, go to our subsurface.
+// Nothing of ours goes on the window's surface but black, at each size the
+// window takes (the compositor takes the window's size from it); the
+// frames, however many, go to our subsurface.
 TEST_F(ShmFrames, TheWindowsSurfaceGetsOnlyBlackWhateverTheToolkitPutOnIt) {
   for (const bool toolkitViewport : {false, true}) {
     SCOPED_TRACE(toolkitViewport ? "a viewport of the toolkit's on the window" : "nothing of the toolkit's on it");
@@ -470,13 +471,24 @@ TEST_F(ShmFrames, TheWindowsSurfaceGetsOnlyBlackWhateverTheToolkitPutOnIt) {
       ASSERT_EQ(shm.Present(frame, size, size, nullptr, nullptr), ShmSurface::Outcome::kCommitted);
       ChangeAFew(frame, random);
     }
+    // A configure answered by the next frame: the window's black at the
+    // new size comes first.
+    const ShmSurface::Size resized{800, 600};
+    ASSERT_EQ(shm.Present(frame, resized, resized, nullptr, nullptr), ShmSurface::Outcome::kCommitted);
     ASSERT_GE(wl_display_roundtrip(client.Display()), 0);
     EXPECT_EQ(wl_display_get_error(client.Display()), 0);
     const std::vector<Taken> commits = compositor.Commits();
     const std::vector<Taken> window = OnSubsurface(commits, false);
-    ASSERT_EQ(window.size(), 1u);
+    ASSERT_EQ(window.size(), 2u);
     EXPECT_TRUE(AllBlack(window[0]));
-    EXPECT_EQ(OnSubsurface(commits, true).size(), 11u);
+    EXPECT_EQ(window[0].width, size.width);
+    EXPECT_TRUE(AllBlack(window[1]));
+    EXPECT_EQ(window[1].width, resized.width);
+    EXPECT_EQ(window[1].height, resized.height);
+    ASSERT_GE(commits.size(), 2u);
+    EXPECT_FALSE(commits[commits.size() - 2].subsurface);
+    EXPECT_EQ(commits.back().width, resized.width);
+    EXPECT_EQ(OnSubsurface(commits, true).size(), 12u);
   }
 }
 
@@ -535,7 +547,7 @@ TEST_F(ShmFrames, EveryBufferCommittedHoldsTheWholeFrameAndItsDamageCoversWhatCh
       ChangeAFew(frame, random);
     }
     wl_display_roundtrip(client.Display());
-    const std::vector<Taken> commits = compositor.Commits();
+    const std::vector<Taken> commits = OnSubsurface(compositor.Commits(), true);
     ASSERT_EQ(commits.size(), sent.size());
     EXPECT_GE(shm.BufferCount(), static_cast<std::size_t>(row.holdCommits));
     EXPECT_EQ(compositor.WrittenWhileHeld(), 0);
@@ -604,7 +616,7 @@ TEST_F(ShmFrames, WithoutFrameCallbacksNothingIsCommittedAndTheOwnersEventsArePu
     EXPECT_LE(pumps, 20);
   }
   wl_display_roundtrip(client.Display());
-  EXPECT_EQ(compositor.Commits().size(), 1u);
+  EXPECT_EQ(OnSubsurface(compositor.Commits(), true).size(), 1u);
   // The callback comes part-way through a wait: the frame goes at once (a
   // machine too busy to answer within one wait gets another).
   std::thread answer([&] {
@@ -621,7 +633,7 @@ TEST_F(ShmFrames, WithoutFrameCallbacksNothingIsCommittedAndTheOwnersEventsArePu
   EXPECT_LT(shm.LastWait(), std::chrono::milliseconds(ShmSurface::kFrameWaitMs));
   EXPECT_GE(pumps, 1);
   wl_display_roundtrip(client.Display());
-  EXPECT_EQ(compositor.Commits().size(), 2u);
+  EXPECT_EQ(OnSubsurface(compositor.Commits(), true).size(), 2u);
 }
 
 // Each commit is sent as it is made: the compositor sees the frame, and the
@@ -683,8 +695,9 @@ TEST_F(ShmFrames, AfterBlackTheNextFrameIsWholeAndDamagedWhole) {
   wl_display_roundtrip(client.Display());
   const std::vector<Taken> commits = compositor.Commits();
   EXPECT_EQ(compositor.WrittenWhileHeld(), 0);
+  // The window's size given by the first frame, then the two answers.
   const std::vector<Taken> window = OnSubsurface(commits, false);
-  ASSERT_EQ(window.size(), 2u);
+  ASSERT_EQ(window.size(), 3u);
   for (const Taken& black : window) EXPECT_TRUE(AllBlack(black));
   ASSERT_FALSE(commits.empty());
   const Taken& last = commits.back();

@@ -158,6 +158,7 @@ void ShmSurface::Close() {
   queue_ = nullptr;
   display_ = nullptr;
   window_ = nullptr;
+  windowSize_ = Size{};
   bufferScale_ = 1;
   rgb565Offered_ = false;
   format_ = 0;
@@ -276,6 +277,7 @@ ShmSurface::Outcome ShmSurface::Present(const PixelBuffer& frame, Size surface, 
   damage_.clear();
   lastWait_ = std::chrono::nanoseconds{0};
   if (!IsOpen() || Broken()) return Outcome::kFailed;
+  if (pixels.width <= 0 || pixels.height <= 0) pixels = surface;
   const Layout layout = LayoutFor(frame, surface, pixels);
   if (layout.buffer.width <= 0 || layout.buffer.height <= 0) return Outcome::kUnchanged;
   if (!AwaitFrameCallback(pump, pumpData)) return Broken() ? Outcome::kFailed : Outcome::kWaited;
@@ -293,6 +295,9 @@ ShmSurface::Outcome ShmSurface::Present(const PixelBuffer& frame, Size surface, 
   target->blank = false;
   if (drawn.empty() && !mustCommit_) return Outcome::kUnchanged;
   damage_.assign(drawn.begin(), drawn.end());
+  // A window whose size has changed (the answer to a configure) shows its
+  // new size first: our surface is only laid over it.
+  if (!(windowSize_ == pixels)) CommitWindowBlack(surface, pixels);
   Commit(target->buffer, layout, damage_, true);
   target->held = true;
   buffers_.Shown(*target, damage_);
@@ -307,33 +312,38 @@ void ShmSurface::ShowBlack(Size surface, Size pixels) {
   damage_.clear();
   if (!IsOpen() || Broken() || surface.width <= 0 || surface.height <= 0) return;
   if (pixels.width <= 0 || pixels.height <= 0) pixels = surface;
-  if (black_ == nullptr || black_->output.width != pixels.width || black_->output.height != pixels.height) {
-    auto made = MakeShmBuffer(shm_, pixels.width, pixels.height, format_, kind_, layout_);
-    if (made == nullptr) return;
-    blackBefore_ = std::move(black_);
-    black_ = std::move(made);
-  }
   // Our surface emptied first: until the next frame the window's black
   // shows, and the window's size is its own surface's alone.
   wl_surface_attach(surface_, nullptr, 0, 0);
   wl_surface_commit(surface_);
   committed_ = Layout{};
   bufferSize_ = Size{};
-  // At the window's pixel size, the size SDL gives its surface's buffers,
-  // whatever viewport or buffer scale SDL has put on it.
-  const SDL_Rect whole{0, 0, pixels.width, pixels.height};
-  damage_.push_back(whole);
-  wl_surface_attach(window_, black_->buffer, 0, 0);
-  if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(window_)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
-    wl_surface_damage_buffer(window_, whole.x, whole.y, whole.w, whole.h);
-  } else {
-    wl_surface_damage(window_, 0, 0, surface.width, surface.height);
-  }
-  wl_surface_commit(window_);
+  if (CommitWindowBlack(surface, pixels)) damage_.push_back(SDL_Rect{0, 0, pixels.width, pixels.height});
   Flush();
   // No buffer of ours holds the picture now.
   buffers_.Forget();
   PresentWholeNext();
+}
+
+// At the window's pixel size, the size SDL gives its surface's buffers,
+// whatever viewport or buffer scale SDL has put on it: the compositor takes
+// the window's size from it.
+bool ShmSurface::CommitWindowBlack(Size surface, Size pixels) {
+  if (black_ == nullptr || black_->output.width != pixels.width || black_->output.height != pixels.height) {
+    auto made = MakeShmBuffer(shm_, pixels.width, pixels.height, format_, kind_, layout_);
+    if (made == nullptr) return false;
+    blackBefore_ = std::move(black_);
+    black_ = std::move(made);
+  }
+  wl_surface_attach(window_, black_->buffer, 0, 0);
+  if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(window_)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
+    wl_surface_damage_buffer(window_, 0, 0, pixels.width, pixels.height);
+  } else {
+    wl_surface_damage(window_, 0, 0, surface.width, surface.height);
+  }
+  wl_surface_commit(window_);
+  windowSize_ = pixels;
+  return true;
 }
 
 void ShmSurface::PresentWholeNext() {

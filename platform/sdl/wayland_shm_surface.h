@@ -139,6 +139,9 @@ class ShmSurface {
   bool ReadEvents(int timeoutMs);
   bool Broken() const;
   bool MakeSubsurface(wl_surface* window);
+  // The window's own surface black at that size; false where no buffer
+  // could be had.
+  bool CommitWindowBlack(Size surface, Size pixels);
   // Waits for the last frame callback; false where it did not come in time.
   bool AwaitFrameCallback(Pump pump, void* pumpData);
   ShmBuffer* FreeBuffer(Size size, Pump pump, void* pumpData);
@@ -169,6 +172,7 @@ class ShmSurface {
   // The one before it stays until the compositor has the new one.
   std::unique_ptr<ShmBuffer> black_;
   std::unique_ptr<ShmBuffer> blackBefore_;
+  Size windowSize_;      // of the black last committed on the window's surface
   int bufferScale_ = 1;  // of our surface, where there is no viewport
   FramePainter painter_;
   Layout committed_;
