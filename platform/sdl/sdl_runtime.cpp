@@ -76,7 +76,7 @@ void SdlRuntime::PumpMessages() {
 // ends as at any display failure, before SDL is asked for events again.
 void SdlRuntime::RefuseIfCompositorGone() {
   if (session_.Wayland() && window_ && wayland::ConnectionFailed(window_->Get())) {
-    RaiseDisplayFailure("the message pump", result::kDeviceFailure, "the Wayland compositor closed the connection");
+    RaiseDisplayFailure("the message pump", result::kDeviceFailure, wayland::ConnectionFailure(window_->Get()));
   }
 }
 

@@ -4,6 +4,8 @@
 #include <SDL_syswm.h>
 #include <wayland-client.h>
 
+#include "platform/sdl/wayland_window.h"
+
 namespace sparkvale::sdl {
 
 namespace {
@@ -35,6 +37,8 @@ bool WaylandShmPresenter::Attach(SDL_Window* window) {
 void WaylandShmPresenter::Detach() {
   surface_.Close();
   window_ = nullptr;
+  configures_ = 0;
+  configuredFlags_ = 0;
 }
 
 wayland::ShmSurface::Size WaylandShmPresenter::SurfaceSize() const {
@@ -54,9 +58,21 @@ bool WaylandShmPresenter::Present(const PixelBuffer& front) {
   // Nothing is drawn into a window that is not shown, as SDL's renderers do
   // not draw there either.
   if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0) return false;
+  if (ConfiguredSinceLastFrame()) surface_.CommitWindowNext();
   using Outcome = wayland::ShmSurface::Outcome;
   const Outcome outcome = surface_.Present(front, SurfaceSize(), PixelSize(), &PumpSdl, nullptr);
   return outcome == Outcome::kCommitted || outcome == Outcome::kWaited;
+}
+
+bool WaylandShmPresenter::ConfiguredSinceLastFrame() {
+  constexpr Uint32 kConfigured = SDL_WINDOW_FULLSCREEN | SDL_WINDOW_INPUT_FOCUS | SDL_WINDOW_MAXIMIZED;
+  const Uint32 flags = SDL_GetWindowFlags(window_) & kConfigured;
+  const auto toplevel = wayland::Toplevel(window_);
+  const std::uint32_t configures = toplevel ? toplevel->configures : configures_;
+  const bool configured = configures != configures_ || flags != configuredFlags_;
+  configures_ = configures;
+  configuredFlags_ = flags;
+  return configured;
 }
 
 void WaylandShmPresenter::ShowBlack() {

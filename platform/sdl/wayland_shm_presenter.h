@@ -12,6 +12,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdint>
 
 #include "platform/pixel_buffer.h"
 #include "platform/sdl/wayland_shm_surface.h"
@@ -42,8 +43,15 @@ class WaylandShmPresenter {
   wayland::ShmSurface::Size SurfaceSize() const;
   wayland::ShmSurface::Size PixelSize() const;
 
+  // Whether the window has been configured since its surface was last
+  // committed: the compositor's count where its configures are followed,
+  // else SDL's flags that a configure changes.
+  bool ConfiguredSinceLastFrame();
+
   SDL_Window* window_ = nullptr;
   wayland::ShmSurface surface_;
+  std::uint32_t configures_ = 0;
+  Uint32 configuredFlags_ = 0;
 };
 
 }  // namespace sparkvale::sdl

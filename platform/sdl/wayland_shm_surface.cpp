@@ -159,6 +159,7 @@ void ShmSurface::Close() {
   display_ = nullptr;
   window_ = nullptr;
   windowSize_ = Size{};
+  windowCommitOwed_ = false;
   bufferScale_ = 1;
   rgb565Offered_ = false;
   format_ = 0;
@@ -297,7 +298,7 @@ ShmSurface::Outcome ShmSurface::Present(const PixelBuffer& frame, Size surface, 
   damage_.assign(drawn.begin(), drawn.end());
   // A window whose size has changed (the answer to a configure) shows its
   // new size first: our surface is only laid over it.
-  if (!(windowSize_ == pixels)) CommitWindowBlack(surface, pixels);
+  if (!(windowSize_ == pixels) || windowCommitOwed_) CommitWindowBlack(surface, pixels);
   Commit(target->buffer, layout, damage_, true);
   target->held = true;
   buffers_.Shown(*target, damage_);
@@ -343,6 +344,7 @@ bool ShmSurface::CommitWindowBlack(Size surface, Size pixels) {
   }
   wl_surface_commit(window_);
   windowSize_ = pixels;
+  windowCommitOwed_ = false;
   return true;
 }
 

@@ -109,6 +109,12 @@ class ShmSurface {
   // emptied); the next frame is drawn whole.
   void ShowBlack(Size surface, Size pixels);
   void PresentWholeNext();
+  // The window's own surface is committed with the next frame: a state the
+  // compositor configured (and SDL acknowledged) takes effect only at the
+  // window's next commit, and a compositor holds the next state change
+  // until then (weston sends no deactivation while an activation is not
+  // committed).
+  void CommitWindowNext() { windowCommitOwed_ = true; }
 
   // What is in use, for the measurements and the tests.
   std::uint32_t Format() const { return format_; }  // wl_shm's code
@@ -173,6 +179,7 @@ class ShmSurface {
   std::unique_ptr<ShmBuffer> black_;
   std::unique_ptr<ShmBuffer> blackBefore_;
   Size windowSize_;      // of the black last committed on the window's surface
+  bool windowCommitOwed_ = false;
   int bufferScale_ = 1;  // of our surface, where there is no viewport
   FramePainter painter_;
   Layout committed_;
