@@ -22,6 +22,7 @@
 
 #include "platform/pixel_buffer.h"
 #include "platform/sdl/pixel_format.h"
+#include "platform/sdl/wayland_protocol_error.h"
 #include "platform/sdl/wayland_shm_surface.h"
 #include "support/wayland_test_server.h"
 #include "viewporter-client-protocol.h"
@@ -318,6 +319,7 @@ class Client {
   Client& operator=(const Client&) = delete;
   wl_display* Display() const { return display_; }
   wl_surface* Surface() const { return surface_; }
+  wp_viewporter* Viewporter() const { return viewporter_; }
 
  private:
   static void Global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
@@ -489,7 +491,39 @@ TEST_F(ShmFrames, TheWindowsSurfaceGetsOnlyBlackWhateverTheToolkitPutOnIt) {
     EXPECT_FALSE(commits[commits.size() - 2].subsurface);
     EXPECT_EQ(commits.back().width, resized.width);
     EXPECT_EQ(OnSubsurface(commits, true).size(), 12u);
+
+    // A configure of the same size: the window's surface is committed with
+    // the next frame alone, so that the compositor applies the state.
+    shm.CommitWindowNext();
+    for (int i = 0; i < 3; ++i) {
+      ChangeAFew(frame, random);
+      ASSERT_EQ(shm.Present(frame, resized, resized, nullptr, nullptr), ShmSurface::Outcome::kCommitted);
+    }
+    ASSERT_GE(wl_display_roundtrip(client.Display()), 0);
+    const std::vector<Taken> later = compositor.Commits();
+    ASSERT_EQ(later.size(), commits.size() + 4);
+    EXPECT_FALSE(later[commits.size()].subsurface);
+    EXPECT_EQ(OnSubsurface(later, false).size(), 3u);
   }
+}
+
+// A request that breaks the protocol makes the compositor end the
+// connection; the reason given names the object, the error and the
+// compositor's words, not merely that the connection closed.
+TEST_F(ShmFrames, AProtocolErrorThatEndsTheConnectionIsNamed) {
+  KeepProtocolErrors();
+  TestCompositor compositor("refused", Options{});
+  ASSERT_TRUE(compositor.Listening());
+  Client client("refused", true);
+  ASSERT_NE(client.Viewporter(), nullptr);
+  wp_viewport* second = wp_viewporter_get_viewport(client.Viewporter(), client.Surface());
+  EXPECT_LT(wl_display_roundtrip(client.Display()), 0);
+  const std::string reason = ConnectionFailureReason(client.Display());
+  EXPECT_NE(reason.find("protocol error"), std::string::npos) << reason;
+  EXPECT_NE(reason.find("wp_viewporter"), std::string::npos) << reason;
+  EXPECT_NE(reason.find("error 0"), std::string::npos) << reason;
+  EXPECT_NE(reason.find("wp_viewport for this surface already exists"), std::string::npos) << reason;
+  wp_viewport_destroy(second);
 }
 
 // The pixel of a committed buffer at (x, y), as 5-6-5.

@@ -280,6 +280,12 @@ void Presenter::DropTexture() {
   shm_.PresentWholeNext();
 }
 
+void Presenter::Abandon() {
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  Close();
+}
+
 void Presenter::Close() {
   DropTexture();
   direct_.Detach();

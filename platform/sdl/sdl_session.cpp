@@ -249,6 +249,7 @@ SdlSession::SdlSession() {
 // running for the first.
 SdlSession::~SdlSession() {
   TTF_Quit();
+  if (videoAbandoned_) return;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
