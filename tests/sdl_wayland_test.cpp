@@ -38,17 +38,25 @@ TEST(WaylandConnectionFailure, SaysWhatEndedIt) {
     std::vector<std::string> holds;
   };
   const Row rows[] = {
-      {"a protocol error, as libwayland logged it", EPROTO, "wp_viewporter", 0,
+      {"a protocol error, as libwayland logged it",
+       EPROTO,
+       "wp_viewporter",
+       0,
        "wp_viewporter#12: error 0: wp_viewport for this surface already exists",
        {"protocol error in one of this program's requests", "wp_viewporter#12: error 0: wp_viewport for this surface"}},
       {"a protocol error with nothing logged", EPROTO, "xdg_wm_base", 4, "", {"protocol error", "xdg_wm_base error 4"}},
-      {"a logged message that would split the line", EPROTO, "wl_surface", 2, "wl_surface@3: error 2: bad\nsize",
+      {"a logged message that would split the line",
+       EPROTO,
+       "wl_surface",
+       2,
+       "wl_surface@3: error 2: bad\nsize",
        {"bad\\nsize"}},
       {"the compositor went away", EPIPE, nullptr, 0, "", {"closed the connection", std::strerror(EPIPE)}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    const std::string reason = wayland::DescribeConnectionFailure(row.code, row.interface, row.protocolCode, row.logged);
+    const std::string reason =
+        wayland::DescribeConnectionFailure(row.code, row.interface, row.protocolCode, row.logged);
     EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
     for (const std::string& part : row.holds) EXPECT_NE(reason.find(part), std::string::npos) << reason;
   }

@@ -225,8 +225,9 @@ class TestCompositor {
       .create_region =
           [](wl_client* client, wl_resource* c, uint32_t id) {
             wl_resource* resource = wl_resource_create(client, &wl_region_interface, wl_resource_get_version(c), id);
-            wl_resource_set_implementation(resource, &kRegion, new Region,
-                                           [](wl_resource* r) { delete static_cast<Region*>(wl_resource_get_user_data(r)); });
+            wl_resource_set_implementation(resource, &kRegion, new Region, [](wl_resource* r) {
+              delete static_cast<Region*>(wl_resource_get_user_data(r));
+            });
           },
   };
   static constexpr struct wl_subsurface_interface kSubsurface = {
@@ -349,7 +350,8 @@ std::vector<Taken> OnSubsurface(const std::vector<Taken>& commits, bool subsurfa
 }
 
 bool AllBlack(const Taken& taken) {
-  return !taken.pixels.empty() && std::all_of(taken.pixels.begin(), taken.pixels.end(), [](uint8_t b) { return b == 0; });
+  return !taken.pixels.empty() &&
+         std::all_of(taken.pixels.begin(), taken.pixels.end(), [](uint8_t b) { return b == 0; });
 }
 
 class ShmFrames : public WaylandRuntimeTest {};

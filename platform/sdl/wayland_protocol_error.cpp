@@ -48,8 +48,9 @@ std::string DescribeConnectionFailure(int code, const char* interface, unsigned 
     if (code == 0) return "the Wayland connection has not failed";
     return std::string("the Wayland compositor closed the connection (") + std::strerror(code) + ")";
   }
-  std::string reason = "the Wayland compositor ended the connection over a protocol error in one of this program's "
-                       "requests: ";
+  std::string reason =
+      "the Wayland compositor ended the connection over a protocol error in one of this program's "
+      "requests: ";
   // libwayland's line names the object, the error's code and the
   // compositor's words for it ("wp_viewporter#12: error 0: ...").
   if (!logged.empty()) return reason + text::Escaped(logged);

@@ -186,7 +186,8 @@ ShmSurface::Layout ShmSurface::LayoutFor(const PixelBuffer& frame, Size surface,
     const int scale = pixels.width / surface.width;
     const bool scalable =
         wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) >= WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION;
-    const bool whole = scalable && scale >= 1 && pixels.width == surface.width * scale && pixels.height == surface.height * scale;
+    const bool whole =
+        scalable && scale >= 1 && pixels.width == surface.width * scale && pixels.height == surface.height * scale;
     layout.scale = whole ? scale : 1;
     layout.buffer = Size{surface.width * layout.scale, surface.height * layout.scale};
     return layout;

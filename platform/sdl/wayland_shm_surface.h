@@ -178,7 +178,7 @@ class ShmSurface {
   // The one before it stays until the compositor has the new one.
   std::unique_ptr<ShmBuffer> black_;
   std::unique_ptr<ShmBuffer> blackBefore_;
-  Size windowSize_;      // of the black last committed on the window's surface
+  Size windowSize_;  // of the black last committed on the window's surface
   bool windowCommitOwed_ = false;
   int bufferScale_ = 1;  // of our surface, where there is no viewport
   FramePainter painter_;
