@@ -20,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 void Global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
   static_cast<ShmSurface*>(data)->OnGlobal(registry, name, interface, version);
 }
-void GlobalRemoved(void*, wl_registry*, uint32_t) {}
+void GlobalRemoved(void* data, wl_registry*, uint32_t name) { static_cast<ShmSurface*>(data)->OnGlobalRemoved(name); }
 const wl_registry_listener kRegistryListener = {Global, GlobalRemoved};
 
 void Format(void* data, wl_shm*, uint32_t format) { static_cast<ShmSurface*>(data)->OnFormat(format); }
@@ -47,6 +47,7 @@ SDL_Rect ToSurface(const SDL_Rect& area, int bufferWidth, int bufferHeight, int 
 }  // namespace
 
 void ShmSurface::OnGlobal(wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
+  if (scale_.OnGlobal(registry, name, interface, version)) return;
   if (shm_ == nullptr && std::strcmp(interface, wl_shm_interface.name) == 0) {
     shm_ = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
     wl_shm_add_listener(shm_, &kShmListener, this);
@@ -115,6 +116,7 @@ bool ShmSurface::Open(wl_display* display, wl_surface* window, Scaling scaling) 
 bool ShmSurface::MakeSubsurface(wl_surface* window) {
   surface_ = wl_compositor_create_surface(compositor_);
   if (surface_ == nullptr) return false;
+  scale_.Follow(surface_);
   subsurface_ = wl_subcompositor_get_subsurface(subcompositor_, surface_, window);
   if (subsurface_ == nullptr) return false;
   // Each frame is shown when it is committed, not with the window's next
@@ -138,6 +140,7 @@ void ShmSurface::Close() {
   black_.reset();
   blackBefore_.reset();
   if (viewport_ != nullptr) wp_viewport_destroy(viewport_);
+  scale_.Close();
   if (subsurface_ != nullptr) wl_subsurface_destroy(subsurface_);
   if (surface_ != nullptr) wl_surface_destroy(surface_);
   if (viewporter_ != nullptr) wp_viewporter_destroy(viewporter_);
@@ -180,17 +183,28 @@ ShmSurface::Layout ShmSurface::LayoutFor(const PixelBuffer& frame, Size surface,
   Layout layout{surface, {0, 0}, {-1, -1}, 1};
   if (surface.width <= 0 || surface.height <= 0) return layout;
   if (pixels.width <= 0 || pixels.height <= 0) pixels = surface;
+  const std::uint32_t scale120 = scale_.Scale120();
   if (viewport_ == nullptr) {
-    // Our surface's buffers are its size times a whole buffer scale: the
-    // window's pixels where they are that, else its size.
-    const int scale = pixels.width / surface.width;
+    // Our surface's buffers are its size times a whole buffer scale: its
+    // outputs' (a fractional one rounded up), or the window's pixels where
+    // they are a whole multiple of its size.
+    const int ratio = pixels.width / surface.width;
+    const bool wholeRatio =
+        ratio >= 1 && pixels.width == surface.width * ratio && pixels.height == surface.height * ratio;
+    const int scale = std::max(static_cast<int>((scale120 + 119) / 120), wholeRatio ? ratio : 1);
     const bool scalable =
         wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) >= WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION;
-    const bool whole =
-        scalable && scale >= 1 && pixels.width == surface.width * scale && pixels.height == surface.height * scale;
-    layout.scale = whole ? scale : 1;
+    layout.scale = scalable ? scale : 1;
     layout.buffer = Size{surface.width * layout.scale, surface.height * layout.scale};
     return layout;
+  }
+  // On a scaled output, the device's pixels: the surface's size times the
+  // scale, rounded halfway away from zero (as wp_fractional_scale_v1 asks).
+  if (scale120 != 120) {
+    const auto device = [scale120](int side) {
+      return static_cast<int>((static_cast<std::int64_t>(side) * scale120 + 60) / 120);
+    };
+    pixels = Size{device(surface.width), device(surface.height)};
   }
   layout.destination = surface;
   const auto frameWidth = static_cast<int>(frame.Width());
