@@ -57,7 +57,6 @@ struct Options {
   int compositorVersion = 4;
   int holdCommits = 1;         // a buffer is released once this many newer ones are committed
   bool answerFrames = true;    // frame callbacks answered at each commit
-  int outputScale = 0;         // an output of that wl_output scale, which every surface enters (0: no output)
   uint32_t fractional120 = 0;  // the preferred fractional scale, in 120ths (0: no wp_fractional_scale_v1)
 };
 
@@ -74,7 +73,6 @@ class TestCompositor {
     if (options_.rgb565) wl_display_add_shm_format(display, WL_SHM_FORMAT_RGB565);
     wl_global_create(display, &wl_compositor_interface, options_.compositorVersion, this, BindCompositor);
     wl_global_create(display, &wl_subcompositor_interface, 1, this, BindSubcompositor);
-    if (options_.outputScale > 0) wl_global_create(display, &wl_output_interface, 2, this, BindOutput);
     if (options_.fractional120 > 0) {
       wl_global_create(display, &wp_fractional_scale_manager_v1_interface, 1, this, BindFractional);
     }
@@ -109,8 +107,6 @@ class TestCompositor {
     bool attached = false;
     Taken pending;
     std::vector<wl_resource*> frames;
-    wl_resource* resource = nullptr;
-    bool entered = false;
     bool subsurface = false;
     bool desync = false;
     bool takesInput = true;
@@ -161,15 +157,6 @@ class TestCompositor {
       }
     }
     surface.attached = false;
-    // A surface with a buffer is on the output from its first commit.
-    if (!taken.pixels.empty() && !surface.entered) {
-      surface.entered = true;
-      for (wl_resource* output : outputs_) {
-        if (wl_resource_get_client(output) == wl_resource_get_client(surface.resource)) {
-          wl_surface_send_enter(surface.resource, output);
-        }
-      }
-    }
     // The oldest buffers go back, checked for writes while held; the
     // newest `holdCommits` stay.
     while (static_cast<int>(held_.size()) > options_.holdCommits) {
@@ -237,9 +224,8 @@ class TestCompositor {
           [](wl_client* client, wl_resource* c, uint32_t id) {
             auto* compositor = static_cast<TestCompositor*>(wl_resource_get_user_data(c));
             wl_resource* resource = wl_resource_create(client, &wl_surface_interface, wl_resource_get_version(c), id);
-            Surface* surface = MakeSurface(compositor);
-            surface->resource = resource;
-            wl_resource_set_implementation(resource, &kSurface, surface, [](wl_resource* r) { delete &Of(r); });
+            wl_resource_set_implementation(resource, &kSurface, MakeSurface(compositor),
+                                           [](wl_resource* r) { delete &Of(r); });
           },
       .create_region =
           [](wl_client* client, wl_resource* c, uint32_t id) {
@@ -265,20 +251,6 @@ class TestCompositor {
             wl_resource* resource = wl_resource_create(client, &wl_subsurface_interface, 1, id);
             wl_resource_set_implementation(resource, &kSubsurface, &Of(surface), nullptr);
           },
-  };
-  static void BindOutput(wl_client* client, void* data, uint32_t version, uint32_t id) {
-    auto* compositor = static_cast<TestCompositor*>(data);
-    wl_resource* resource = wl_resource_create(client, &wl_output_interface, static_cast<int>(version), id);
-    wl_resource_set_implementation(resource, &kOutput, compositor, [](wl_resource* r) {
-      auto& outputs = static_cast<TestCompositor*>(wl_resource_get_user_data(r))->outputs_;
-      outputs.erase(std::remove(outputs.begin(), outputs.end(), r), outputs.end());
-    });
-    compositor->outputs_.push_back(resource);
-    if (version >= WL_OUTPUT_SCALE_SINCE_VERSION) wl_output_send_scale(resource, compositor->options_.outputScale);
-    if (version >= WL_OUTPUT_DONE_SINCE_VERSION) wl_output_send_done(resource);
-  }
-  static constexpr struct wl_output_interface kOutput = {
-      .release = Destroy,
   };
   static constexpr struct wp_fractional_scale_v1_interface kFractionalScale = {
       .destroy = Destroy,
@@ -338,7 +310,6 @@ class TestCompositor {
   std::vector<Taken> commits_;
   std::deque<Held> held_;
   std::vector<wl_resource*> frames_;
-  std::vector<wl_resource*> outputs_;
   int writtenWhileHeld_ = 0;
   WaylandTestServer server_;  // last: it stops serving before the state above goes
 };
@@ -561,30 +532,30 @@ TEST_F(ShmFrames, TheWindowsSurfaceGetsOnlyBlackWhateverTheToolkitPutOnIt) {
 }
 
 // On a scaled output the frames are drawn at the device's pixels and the
-// viewport lays them over the window's size: the output's integer scale,
-// or the compositor's preferred fractional one (rounded halfway away from
-// zero); without a viewporter a whole buffer scale, a fraction rounded up.
+// viewport lays them over the window's size: the compositor's preferred
+// fractional scale (rounded halfway away from zero), else the window's pixel
+// size; without a viewporter a whole buffer scale, a fraction rounded up.
 TEST_F(ShmFrames, OnAScaledOutputTheBuffersHaveTheDevicesPixels) {
   struct Row {
     const char* what;
-    int outputScale;
+    int windowScale;  // the window's pixels are that many times its size
     uint32_t fractional120;
     bool viewporter;
     int bufferWidth, bufferHeight;
     int bufferScale;
   };
   const Row rows[] = {
-      {"an output of scale 2", 2, 0, true, 2560, 2048, 1},
-      {"a preferred scale of 1.5", 2, 180, true, 1920, 1536, 1},
-      {"a preferred scale of 1.25 on an odd size", 0, 150, true, 1600, 1280, 1},
-      {"scale 2 without a viewporter", 2, 0, false, 2560, 2048, 2},
-      {"1.5 without a viewporter: rounded up to 2", 0, 180, false, 2560, 2048, 2},
+      {"the window's pixels twice its size", 2, 0, true, 2560, 2048, 1},
+      {"a preferred scale of 1.5 over the window's 2", 2, 180, true, 1920, 1536, 1},
+      {"a preferred scale of 1.25", 1, 150, true, 1600, 1280, 1},
+      {"a preferred scale of 1.1, rounded", 1, 132, true, 1408, 1126, 1},
+      {"twice without a viewporter", 2, 0, false, 2560, 2048, 2},
+      {"1.5 without a viewporter: rounded up to 2", 1, 180, false, 2560, 2048, 2},
       {"unscaled", 1, 0, true, 1280, 1024, 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     Options options;
-    options.outputScale = row.outputScale;
     options.fractional120 = row.fractional120;
     options.viewporter = row.viewporter;
     TestCompositor compositor("scaled", options);
@@ -593,11 +564,12 @@ TEST_F(ShmFrames, OnAScaledOutputTheBuffersHaveTheDevicesPixels) {
     ShmSurface shm;
     ASSERT_TRUE(shm.Open(client.Display(), client.Surface(), ShmSurface::Scaling::kOwn));
     const ShmSurface::Size size{1280, 1024};
+    const ShmSurface::Size pixels{size.width * row.windowScale, size.height * row.windowScale};
     PixelBuffer frame = Frame();
     std::mt19937 random(17);
-    // The output is known once the surface has shown a buffer there.
-    for (int i = 0; i < 3; ++i) {
-      ASSERT_EQ(shm.Present(frame, size, size, nullptr, nullptr), ShmSurface::Outcome::kCommitted);
+    // The preferred scale comes as an event after the surface is made.
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(shm.Present(frame, size, pixels, nullptr, nullptr), ShmSurface::Outcome::kCommitted);
       ChangeAFew(frame, random);
       wl_display_roundtrip(client.Display());
     }

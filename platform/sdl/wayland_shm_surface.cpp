@@ -20,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 void Global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
   static_cast<ShmSurface*>(data)->OnGlobal(registry, name, interface, version);
 }
-void GlobalRemoved(void* data, wl_registry*, uint32_t name) { static_cast<ShmSurface*>(data)->OnGlobalRemoved(name); }
+void GlobalRemoved(void*, wl_registry*, uint32_t) {}
 const wl_registry_listener kRegistryListener = {Global, GlobalRemoved};
 
 void Format(void* data, wl_shm*, uint32_t format) { static_cast<ShmSurface*>(data)->OnFormat(format); }
@@ -183,26 +183,27 @@ ShmSurface::Layout ShmSurface::LayoutFor(const PixelBuffer& frame, Size surface,
   Layout layout{surface, {0, 0}, {-1, -1}, 1};
   if (surface.width <= 0 || surface.height <= 0) return layout;
   if (pixels.width <= 0 || pixels.height <= 0) pixels = surface;
-  const std::uint32_t scale120 = scale_.Scale120();
+  const std::uint32_t preferred120 = scale_.Preferred120();
   if (viewport_ == nullptr) {
-    // Our surface's buffers are its size times a whole buffer scale: its
-    // outputs' (a fractional one rounded up), or the window's pixels where
-    // they are a whole multiple of its size.
+    // Our surface's buffers are its size times a whole buffer scale: the
+    // window's pixels where they are a whole multiple of its size, or the
+    // preferred fractional scale rounded up.
     const int ratio = pixels.width / surface.width;
     const bool wholeRatio =
         ratio >= 1 && pixels.width == surface.width * ratio && pixels.height == surface.height * ratio;
-    const int scale = std::max(static_cast<int>((scale120 + 119) / 120), wholeRatio ? ratio : 1);
+    const int scale = std::max(static_cast<int>((preferred120 + 119) / 120), wholeRatio ? ratio : 1);
     const bool scalable =
         wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) >= WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION;
     layout.scale = scalable ? scale : 1;
     layout.buffer = Size{surface.width * layout.scale, surface.height * layout.scale};
     return layout;
   }
-  // On a scaled output, the device's pixels: the surface's size times the
-  // scale, rounded halfway away from zero (as wp_fractional_scale_v1 asks).
-  if (scale120 != 120) {
-    const auto device = [scale120](int side) {
-      return static_cast<int>((static_cast<std::int64_t>(side) * scale120 + 60) / 120);
+  // At the preferred fractional scale, the device's pixels: the surface's
+  // size times the scale, rounded halfway away from zero (as the protocol
+  // asks).
+  if (preferred120 > 0) {
+    const auto device = [preferred120](int side) {
+      return static_cast<int>((static_cast<std::int64_t>(side) * preferred120 + 60) / 120);
     };
     pixels = Size{device(surface.width), device(surface.height)};
   }
@@ -294,9 +295,11 @@ ShmSurface::Outcome ShmSurface::Present(const PixelBuffer& frame, Size surface, 
   lastWait_ = std::chrono::nanoseconds{0};
   if (!IsOpen() || Broken()) return Outcome::kFailed;
   if (pixels.width <= 0 || pixels.height <= 0) pixels = surface;
-  const Layout layout = LayoutFor(frame, surface, pixels);
-  if (layout.buffer.width <= 0 || layout.buffer.height <= 0) return Outcome::kUnchanged;
+  if (surface.width <= 0 || surface.height <= 0) return Outcome::kUnchanged;
   if (!AwaitFrameCallback(pump, pumpData)) return Broken() ? Outcome::kFailed : Outcome::kWaited;
+  // After the wait, which takes what the compositor said meanwhile (a new
+  // preferred scale among it).
+  const Layout layout = LayoutFor(frame, surface, pixels);
   ShmBuffer* target = FreeBuffer(layout.buffer, pump, pumpData);
   if (target == nullptr) {
     if (Broken()) return Outcome::kFailed;

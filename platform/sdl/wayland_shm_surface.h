@@ -19,8 +19,10 @@
 // no viewporter, or where the surface is smaller than the frame (then our
 // filtered downscale keeps the text legible), the buffers have the window's
 // pixel size and our scaler draws into them, the same picture as on X11. On
-// a scaled output that size is the device's (wayland_surface_scale.h), laid
-// over the window's size by our viewport, so that the picture stays sharp.
+// a scaled output that size is the device's (the compositor's preferred
+// fractional scale, wayland_surface_scale.h, else the window's pixel size),
+// laid over the window's size by our viewport, so that the picture stays
+// sharp.
 // The 16-bit 5-6-5 format where the compositor offers it, else XRGB8888.
 //
 // Every object of its own (registry, globals, the subsurface, buffers,
@@ -132,7 +134,6 @@ class ShmSurface {
   // The registry's and wl_shm's announcements, and the frame callback (for
   // their listeners).
   void OnGlobal(wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version);
-  void OnGlobalRemoved(std::uint32_t name) { scale_.OnGlobalRemoved(name); }
   void OnFormat(std::uint32_t format);
   void OnFrameDone();
 
