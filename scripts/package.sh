@@ -86,8 +86,8 @@ fi
 # The same files make the same tarball: sorted, one date, no owner, and
 # modes of their own (u+rw, go=r, x as the file has it) whatever the umask.
 tarball() {  # TAR-ARGUMENTS...
-  tar --create --null --files-from="$list" --sort=name --format=gnu --mtime="@$SOURCE_DATE_EPOCH" \
-    --owner=0 --group=0 --numeric-owner --mode='u+rw,go=rX,go-w' --transform="s,^,sparkvale-$upstream/," "$@"
+  tar --create "$@" --null --files-from="$list" --sort=name --format=gnu --mtime="@$SOURCE_DATE_EPOCH" \
+    --owner=0 --group=0 --numeric-owner --mode='u+rw,go=rX,go-w' --transform="s,^,sparkvale-$upstream/,"
 }
 mkdir -p "$build_dir"
 rm -rf "${build_dir:?}/sparkvale-$upstream"
