@@ -60,7 +60,8 @@ IconImage DrawIconAtSize(int size) {
   const double radius = size / 2.0;
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
-      image.indices[static_cast<std::size_t>(y * size + x)] = IconColourAt((x - centre) / radius, (y - centre) / radius);
+      image.indices[static_cast<std::size_t>(y * size + x)] =
+          IconColourAt((x - centre) / radius, (y - centre) / radius);
     }
   }
   return image;

@@ -145,7 +145,8 @@ std::vector<std::uint8_t> EncodeRgbaPng(int width, int height, std::span<const P
   raw.reserve(rows * (columns * 4 + 1));
   for (std::size_t y = 0; y < rows; ++y) {
     raw.push_back(0);
-    for (const PngColour& c : pixels.subspan(y * columns, columns)) raw.insert(raw.end(), {c.red, c.green, c.blue, c.alpha});
+    for (const PngColour& c : pixels.subspan(y * columns, columns))
+      raw.insert(raw.end(), {c.red, c.green, c.blue, c.alpha});
   }
   PutChunk(png, "IDAT", StoredZlib(raw));
   PutChunk(png, "IEND", {});
