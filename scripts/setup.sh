@@ -17,6 +17,7 @@ tree=$(cd "$(dirname "$0")/.." && pwd)
 run_packages=(
   g++ cmake make pkg-config
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
+  fontconfig  # the system's font cache, so that the program's first run writes none under ~/.cache
   libx11-dev  # the program's own X11 calls (icons, X errors, the window's real place)
   libxss-dev  # the X server's screen saver, released when the full screen is lost
   libxrandr-dev  # the screen's monitors and mode changes as the X server has them now
