@@ -17,6 +17,9 @@ as_builder() {
   chroot --userspec=builder:builder "$root" env -i PATH=/usr/bin:/bin HOME=/build LC_ALL=C.UTF-8 "$@"
 }
 
+# The system's root as any system has it (a root unpacked from a tarball of a
+# private folder is 0700, which would shut the builder out).
+chmod 755 "$root"
 # The .dsc and the files it names.
 mkdir -p "$root/build"
 files=("$dsc")
@@ -32,7 +35,9 @@ in_root chown -R builder:builder /build
 as_builder dpkg-source -x "/build/$(basename "$dsc")" /build/source >/dev/null
 in_root apt-get build-dep -y -qq --no-install-recommends /build/source >/dev/null
 if [ -n "$archives" ]; then cp -u "$root"/var/cache/apt/archives/*.deb "$archives/" 2>/dev/null || true; fi
+# shellcheck disable=SC2016  # dpkg-query's format, not the shell's
 echo "clean_build: $(in_root dpkg-query -W -f '${Status}\n' | grep -c 'install ok installed') packages installed in the build root"
+# shellcheck disable=SC2016  # expanded by the builder's shell
 if ! as_builder sh -c 'cd /build/source && dpkg-buildpackage -us -uc -b -j"$(nproc)"' >"$root/build/build.log" 2>&1; then
   tail -n 30 "$root/build/build.log" >&2
   echo "clean_build: dpkg-buildpackage failed in the clean root (log: $root/build/build.log)" >&2

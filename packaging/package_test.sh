@@ -31,7 +31,7 @@ session_script=$3
 
 for tool in dpkg-buildpackage dh dpkg-deb cmp desktop-file-validate file lintian appstreamcli man rsvg-convert; do
   if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIP: $tool is not installed (scripts/setup.sh test and scripts/setup.sh package install it)"
+    echo "SKIP: $tool is not installed (scripts/setup.sh test installs it)"
     exit 77
   fi
 done

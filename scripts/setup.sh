@@ -50,7 +50,7 @@ test_packages=(
   shellcheck                 # the shell-script check beside it
   libpng-dev                 # the tests read the icon images back with it
   jq                         # --measure's JSON read back by tests/real_window/no_window_test.sh and bench.sh
-  dpkg-dev file desktop-file-utils  # the Debian package and the package test
+  dpkg-dev debhelper file desktop-file-utils  # the Debian package (debian/) and the package test
   # The package test: its checks, the scalable icon drawn, the clean root it installs into
   lintian appstream man-db librsvg2-bin debootstrap
   # The Wayland rows of the desktop matrix: compositors, screenshots, a virtual keyboard, XWayland,
