@@ -21,8 +21,8 @@
 #     with apt-get, `sparkvale --version` runs, and a purge leaves no file of
 #     it; and in another, holding only build-essential and the Build-Depends,
 #     the source package builds as an unprivileged user
-#     (packaging/clean_build.sh). Not root: every other check runs, then it
-#     skips (77).
+#     (packaging/clean_build.sh), and so it does in a clean Debian 13. Not
+#     root: every other check runs, then it skips (77).
 # Usage: package_test.sh SOURCE-DIR BUILD-DIR XVFB-SESSION-SCRIPT
 set -uo pipefail
 source_dir=$1
@@ -219,12 +219,23 @@ if [ "$(id -u)" -ne 0 ] || ! command -v debootstrap >/dev/null; then
   echo "SKIP: installing in a clean Debian 12 needs root and debootstrap"
   exit 77
 fi
+# Debian 13 builds it too, in a clean root of its own, beside the checks in
+# Debian 12 below; its packages are kept apart from Debian 12's.
+cache=${SPARKVALE_TEST_CACHE:-/var/cache/sparkvale-test}
+mkdir -p "$cache/package-trixie-archives"
+debian13_start=$(date +%s)
+(bash "$source_dir/packaging/clean_root.sh" "$work/debian13-root" trixie &&
+  bash "$source_dir/packaging/clean_build.sh" "$work/debian13-root" "$dsc" "$cache/package-trixie-archives") \
+  >"$work/debian13.log" 2>&1 &
+debian13=$!
+track "$debian13"
+
 # A clean Debian 12; the packages that apt fetches for it are kept beside
 # it, so that a later run fetches only what changed.
 clean=$work/clean-root
 start=$(date +%s)
 bash "$source_dir/packaging/clean_root.sh" "$clean" >"$work/clean-root.log" 2>&1 || fail "no clean root"
-archives=${SPARKVALE_TEST_CACHE:-/var/cache/sparkvale-test}/archives
+archives=$cache/archives
 mkdir -p "$archives"
 find "$archives" -name '*.deb' -exec cp -t "$clean/var/cache/apt/archives/" {} +
 (cd "$clean" && find . -xdev | sort) >"$work/before-install.txt"
@@ -267,3 +278,12 @@ grep -E '^[EW]: ' "$work/lintian-clean.txt" && fail "lintian has errors or warni
 if cmp -s "$built" "$package"; then same="the same bytes as"; else same="not the same bytes as (other package versions)"; fi
 echo "ok: in a clean Debian 12 with only build-essential and the Build-Depends, an unprivileged user built it," \
   "$same this machine's build ($(($(date +%s) - start)) s)"
+
+wait "$debian13" || fail "the source package does not build in a clean Debian 13"
+built13=$work/debian13-root/build/$(basename "$package")
+[ -f "$built13" ] || fail "the Debian 13 build made no $(basename "$package")"
+lintian "$built13" >"$work/lintian-debian13.txt" 2>&1
+grep -E '^[EW]: ' "$work/lintian-debian13.txt" && fail "lintian has errors or warnings on the Debian 13 package (above)"
+echo "ok: in a clean Debian 13 with only build-essential and the Build-Depends, an unprivileged user built it" \
+  "(Depends: $(dpkg-deb -f "$built13" Depends | grep -o 'libc6 ([^)]*)'); $(($(date +%s) - debian13_start)) s, beside the" \
+  "Debian 12 checks)"
