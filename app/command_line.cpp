@@ -30,7 +30,22 @@ constexpr std::string_view kHelp =
     "  --help      print this and exit\n"
     "  --version   print the version and exit\n";
 
-std::string Quoted(std::string_view argument) { return "'" + text::Escaped(argument) + "'"; }
+// What follows the version line, in the GNU coding standards' form: the
+// copyright, the licence (LICENSE) and the absence of warranty.
+constexpr std::string_view kVersionNotice =
+    "Copyright (C) 2026 the Sparkvale developers\n"
+    "License MIT (Expat): <https://opensource.org/license/mit>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
+// Built by appending: g++ 12 at -O3 warns of an overlapping copy inside
+// `"'" + std::string&&` (GCC bug 105329), which inserts at the front.
+std::string Quoted(std::string_view argument) {
+  std::string quoted = "'";
+  quoted += text::Escaped(argument);
+  quoted += '\'';
+  return quoted;
+}
 
 CommandLine Refused(std::string line) {
   CommandLine refused;
@@ -50,6 +65,14 @@ std::optional<int> RunCount(std::string_view text) {
 }
 
 }  // namespace
+
+std::string VersionText(std::string_view version) {
+  std::string text = "sparkvale ";
+  text += version;
+  text += '\n';
+  text += kVersionNotice;
+  return text;
+}
 
 CommandLine ReadCommandLine(int argc, const char* const* argv) {
   CommandLine command;
@@ -105,7 +128,7 @@ std::optional<int> AnswerCommandLine(const CommandLine& command, std::string_vie
     case CommandLine::Action::Help:
       return WriteOrSay(out, kHelp, "the help", errors) ? 0 : 1;
     case CommandLine::Action::Version:
-      return WriteOrSay(out, "sparkvale " + std::string(version) + '\n', "the version", errors) ? 0 : 1;
+      return WriteOrSay(out, VersionText(version), "the version", errors) ? 0 : 1;
     case CommandLine::Action::Refuse:
       errors << command.refusal << '\n';
       return 2;

@@ -33,4 +33,8 @@ CommandLine ReadCommandLine(int argc, const char* const* argv);
 std::optional<int> AnswerCommandLine(const CommandLine& command, std::string_view version, std::ostream& out,
                                      std::ostream& errors);
 
+// What --version prints: "sparkvale VERSION", then the copyright, the
+// licence and the absence of warranty, one line each.
+std::string VersionText(std::string_view version);
+
 }  // namespace sparkvale

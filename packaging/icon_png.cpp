@@ -1,6 +1,5 @@
-// Build-time tool: writes the icon drawn in code (icon/window_icon.h)
-// as a PNG file, its palette's first colour transparent, for the installed
-// hicolor theme images.
+// Build-time tool: writes the icon drawn in code (icon/window_icon.h),
+// anti-aliased, as an RGBA PNG file, for the installed hicolor theme images.
 // Usage: sparkvale_icon_png SIZE FILE   (SIZE from 16 to 256)
 #include <cstdio>
 #include <exception>
@@ -17,15 +16,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    const sparkvale::IconImage image = sparkvale::DrawIconAtSize(std::stoi(argv[1]));
-    std::vector<sparkvale::packaging::PngColour> palette;
-    for (std::size_t i = 0; i < sparkvale::kIconPalette.size(); ++i) {
-      const auto& c = sparkvale::kIconPalette[i];
-      const auto alpha = static_cast<std::uint8_t>(i == sparkvale::kIconTransparent ? 0 : 255);
-      palette.push_back({c.red, c.green, c.blue, alpha});
-    }
-    const std::vector<std::uint8_t> png =
-        sparkvale::packaging::EncodePalettePng(image.size, image.size, palette, image.indices);
+    const sparkvale::SmoothIconImage image = sparkvale::DrawSmoothIcon(std::stoi(argv[1]));
+    std::vector<sparkvale::packaging::PngColour> pixels;
+    pixels.reserve(image.pixels.size());
+    for (const sparkvale::IconPixel& p : image.pixels) pixels.push_back({p.red, p.green, p.blue, p.alpha});
+    const std::vector<std::uint8_t> png = sparkvale::packaging::EncodeRgbaPng(image.size, image.size, pixels);
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     out.close();

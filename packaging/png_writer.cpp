@@ -57,6 +57,21 @@ std::vector<std::uint8_t> StoredZlib(std::span<const std::uint8_t> raw) {
   return out;
 }
 
+std::vector<std::uint8_t> Signature() { return {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}; }
+
+// PNG's colour types.
+constexpr std::uint8_t kPaletteColour = 3;
+constexpr std::uint8_t kRgbaColour = 6;
+
+// 8 bits a sample, deflate, no filter, no interlace.
+void PutHeader(std::vector<std::uint8_t>& png, int width, int height, std::uint8_t colourType) {
+  std::vector<std::uint8_t> header;
+  PutBigEndian32(header, static_cast<std::uint32_t>(width));
+  PutBigEndian32(header, static_cast<std::uint32_t>(height));
+  header.insert(header.end(), {8, colourType, 0, 0, 0});
+  PutChunk(png, "IHDR", header);
+}
+
 }  // namespace
 
 std::uint32_t Crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc) {
@@ -88,13 +103,8 @@ std::vector<std::uint8_t> EncodePalettePng(int width, int height, std::span<cons
     throw std::invalid_argument("PNG pixel outside the palette");
   }
 
-  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
-  std::vector<std::uint8_t> header;
-  PutBigEndian32(header, static_cast<std::uint32_t>(width));
-  PutBigEndian32(header, static_cast<std::uint32_t>(height));
-  header.insert(header.end(), {8, 3, 0, 0, 0});  // 8 bits an index, palette colour, deflate, no filter, no interlace
-  PutChunk(png, "IHDR", header);
+  std::vector<std::uint8_t> png = Signature();
+  PutHeader(png, width, height, kPaletteColour);
 
   std::vector<std::uint8_t> colours;
   for (const PngColour& c : palette) colours.insert(colours.end(), {c.red, c.green, c.blue});
@@ -116,6 +126,27 @@ std::vector<std::uint8_t> EncodePalettePng(int width, int height, std::span<cons
     raw.push_back(0);
     const auto row = indices.subspan(y * columns, columns);
     raw.insert(raw.end(), row.begin(), row.end());
+  }
+  PutChunk(png, "IDAT", StoredZlib(raw));
+  PutChunk(png, "IEND", {});
+  return png;
+}
+
+std::vector<std::uint8_t> EncodeRgbaPng(int width, int height, std::span<const PngColour> pixels) {
+  if (width <= 0 || height <= 0) throw std::invalid_argument("PNG image without pixels");
+  const auto columns = static_cast<std::size_t>(width);
+  const auto rows = static_cast<std::size_t>(height);
+  if (pixels.size() != columns * rows) throw std::invalid_argument("PNG image size and pixel count differ");
+
+  std::vector<std::uint8_t> png = Signature();
+  PutHeader(png, width, height, kRgbaColour);
+  // Each row starts with its filter type: 0, none.
+  std::vector<std::uint8_t> raw;
+  raw.reserve(rows * (columns * 4 + 1));
+  for (std::size_t y = 0; y < rows; ++y) {
+    raw.push_back(0);
+    for (const PngColour& c : pixels.subspan(y * columns, columns))
+      raw.insert(raw.end(), {c.red, c.green, c.blue, c.alpha});
   }
   PutChunk(png, "IDAT", StoredZlib(raw));
   PutChunk(png, "IEND", {});

@@ -11,11 +11,13 @@
 #   test            all of the above, and what the tests and benchmarks add
 #                   (scripts/test.sh)
 set -euo pipefail
+tree=$(cd "$(dirname "$0")/.." && pwd)
 
 # Building and running the program.
 run_packages=(
   g++ cmake make pkg-config
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
+  fontconfig  # the system's font cache, so that the program's first run writes none under ~/.cache
   libx11-dev  # the program's own X11 calls (icons, X errors, the window's real place)
   libxss-dev  # the X server's screen saver, released when the full screen is lost
   libxrandr-dev  # the screen's monitors and mode changes as the X server has them now
@@ -32,10 +34,10 @@ virtual_screen_packages=(
   xvfb xauth openbox xdotool x11-utils imagemagick
 )
 
-# Making the Debian package: the file utility and dpkg-shlibdeps, which
-# cpack needs for the package's library dependencies.
+# Making the Debian package: Debian's own tools; the Build-Depends of
+# debian/control come after them (apt-get build-dep).
 package_packages=(
-  file dpkg-dev
+  dpkg-dev build-essential
 )
 
 # Only for the tests and benchmarks: one package or group a line, with a
@@ -48,7 +50,7 @@ test_packages=(
   shellcheck                 # the shell-script check beside it
   libpng-dev                 # the tests read the icon images back with it
   jq                         # --measure's JSON read back by tests/real_window/no_window_test.sh and bench.sh
-  dpkg-dev file desktop-file-utils  # the Debian package: cpack's dependency list, the package test
+  dpkg-dev debhelper file desktop-file-utils  # the Debian package (debian/) and the package test
   # The package test: its checks, the scalable icon drawn, the clean root it installs into
   lintian appstream man-db librsvg2-bin debootstrap
   # The Wayland rows of the desktop matrix: compositors, screenshots, a virtual keyboard, XWayland,
@@ -73,11 +75,12 @@ usage="usage: scripts/setup.sh SET...   (SET: run, virtual-screen, package or te
 [ $# -gt 0 ] || { echo "$usage" >&2; exit 2; }
 packages=()
 make_test_user=0
+build_depends=0
 for set in "$@"; do
   case "$set" in
     run) packages+=("${run_packages[@]}") ;;
     virtual-screen) packages+=("${virtual_screen_packages[@]}") ;;
-    package) packages+=("${run_packages[@]}" "${package_packages[@]}") ;;
+    package) packages+=("${package_packages[@]}"); build_depends=1 ;;
     test)
       packages+=("${run_packages[@]}" "${virtual_screen_packages[@]}" "${package_packages[@]}" "${test_packages[@]}")
       make_test_user=1
@@ -98,20 +101,45 @@ for package in "${packages[@]}"; do
     case " ${missing[*]} " in *" $package "*) ;; *) missing+=("$package") ;; esac
   fi
 done
+# debian/control's Build-Depends, as dpkg-checkbuilddeps (dpkg-dev) sees
+# them: unmet, or not yet known when dpkg-dev is missing.
+build_depends_unmet() {
+  [ "$build_depends" = 1 ] || return 1
+  command -v dpkg-checkbuilddeps >/dev/null || return 0
+  ! (cd "$tree" && dpkg-checkbuilddeps >/dev/null 2>&1)
+}
 
-if [ ${#missing[@]} -eq 0 ]; then
+if [ ${#missing[@]} -eq 0 ] && ! build_depends_unmet; then
   exit 0
 fi
+what="${missing[*]}"
+if build_depends_unmet; then what+="${what:+ and }the Build-Depends of debian/control"; fi
+as_root_line="as root: apt-get install ${missing[*]:-<nothing>}; apt-get build-dep $tree"
+[ ${#missing[@]} -gt 0 ] || as_root_line="as root: apt-get build-dep $tree"
+[ "$build_depends" = 1 ] || as_root_line="as root: apt-get install ${missing[*]}"
 
 if [ "$(id -u)" -eq 0 ]; then
   as_root=()
 elif command -v sudo >/dev/null; then
   as_root=(sudo)
 else
-  echo "sparkvale setup: these packages are missing and installing them needs root: ${missing[*]}" >&2
+  echo "sparkvale setup: missing, and installing needs root: $what; $as_root_line" >&2
+  exit 1
+fi
+# Where sudo refuses (no rights, no password at hand), one line of ours
+# after sudo's own.
+if [ ${#as_root[@]} -gt 0 ] && ! sudo -v; then
+  echo "sparkvale setup: sudo refused, so nothing was installed; missing: $what; $as_root_line" >&2
   exit 1
 fi
 
-echo "sparkvale setup: installing ${missing[*]}"
+echo "sparkvale setup: installing $what"
 "${as_root[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if [ ${#missing[@]} -gt 0 ]; then
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+    --no-install-recommends "${missing[@]}" >/dev/null
+fi
+if build_depends_unmet; then
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 build-dep -y -qq \
+    --no-install-recommends "$tree" >/dev/null
+fi

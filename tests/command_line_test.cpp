@@ -121,7 +121,14 @@ TEST(AnsweredCommand, HelpAndVersionGoToStdoutWithStatus0) {
     EXPECT_EQ(AnswerCommandLine(Read({word}), "1.2.3", out, errors), std::optional<int>(0));
     EXPECT_THAT(errors.str(), IsEmpty());
     if (word == "--version") {
-      EXPECT_EQ(out.str(), "sparkvale 1.2.3\n");
+      // GNU's form: the version line, then copyright, licence and warranty.
+      const std::vector<std::string> lines = SplitLines(out.str());
+      ASSERT_EQ(lines.size(), 5u) << out.str();
+      EXPECT_EQ(lines[0], "sparkvale 1.2.3");
+      EXPECT_THAT(lines[1], StartsWith("Copyright (C) 2026 "));
+      EXPECT_THAT(lines[2], testing::HasSubstr("MIT"));
+      EXPECT_EQ(lines[4], "There is NO WARRANTY, to the extent permitted by law.");
+      EXPECT_THAT(out.str(), testing::EndsWith("\n"));
     } else {
       EXPECT_THAT(SplitLines(out.str()), testing::Contains(StartsWith("  --measure ")));
       EXPECT_THAT(out.str(), StartsWith("Usage: sparkvale\n"));

@@ -85,6 +85,40 @@ TEST(PngWriter, ImagesReadBackPixelForPixel) {
   }
 }
 
+TEST(PngWriter, RgbaImagesReadBackPixelForPixel) {
+  struct Case {
+    std::string name;
+    int width, height;
+    std::vector<PngColour> pixels;
+  };
+  std::vector<Case> cases;
+  const SmoothIconImage icon = DrawSmoothIcon(48);
+  std::vector<PngColour> iconPixels;
+  for (const IconPixel& p : icon.pixels) iconPixels.push_back({p.red, p.green, p.blue, p.alpha});
+  cases.push_back({"anti-aliased icon 48", 48, 48, iconPixels});
+  cases.push_back({"one half-transparent pixel", 1, 1, {{200, 100, 50, 128}}});
+  // 200 x 100 pixels of 4 bytes and the row filter bytes need two stored
+  // blocks; no two neighbours alike, in any channel.
+  std::vector<PngColour> gradient;
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      gradient.push_back({static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y * 2),
+                          static_cast<std::uint8_t>(x + y), static_cast<std::uint8_t>(255 - x)});
+    }
+  }
+  cases.push_back({"two stored blocks", 200, 100, gradient});
+
+  for (const Case& c : cases) {
+    const Decoded decoded = DecodeWithLibpng(EncodeRgbaPng(c.width, c.height, c.pixels));
+    ASSERT_EQ(decoded.error, "") << c.name;
+    EXPECT_EQ(decoded.width, c.width) << c.name;
+    EXPECT_EQ(decoded.height, c.height) << c.name;
+    std::vector<std::uint8_t> expected;
+    for (const PngColour& p : c.pixels) expected.insert(expected.end(), {p.red, p.green, p.blue, p.alpha});
+    EXPECT_EQ(decoded.rgba, expected) << c.name;
+  }
+}
+
 TEST(PngWriter, RefusesImagesItCannotWrite) {
   const std::vector<PngColour> two = {{0, 0, 0, 255}, {255, 255, 255, 255}};
   const std::vector<PngColour> none;
@@ -96,6 +130,8 @@ TEST(PngWriter, RefusesImagesItCannotWrite) {
       << "index outside the palette";
   EXPECT_THROW(EncodePalettePng(2, 2, none, four), std::invalid_argument) << "empty palette";
   EXPECT_THROW(EncodePalettePng(2, 2, tooMany, four), std::invalid_argument) << "palette too long";
+  EXPECT_THROW(EncodeRgbaPng(2, 3, two), std::invalid_argument) << "RGBA pixel count";
+  EXPECT_THROW(EncodeRgbaPng(0, 1, none), std::invalid_argument) << "RGBA without pixels";
 }
 
 TEST(PngWriter, ChecksumsMatchTheirPublishedCheckValues) {

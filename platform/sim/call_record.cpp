@@ -50,9 +50,16 @@ CallRecord PixelWriteRecord(const std::string& surface, Long x, Long y, Long val
           .values = {x, y, value}};
 }
 
+// Appended piece by piece: g++ 12 at -O3 warns of an overlapping copy
+// inside `"[" + std::string&&` (GCC bug 105329).
 std::string RectText(const RECT& area) {
-  return "[" + std::to_string(area.Left) + " " + std::to_string(area.Top) + " " + std::to_string(area.Right) + " " +
-         std::to_string(area.Bottom) + "]";
+  std::string text = "[";
+  for (const Long edge : {area.Left, area.Top, area.Right, area.Bottom}) {
+    if (text.size() > 1) text += ' ';
+    text += std::to_string(edge);
+  }
+  text += ']';
+  return text;
 }
 
 }  // namespace sparkvale::sim

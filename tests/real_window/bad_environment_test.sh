@@ -240,7 +240,7 @@ ROWS
       expect "$what" "$status" "$stream" "$lines" "$text" "$program" "$argument"
     done <<'ROWS'
 --help|--help|0|out|16|^Usage: sparkvale$
---version|--version|0|out|1|^sparkvale [0-9][0-9.]*$
+--version|--version|0|out|5|^sparkvale [0-9][0-9.]*$
 -h, which this program does not take|-h|2|err|1|^sparkvale: unknown argument '-h' (try 'sparkvale --help')$
 a file name|notes.txt|2|err|1|^sparkvale: unknown argument 'notes.txt' (
 an empty argument||2|err|1|^sparkvale: unknown argument '' (
