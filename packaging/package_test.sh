@@ -68,8 +68,13 @@ track "$placeholder"
 install_line=$(tail -n 1 "$work/package.log")
 sudo_word=""
 [ "$(id -u)" -eq 0 ] || sudo_word="sudo "
-package=${install_line#"${sudo_word}apt-get install "}
-[ "$install_line" = "${sudo_word}apt-get install $package" ] || fail "the last line is not the install command: $install_line"
+[ "${install_line#"${sudo_word}apt-get install "}" != "$install_line" ] ||
+  fail "the last line is not the install command: $install_line"
+# Read as a shell reads it: the path is quoted for one (a space in it escaped).
+# shellcheck disable=SC2162
+read -a install_words <<<"$install_line"
+package=${install_words[${#install_words[@]} - 1]}
+[ "${#install_words[@]}" -eq $((${sudo_word:+1} + 3)) ] || fail "the install command is not one path: $install_line"
 [ -f "$package" ] || fail "the install command names no package: $install_line"
 echo "install command: $install_line"
 folder=$(dirname "$package")

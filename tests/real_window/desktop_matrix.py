@@ -56,6 +56,7 @@ once, by itself, with a non-zero status and that line."""
 import os
 import pathlib
 import re
+import shutil
 import signal
 import sys
 import time
@@ -537,11 +538,14 @@ class Matrix:
         protocol error; nothing may wait on the dead connection (SDL 3
         would, for ever)."""
         runtime = getattr(self.desktop, "runtime", None)
-        folder = runtime.folder if runtime is not None else self.session.work
-        note = pathlib.Path(folder) / "break.note"
-        shim = str((self.desktop.tools / "wl_break_protocol.so").resolve())
+        folder = pathlib.Path(runtime.folder if runtime is not None else self.session.work)
+        note = folder / "break.note"
+        # A copy in the row's own folder: LD_PRELOAD takes no path with a
+        # space in it, and the desktop's user must be able to read it.
+        shim = folder / "wl_break_protocol.so"
+        shutil.copy2(self.desktop.tools / "wl_break_protocol.so", shim)
         if runtime is not None:
-            shim = runtime.runnable(shim)
+            runtime.give(shim)
         words = [f"LD_PRELOAD={shim}", "SPARKVALE_BREAK_AFTER_MS=3000", f"SPARKVALE_BREAK_NOTE={note}"]
         if os.environ.get("ASAN_OPTIONS"):
             # The sanitizer's run-time comes after the preloaded library.
