@@ -64,17 +64,22 @@ make_package "$build_dir/package-placeholder" "$work/placeholder.log" -u DEBFULL
 placeholder=$!
 track "$placeholder"
 
+# The words of a command line as a shell reads them (into words): the
+# install command quotes its path for one, a space in it escaped.
+read_words() {  # LINE
+  # shellcheck disable=SC2162
+  read -a words <<<"$1"
+}
+
 # The last line is the command that installs it, sudo only where not root.
 install_line=$(tail -n 1 "$work/package.log")
 sudo_word=""
 [ "$(id -u)" -eq 0 ] || sudo_word="sudo "
 [ "${install_line#"${sudo_word}apt-get install "}" != "$install_line" ] ||
   fail "the last line is not the install command: $install_line"
-# Read as a shell reads it: the path is quoted for one (a space in it escaped).
-# shellcheck disable=SC2162
-read -a install_words <<<"$install_line"
-package=${install_words[${#install_words[@]} - 1]}
-[ "${#install_words[@]}" -eq $((${sudo_word:+1} + 3)) ] || fail "the install command is not one path: $install_line"
+read_words "$install_line"
+package=${words[${#words[@]} - 1]}
+[ "${#words[@]}" -eq $((${sudo_word:+1} + 3)) ] || fail "the install command is not one path: $install_line"
 [ -f "$package" ] || fail "the install command names no package: $install_line"
 echo "install command: $install_line"
 folder=$(dirname "$package")
@@ -86,7 +91,7 @@ version=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version)
   fail "the package's version $(dpkg-deb -f "$package" Version) is not debian/changelog's $version"
 [ "$(dpkg-deb -f "$package" Maintainer)" = "$maintainer" ] ||
   fail "the package's maintainer is not the one asked for: $(dpkg-deb -f "$package" Maintainer)"
-grep -qF -- " -- $maintainer  " "$folder/sparkvale-$upstream/debian/changelog" ||
+tar -xOf "$folder/sparkvale_$version.debian.tar.xz" debian/changelog | grep -qF -- " -- $maintainer  " ||
   fail "the changelog's entry is not signed by the maintainer asked for"
 [ "$(dpkg-deb -f "$package" Homepage)" = "https://sparkvale.test/sparkvale" ] ||
   fail "the package's Homepage is not the one asked for: $(dpkg-deb -f "$package" Homepage)"
@@ -210,8 +215,8 @@ echo "ok: reproducible: from another folder with umask 0002, $(cd "$folder" && e
 wait "$placeholder" || fail "without DEBFULLNAME and DEBEMAIL it does not build: $(tail -n 5 "$work/placeholder.log")"
 said=$(grep -c "^sparkvale package: Maintainer: the placeholder '.*'.*lintian flags it" "$work/placeholder.log")
 [ "$said" -eq 1 ] || fail "without a maintainer it does not say the placeholder on one line: $(cat "$work/placeholder.log")"
-placeholder_package=$(tail -n 1 "$work/placeholder.log")
-placeholder_package=${placeholder_package##* }
+read_words "$(tail -n 1 "$work/placeholder.log")"
+placeholder_package=${words[${#words[@]} - 1]}
 placeholder_maintainer=$(sed -n 's/^Maintainer: //p' "$source_dir/debian/control")
 [ "$(dpkg-deb -f "$placeholder_package" Maintainer)" = "$placeholder_maintainer" ] ||
   fail "without a maintainer the package does not name the placeholder: $(dpkg-deb -f "$placeholder_package" Maintainer)"

@@ -92,10 +92,19 @@ tarball() {  # TAR-ARGUMENTS...
 mkdir -p "$build_dir"
 rm -rf "${build_dir:?}/sparkvale-$upstream"
 rm -f "$build_dir"/sparkvale_* "$build_dir"/sparkvale-dbgsym_*
-orig=$build_dir/sparkvale_$upstream.orig.tar.gz
+# dpkg-buildflags keeps the build folder's path out of the binary with a
+# compiler flag (-ffile-prefix-map) that cannot hold a space: where the
+# folder's path has one, the package is made in a folder of its own under
+# /tmp and moved here.
+work=$build_dir
+if [[ $build_dir == *[[:space:]]* ]]; then
+  work=$(mktemp -d /tmp/sparkvale-package.XXXXXX)
+  trap 'rm -f "$list"; rm -rf "$work"' EXIT
+fi
+orig=$work/sparkvale_$upstream.orig.tar.gz
 tarball --exclude='debian/*' | gzip -9n >"$orig"
-tarball | tar -C "$build_dir" -x
-source_tree=$build_dir/sparkvale-$upstream
+tarball | tar -C "$work" -x
+source_tree=$work/sparkvale-$upstream
 chmod -R u+rwX,go=rX,go-w "$source_tree"
 
 # The maintainer and Homepage that this build names (& and | kept as text
@@ -115,6 +124,7 @@ if ! (cd "$source_tree" && dpkg-buildpackage -us -uc -j"$(nproc)") >"$build_dir/
   say "dpkg-buildpackage failed (the whole log: $build_dir/build.log)" >&2
   exit 1
 fi
+[ "$work" = "$build_dir" ] || mv "$work"/sparkvale_* "$work"/sparkvale-dbgsym_* "$build_dir"/
 architecture=$(dpkg-architecture -q DEB_HOST_ARCH)
 package=$build_dir/sparkvale_${version}_$architecture.deb
 [ -f "$package" ] || { say "dpkg-buildpackage made no $package" >&2; exit 1; }
