@@ -7,15 +7,14 @@
 #include "app/measure_in_memory.h"
 #include "app/process_setup.h"
 #include "app/run_program.h"
-#include "platform/end_signals.h"
 #include "platform/library_output.h"
+#include "platform/signals.h"
 #include "platform/sdl/sdl_runtime.h"
 
 int main(int argc, char** argv) {
   // Nothing can be reported without the standard streams.
   if (!sparkvale::OpenStandardStreams()) return 1;
-  sparkvale::IgnoreBrokenPipes();
-  sparkvale::TakeEndSignals();
+  sparkvale::TakeProcessSignals();
   const sparkvale::CommandLine command = sparkvale::ReadCommandLine(argc, argv);
   if (const auto status = sparkvale::AnswerCommandLine(command, SPARKVALE_VERSION, std::cout, std::cerr)) {
     return *status;
