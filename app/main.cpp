@@ -8,8 +8,8 @@
 #include "app/process_setup.h"
 #include "app/run_program.h"
 #include "platform/library_output.h"
-#include "platform/signals.h"
 #include "platform/sdl/sdl_runtime.h"
+#include "platform/signals.h"
 
 int main(int argc, char** argv) {
   // Nothing can be reported without the standard streams.

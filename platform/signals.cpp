@@ -189,10 +189,8 @@ void BuildDeadlineLines(const std::string& server, int deadlineMs) {
 
 std::string DeadlineLine(int signal, const std::string& server, int deadlineMs) {
   const int tenths = (deadlineMs + 50) / 100;
-  const std::string seconds =
-      std::to_string(tenths / 10) + (tenths % 10 == 0 ? "" : "." + std::to_string(tenths % 10));
-  return "sparkvale: fatal error: " + server + " did not answer within " + seconds + " s of " +
-         EndSignalName(signal) +
+  const std::string seconds = std::to_string(tenths / 10) + (tenths % 10 == 0 ? "" : "." + std::to_string(tenths % 10));
+  return "sparkvale: fatal error: " + server + " did not answer within " + seconds + " s of " + EndSignalName(signal) +
          ": ended without giving back the full screen or the screen saver (the server drops both with the"
          " connection once it runs again)\n";
 }

@@ -2,10 +2,10 @@
 // crash line, and the libraries' stderr held during the start-up.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +20,7 @@
 #include "app/run_program.h"
 #include "platform/library_output.h"
 #include "platform/signals.h"
+#include "platform/threads.h"
 
 namespace sparkvale {
 namespace {
@@ -300,6 +301,30 @@ TEST(CrashLine, ReachesStderrWhenAThreadsStackRunsOut) {
   EXPECT_EQ(WTERMSIG(status), SIGSEGV);
   EXPECT_EQ(written, "sparkvale: crashed: SIGSEGV (a bad memory access, or the stack ran out)\n");
 #endif
+}
+
+// A thread made with the defaults gets a stack sized from ulimit -s (64 KiB
+// there overflowed in fontconfig's parser); the program's threads have the
+// size they ask for, and a signal stack of their own for the crash line.
+TEST(ProgramThread, HasTheStackItAskedForAndASignalStack) {
+  std::size_t stackSize = 0;
+  bool signalStack = false;
+  Thread thread;
+  ASSERT_TRUE(thread.Start(
+      [&stackSize, &signalStack] {
+        pthread_attr_t attributes;
+        ASSERT_EQ(pthread_getattr_np(pthread_self(), &attributes), 0);
+        pthread_attr_getstacksize(&attributes, &stackSize);
+        pthread_attr_destroy(&attributes);
+        stack_t stack{};
+        signalStack = sigaltstack(nullptr, &stack) == 0 && (stack.ss_flags & SS_DISABLE) == 0 && stack.ss_size > 0;
+      },
+      kThreadStackBytes));
+  thread.Join();
+  EXPECT_FALSE(thread.Joinable());
+  EXPECT_GE(stackSize, kThreadStackBytes);
+  EXPECT_LT(stackSize, kThreadStackBytes + 64 * 1024);
+  EXPECT_TRUE(signalStack);
 }
 
 // A library that prints in a loop fills the held file to its cap and no

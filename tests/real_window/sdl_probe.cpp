@@ -7,10 +7,10 @@
 // Output lines: "ready", "cooperative level N" on each change, "restored".
 #include <iostream>
 
-#include "platform/signals.h"
 #include "platform/errors.h"
 #include "platform/runtime.h"
 #include "platform/sdl/sdl_runtime.h"
+#include "platform/signals.h"
 #include "support/display_setup.h"
 
 namespace {
