@@ -1,9 +1,11 @@
 #include "app/run_program.h"
 
 #include <exception>
+#include <new>
 #include <ostream>
 
 #include "app/form1.h"
+#include "platform/address_space.h"
 #include "platform/errors.h"
 #include "platform/library_output.h"
 #include "platform/text.h"
@@ -47,6 +49,9 @@ int RunForm(Form1& form, Runtime& runtime, std::ostream& errors) {
     return 0;
   } catch (const ProgramEnd& end) {
     return end.status;
+  } catch (const std::bad_alloc&) {
+    ReportFatal(errors,
+                OutOfMemoryReason(IsTrue(form.Initialised) ? "the run" : "the start-up", AddressSpaceLimit()).c_str());
   } catch (const std::exception& error) {
     ReportFatal(errors, error.what());
   }
@@ -58,6 +63,9 @@ int RunProgram(const RuntimeFactory& makeRuntime, std::ostream& errors) {
   std::unique_ptr<Runtime> runtime;
   try {
     runtime = makeRuntime();
+  } catch (const std::bad_alloc&) {
+    ReportFatal(errors, OutOfMemoryReason("the start-up", AddressSpaceLimit()).c_str());
+    return 1;
   } catch (const std::exception& error) {
     ReportFatal(errors, error.what());
     return 1;

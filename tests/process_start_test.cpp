@@ -387,5 +387,27 @@ TEST(FatalLine, StaysOneLineWhateverTheReasonHolds) {
             "font\\r)\n");
 }
 
+// "std::bad_alloc" said neither what ran out nor what to do.
+TEST(FatalLine, AnAllocationThatFailsIsSaidAsOutOfMemoryWithTheLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer cannot run under a limit on the address space";
+#endif
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const rlimit limit{900ULL * 1024 * 1024, RLIM_INFINITY};
+    setrlimit(RLIMIT_AS, &limit);
+    std::ostringstream errors;
+    const int status = RunProgram([]() -> std::unique_ptr<Runtime> { throw std::bad_alloc(); }, errors);
+    const bool said = errors.str() ==
+                      "sparkvale: fatal error: out of memory during the start-up (the address space is limited to "
+                      "900 MiB (ulimit -v 921600))\n";
+    _exit(status == 1 && said ? 0 : 3);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: another status or line";
+}
+
 }  // namespace
 }  // namespace sparkvale
