@@ -190,9 +190,12 @@ void BuildDeadlineLines(const std::string& server, int deadlineMs) {
 std::string DeadlineLine(int signal, const std::string& server, int deadlineMs) {
   const int tenths = (deadlineMs + 50) / 100;
   const std::string seconds = std::to_string(tenths / 10) + (tenths % 10 == 0 ? "" : "." + std::to_string(tenths % 10));
-  return "sparkvale: fatal error: " + server + " did not answer within " + seconds + " s of " + EndSignalName(signal) +
-         ": ended without giving back the full screen or the screen saver (the server drops both with the"
-         " connection once it runs again)\n";
+  // What held the orderly end up is not known here: most likely the display
+  // server, stopped or hung; a program drowned in events looks the same.
+  return std::string("sparkvale: fatal error: ") + EndSignalName(signal) +
+         " came, and the orderly end did not finish within " + seconds + " s (is " + server +
+         " stopped or hung?): ended without giving back the full screen or the screen saver, which the server drops"
+         " with the connection once it runs again\n";
 }
 
 bool GiveThisThreadASignalStack() {

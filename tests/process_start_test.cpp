@@ -210,12 +210,13 @@ TEST(EndSignals, OnceTheDisplayIsTakenTheFirstEndsTheProcessAtTheDeadlineWhereTh
 
 TEST(EndSignals, TheDeadlineLineNamesTheSignalTheServerTheTimeAndWhatWasNotGivenBack) {
   EXPECT_EQ(DeadlineLine(SIGTERM, "the X server at DISPLAY=:5", 2000),
-            "sparkvale: fatal error: the X server at DISPLAY=:5 did not answer within 2 s of SIGTERM: ended without "
-            "giving back the full screen or the screen saver (the server drops both with the connection once it "
-            "runs again)\n");
-  EXPECT_THAT(DeadlineLine(SIGHUP, "the Wayland compositor at WAYLAND_DISPLAY=wayland-1", 1500),
-              testing::StartsWith("sparkvale: fatal error: the Wayland compositor at WAYLAND_DISPLAY=wayland-1 did "
-                                  "not answer within 1.5 s of SIGHUP: "));
+            "sparkvale: fatal error: SIGTERM came, and the orderly end did not finish within 2 s (is the X server at "
+            "DISPLAY=:5 stopped or hung?): ended without giving back the full screen or the screen saver, which the "
+            "server drops with the connection once it runs again\n");
+  EXPECT_THAT(
+      DeadlineLine(SIGHUP, "the Wayland compositor at WAYLAND_DISPLAY=wayland-1", 1500),
+      testing::StartsWith("sparkvale: fatal error: SIGHUP came, and the orderly end did not finish within 1.5 s "
+                          "(is the Wayland compositor at WAYLAND_DISPLAY=wayland-1 stopped or hung?): "));
 }
 
 // An orderly end that works leaves the deadline nothing to do.

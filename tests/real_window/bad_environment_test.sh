@@ -185,7 +185,8 @@ sway_shows_nothing() { ! sway_shows_it; }
 
 # PID was sent SIGNAL at START_MS while its display server SERVER_PID was
 # stopped: it must end with status 1 within the deadline (2 s) and a
-# second, with one line: NAMED did not answer, what was not given back.
+# second, with one line naming the signal, NAMED and what was not given
+# back.
 # The server is let go on again afterwards.
 expect_deadline_end() {  # WHAT PID SIGNAL START_MS SERVER_PID NAMED
   local what=$1 pid=$2 signal=$3 start_ms=$4 server=$5 named=$6
@@ -196,7 +197,7 @@ expect_deadline_end() {  # WHAT PID SIGNAL START_MS SERVER_PID NAMED
     kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   elif [ "$exit_status" != 1 ] || [ "$(wc -l <"$work/err")" -ne 1 ] ||
-    ! grep -q "^sparkvale: fatal error: $named did not answer within 2 s of SIG$signal: ended without giving back the full screen" "$work/err"; then
+    ! grep -q "^sparkvale: fatal error: SIG$signal came, and the orderly end did not finish within 2 s (is $named stopped or hung?): ended without giving back the full screen" "$work/err"; then
     echo "FAIL: $what: status $exit_status (>128 = a signal) after $exit_ms ms; stderr: $(cat "$work/err")"
     failed=1
   else
