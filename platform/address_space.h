@@ -8,7 +8,8 @@
 // The least of each way, measured on Debian 12 with its libraries (the
 // smallest ulimit -v that showed the window and then ended with status 0,
 // in steps of 1 MiB; RELIABILITY.md), with some room:
-//   --measure   29 MiB measured; below 28 the dynamic loader itself fails
+//   --measure   29 MiB measured (at 28 an allocation failed, below it the
+//               dynamic loader itself fails, with a line of its own)
 //   X11         62 MiB on a 1024 x 600 screen, 68 on 1920 x 1080 (the
 //               window's own pixels, shared memory)
 //   Wayland     300 MiB on a 1024 x 768 output: SDL 2.26 loads EGL and

@@ -39,7 +39,7 @@ TEST(AddressSpace, BelowTheLeastOfItsWayARunIsRefusedWithTheLimitAndTheLeast) {
     EXPECT_EQ(AddressSpaceRefusal(path, least), "");
     EXPECT_EQ(AddressSpaceRefusal(path, 4096 * kMiB), "");
     EXPECT_NE(AddressSpaceRefusal(path, least - 1), "");
-    EXPECT_NE(AddressSpaceRefusal(path, 30 * kMiB), "");
+    EXPECT_NE(AddressSpaceRefusal(path, 28 * kMiB), "");
   }
   EXPECT_EQ(AddressSpaceRefusal(RunPath::kX11, 60 * kMiB),
             "too little address space: the limit is 60 MiB (ulimit -v 61440), and a run on X11 needs at least 72 MiB "
@@ -48,9 +48,9 @@ TEST(AddressSpace, BelowTheLeastOfItsWayARunIsRefusedWithTheLimitAndTheLeast) {
             "too little address space: the limit is 100 MiB (ulimit -v 102400), and a run on Wayland needs at least "
             "304 MiB (ulimit -v 311296); raise the limit with ulimit -v (under XWayland, with WAYLAND_DISPLAY unset, "
             "the least is 72 MiB (ulimit -v 73728))");
-  EXPECT_EQ(AddressSpaceRefusal(RunPath::kMeasure, 30 * kMiB),
-            "too little address space: the limit is 30 MiB (ulimit -v 30720), and --measure needs at least 32 MiB "
-            "(ulimit -v 32768); raise the limit with ulimit -v");
+  EXPECT_EQ(AddressSpaceRefusal(RunPath::kMeasure, 28 * kMiB),
+            "too little address space: the limit is 28 MiB (ulimit -v 28672), and --measure needs at least 30 MiB "
+            "(ulimit -v 30720); raise the limit with ulimit -v");
 }
 
 TEST(AddressSpace, RunningOutLaterSaysWhenAndTheLimit) {

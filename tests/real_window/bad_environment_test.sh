@@ -45,7 +45,7 @@
 #                   on stderr) or ends with status 1 and one line, never by a
 #                   signal; 30 to 70 MB, below the least on X11: status 1
 #                   and the one line naming the limit and the least; 80 MB:
-#                   runs; --measure at 32 MB runs, at 30 it is refused
+#                   runs; --measure at 30 MB runs, at 28 it is refused
 #   stack_limit     stack limits (ulimit -s) of 64, 80, 96 and 128 KiB: each
 #                   runs, and ends on SIGTERM with status 0
 #   stopped_server  the X server stopped (SIGSTOP) under the running
@@ -519,12 +519,12 @@ ROWS
     # shellcheck disable=SC2016
     expect_runs "ulimit -v at 80 MB" only bash -c 'ulimit -v "$1" && exec "$0"' "$program" $((80 * 1024))
     # shellcheck disable=SC2016
-    expect "--measure at ulimit -v 32 MB" 0 out 2 "^Maximum possible throughput: " \
-      bash -c 'ulimit -v "$1" && exec "$0" --measure --runs 1' "$program" $((32 * 1024))
-    # shellcheck disable=SC2016
-    expect "--measure at ulimit -v 30 MB" 1 err 1 \
-      "^sparkvale: fatal error: too little address space: the limit is 30 MiB (ulimit -v 30720), and --measure needs at least 32 MiB" \
+    expect "--measure at ulimit -v 30 MB" 0 out 2 "^Maximum possible throughput: " \
       bash -c 'ulimit -v "$1" && exec "$0" --measure --runs 1' "$program" $((30 * 1024))
+    # shellcheck disable=SC2016
+    expect "--measure at ulimit -v 28 MB" 1 err 1 \
+      "^sparkvale: fatal error: too little address space: the limit is 28 MiB (ulimit -v 28672), and --measure needs at least 30 MiB" \
+      bash -c 'ulimit -v "$1" && exec "$0" --measure --runs 1' "$program" $((28 * 1024))
     for renderer in "" software; do
       for megabytes in 100 200 250 300 400 500 700; do
         # shellcheck disable=SC2016  # expanded by the inner shell
