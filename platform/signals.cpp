@@ -217,6 +217,10 @@ bool GiveThisThreadASignalStack() {
 }
 
 void TakeProcessSignals() {
+  // The start-up rule, whatever a process this one was forked from had set.
+  rule = kEndAtOnce;
+  requested = 0;
+  noted = 0;
   std::signal(SIGPIPE, SIG_IGN);
   GiveThisThreadASignalStack();
   TakeCrashSignals();

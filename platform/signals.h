@@ -37,7 +37,8 @@
 namespace sparkvale {
 
 // The first thing the program does: all of the above, the end signals at
-// their start-up rule, and an alternate signal stack for this thread.
+// their start-up rule (nothing noted yet), and an alternate signal stack for
+// this thread.
 void TakeProcessSignals();
 
 // From now on the end signals are noted, not fatal (see above). `server`
