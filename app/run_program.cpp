@@ -40,6 +40,16 @@ void GiveDisplayBack(Form1& form, Runtime& runtime) {
   }
 }
 
+// What the program was doing when an allocation failed, as far as its
+// state tells: the steps of Init in turn, then the frames.
+const char* WhatTheRunWasDoing(const Form1& form) {
+  if (!form.DDraw) return "the start-up, opening the display";
+  if (!form.Primary) return "the start-up, taking the full screen";
+  if (!form.WorkSurface) return "the start-up, making the work surface";
+  if (!IsTrue(form.Initialised)) return "the start-up, measuring the fill rate or opening the font";
+  return "the run, drawing a frame";
+}
+
 }  // namespace
 
 int RunForm(Form1& form, Runtime& runtime, std::ostream& errors) {
@@ -50,8 +60,7 @@ int RunForm(Form1& form, Runtime& runtime, std::ostream& errors) {
   } catch (const ProgramEnd& end) {
     return end.status;
   } catch (const std::bad_alloc&) {
-    ReportFatal(errors,
-                OutOfMemoryReason(IsTrue(form.Initialised) ? "the run" : "the start-up", AddressSpaceLimit()).c_str());
+    ReportFatal(errors, OutOfMemoryReason(WhatTheRunWasDoing(form), AddressSpaceLimit()).c_str());
   } catch (const std::exception& error) {
     ReportFatal(errors, error.what());
   }
@@ -64,7 +73,7 @@ int RunProgram(const RuntimeFactory& makeRuntime, std::ostream& errors) {
   try {
     runtime = makeRuntime();
   } catch (const std::bad_alloc&) {
-    ReportFatal(errors, OutOfMemoryReason("the start-up", AddressSpaceLimit()).c_str());
+    ReportFatal(errors, OutOfMemoryReason("the start-up, reaching the display server", AddressSpaceLimit()).c_str());
     return 1;
   } catch (const std::exception& error) {
     ReportFatal(errors, error.what());

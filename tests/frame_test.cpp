@@ -9,10 +9,12 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <new>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "platform/address_space.h"
 #include "platform/errors.h"
 #include "support/benchmark_windows.h"
 #include "support/fatal_report.h"
@@ -254,6 +256,21 @@ INSTANTIATE_TEST_SUITE_P(
 // A compositor or an X server that sends exposes faster than frames end: a
 // Paint at every pump, the full screen lost and regained on the way. Each
 // Paint used to run a frame inside the pump of the last, without bound.
+// An allocation that fails while frames are drawn ends the run as any fatal
+// error does, the display given back, with a line that says where it was.
+TEST_F(Frame, AnAllocationThatFailsInAFrameIsSaidAsOutOfMemoryThereAndTheDisplayIsGivenBack) {
+  sim.SetPumpScript([](int pump) -> std::vector<Event> {
+    if (pump == 3) throw std::bad_alloc();
+    return {};
+  });
+
+  EXPECT_EQ(RunToEnd(), 1);
+
+  EXPECT_EQ(errors.str(),
+            "sparkvale: fatal error: " + OutOfMemoryReason("the run, drawing a frame", AddressSpaceLimit()) + "\n");
+  EXPECT_TRUE(sim.DisplayGivenBack());
+}
+
 constexpr int kStormClickPump = 400;
 
 struct Storm {

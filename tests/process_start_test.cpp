@@ -400,8 +400,8 @@ TEST(FatalLine, AnAllocationThatFailsIsSaidAsOutOfMemoryWithTheLimit) {
     std::ostringstream errors;
     const int status = RunProgram([]() -> std::unique_ptr<Runtime> { throw std::bad_alloc(); }, errors);
     const bool said = errors.str() ==
-                      "sparkvale: fatal error: out of memory during the start-up (the address space is limited to "
-                      "900 MiB (ulimit -v 921600))\n";
+                      "sparkvale: fatal error: out of memory during the start-up, reaching the display server (the "
+                      "address space is limited to 900 MiB (ulimit -v 921600))\n";
     _exit(status == 1 && said ? 0 : 3);
   }
   int status = 0;
