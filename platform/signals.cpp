@@ -115,7 +115,7 @@ const char* CrashName(int number) {
     case SIGBUS:
       return "SIGBUS (a bad memory access)";
     case SIGABRT:
-      return "SIGABRT (a library gave up)";
+      return "SIGABRT (an abort: a library or the program gave up)";
     case SIGFPE:
       return "SIGFPE (an arithmetic fault)";
     case SIGILL:

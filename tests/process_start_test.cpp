@@ -166,7 +166,8 @@ TEST(LibraryOutput, ReachesStderrWhenTheProcessCrashesWhileHeld) {
   unlink(path);
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGABRT);
-  EXPECT_EQ(written, "free(): double free detected\nsparkvale: crashed: SIGABRT (a library gave up)\n");
+  EXPECT_EQ(written,
+            "free(): double free detected\nsparkvale: crashed: SIGABRT (an abort: a library or the program gave up)\n");
 #endif
 }
 
