@@ -9,6 +9,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/text.h"
+
 namespace sparkvale {
 
 namespace {
@@ -193,7 +195,7 @@ std::string DeadlineLine(int signal, const std::string& server, int deadlineMs) 
   // What held the orderly end up is not known here: most likely the display
   // server, stopped or hung; a program drowned in events looks the same.
   return std::string("sparkvale: fatal error: ") + EndSignalName(signal) +
-         " came, and the orderly end did not finish within " + seconds + " s (is " + server +
+         " came, and the orderly end did not finish within " + seconds + " s (is " + text::Escaped(server) +
          " stopped or hung?): ended without giving back the full screen or the screen saver, which the server drops"
          " with the connection once it runs again\n";
 }

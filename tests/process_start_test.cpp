@@ -218,6 +218,9 @@ TEST(EndSignals, TheDeadlineLineNamesTheSignalTheServerTheTimeAndWhatWasNotGiven
       DeadlineLine(SIGHUP, "the Wayland compositor at WAYLAND_DISPLAY=wayland-1", 1500),
       testing::StartsWith("sparkvale: fatal error: SIGHUP came, and the orderly end did not finish within 1.5 s "
                           "(is the Wayland compositor at WAYLAND_DISPLAY=wayland-1 stopped or hung?): "));
+  // A DISPLAY holding a newline must not split the line.
+  EXPECT_THAT(DeadlineLine(SIGINT, "the X server at DISPLAY=:5\n\x1b[2J", 2000),
+              testing::HasSubstr("(is the X server at DISPLAY=:5\\n\\x1b[2J stopped or hung?)"));
 }
 
 // An orderly end that works leaves the deadline nothing to do.
