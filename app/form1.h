@@ -45,6 +45,10 @@ class Form1 : public FormEvents {
   Long PixelsPerSecond = 0;
   Long LastTick = 0;
   Single MaxThroughput = 0.0f;
+  // Frames on the stack now (a Paint in a frame's pump runs one inside it),
+  // and whether a Paint came in the pump of the inner one of two.
+  Long FramesUnderWay = 0;
+  Boolean PaintOwed = Boolean::False;
 
   // --- Procedures ---
   Long CreateRGB(const Long& Red, const Long& Green, const Long& Blue);
@@ -66,6 +70,8 @@ class Form1 : public FormEvents {
   friend class FormTestAccess;  // lets the tests reach MaskFactors
 
   void MaskFactors(Long mask, Long& divisor, Long& multiplier);
+  // One frame of blt's, with no regard to nesting.
+  void DrawFrame();
 
   Runtime& runtime_;
   // blt builds its two lines of figures here, kept from frame to frame: once

@@ -1,6 +1,6 @@
 // `sparkvale --measure` as the program runs it: on the real backend's surface
-// in program memory, with no display, stopped by SIGINT or SIGTERM after the
-// current run.
+// in program memory, with no display, stopped by SIGINT, SIGTERM or SIGHUP after
+// the current run.
 #pragma once
 
 #include <iosfwd>

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <csignal>
 #include <exception>
+#include <new>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "app/standard_output.h"
 #include "pixels/fill_rate.h"
 #include "pixels/surface_lock.h"
+#include "platform/address_space.h"
 #include "platform/errors.h"
 #include "platform/text.h"
 
@@ -55,6 +57,8 @@ std::string SignalName(int signal) {
       return "SIGINT";
     case SIGTERM:
       return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
     default:
       return "signal " + std::to_string(signal);
   }
@@ -124,7 +128,10 @@ int RunMeasure(const MeasureOptions& options, MeasureRig& rig, std::ostream& out
         lock.UnlockIfHeld();
       } catch (const std::exception&) {
       }
-      errors << "sparkvale: fatal error: " << error.what() << '\n';
+      const bool memory = dynamic_cast<const std::bad_alloc*>(&error) != nullptr;
+      errors << "sparkvale: fatal error: "
+             << (memory ? OutOfMemoryReason("the measurement", AddressSpaceLimit()) : std::string(error.what()))
+             << '\n';
       return 1;
     }
     measured.cpuAtEnd = rig.currentCpu();

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 
 namespace sparkvale {
 
@@ -23,7 +22,5 @@ bool OpenStandardStreams() {
   }
   return true;
 }
-
-void IgnoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
 
 }  // namespace sparkvale

@@ -11,9 +11,4 @@ namespace sparkvale {
 // still fail. Returns false if /dev/null cannot be opened.
 bool OpenStandardStreams();
 
-// A write to a pipe whose reader has gone (stderr piped into a program that
-// has ended) then fails instead of killing the process, so the run ends the
-// way it would have: a fatal error still exits with status 1.
-void IgnoreBrokenPipes();
-
 }  // namespace sparkvale

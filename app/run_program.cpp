@@ -1,9 +1,11 @@
 #include "app/run_program.h"
 
 #include <exception>
+#include <new>
 #include <ostream>
 
 #include "app/form1.h"
+#include "platform/address_space.h"
 #include "platform/errors.h"
 #include "platform/library_output.h"
 #include "platform/text.h"
@@ -38,6 +40,16 @@ void GiveDisplayBack(Form1& form, Runtime& runtime) {
   }
 }
 
+// What the program was doing when an allocation failed, as far as its
+// state tells: the steps of Init in turn, then the frames.
+const char* WhatTheRunWasDoing(const Form1& form) {
+  if (!form.DDraw) return "the start-up, opening the display";
+  if (!form.Primary) return "the start-up, taking the full screen";
+  if (!form.WorkSurface) return "the start-up, making the work surface";
+  if (!IsTrue(form.Initialised)) return "the start-up, measuring the fill rate or opening the font";
+  return "the run, drawing a frame";
+}
+
 }  // namespace
 
 int RunForm(Form1& form, Runtime& runtime, std::ostream& errors) {
@@ -47,6 +59,8 @@ int RunForm(Form1& form, Runtime& runtime, std::ostream& errors) {
     return 0;
   } catch (const ProgramEnd& end) {
     return end.status;
+  } catch (const std::bad_alloc&) {
+    ReportFatal(errors, OutOfMemoryReason(WhatTheRunWasDoing(form), AddressSpaceLimit()).c_str());
   } catch (const std::exception& error) {
     ReportFatal(errors, error.what());
   }
@@ -58,6 +72,9 @@ int RunProgram(const RuntimeFactory& makeRuntime, std::ostream& errors) {
   std::unique_ptr<Runtime> runtime;
   try {
     runtime = makeRuntime();
+  } catch (const std::bad_alloc&) {
+    ReportFatal(errors, OutOfMemoryReason("the start-up, reaching the display server", AddressSpaceLimit()).c_str());
+    return 1;
   } catch (const std::exception& error) {
     ReportFatal(errors, error.what());
     return 1;

@@ -19,9 +19,33 @@ const std::string& Line(std::string& buffer, const char* before, const std::stri
 
 Boolean Form1::ExModeActive() { return ToBoolean(DDraw->TestCooperativeLevel() == DD_OK); }
 
+// Frames nest at most one deep. A Paint in a frame's pump draws a frame
+// inside it, as it always has: that nested frame is what runs the recovery
+// when the full screen came back during the outer one's wait. A Paint in
+// the nested frame's own pump is only remembered, and drawn once that frame
+// has returned (one frame for any number of them), so that exposes that
+// come faster than frames end cannot grow the stack.
 void Form1::blt() {
   if (!IsTrue(Initialised)) return;
+  if (FramesUnderWay >= 2) {
+    PaintOwed = Boolean::True;
+    return;
+  }
+  struct Under {
+    Long& frames;
+    explicit Under(Long& count) : frames(count) { ++frames; }
+    ~Under() { --frames; }
+    Under(const Under&) = delete;
+    Under& operator=(const Under&) = delete;
+  } under(FramesUnderWay);
+  for (;;) {
+    DrawFrame();
+    if (FramesUnderWay < 2 || !IsTrue(PaintOwed)) break;
+    PaintOwed = Boolean::False;
+  }
+}
 
+void Form1::DrawFrame() {
   // ModeLost is true on entry only when a recovery is still owed: by the
   // frame this one interrupts, or by a frame that lost its surfaces part way.
   // It is kept, so that no frame draws before that recovery has run.

@@ -5,12 +5,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <set>
 
+#include "platform/signals.h"
 #include "platform/text.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -34,58 +33,30 @@ void PointSanitizerReportsAt(int fd) {
 #endif
 }
 
+// The file is made at the cap's size and may not grow: a write past it
+// fails, and the text ends at the offset that descriptor 2 shares with it.
 std::string ReadHeld() {
   std::string text;
   if (held < 0) return text;
   std::fflush(stderr);
-  char chunk[4096];
-  off_t at = 0;
-  for (;;) {
-    const ssize_t got = pread(held, chunk, sizeof chunk, at);
+  const off_t end = lseek(held, 0, SEEK_CUR);
+  if (end <= 0) return text;
+  text.resize(static_cast<std::size_t>(end));
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const ssize_t got = pread(held, text.data() + at, text.size() - at, static_cast<off_t>(at));
     if (got <= 0) break;
-    text.append(chunk, static_cast<std::size_t>(got));
-    at += got;
+    at += static_cast<std::size_t>(got);
+  }
+  text.resize(at);
+  // A write that does not fit fails whole, and nothing counts it: a file
+  // this close to full has most likely refused one.
+  if (text.size() + kHeldOutputSlack > kHeldOutputCap) {
+    text += "\n(the libraries' output reached the " + std::to_string(kHeldOutputCap / 1024) +
+            " KiB held while the program started; what came after was not kept)\n";
   }
   return text;
 }
-
-// A crash while output is held (a library's own abort, "double free or
-// corruption") would take with it what explains it: the held text is copied
-// to the real stderr first. Not in the sanitizer builds, whose own handlers
-// report a crash, on the real stderr.
-#if !defined(__SANITIZE_ADDRESS__)
-constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
-struct sigaction crashHandlingBefore[std::size(kCrashSignals)];
-
-// Only async-signal-safe calls: pread, write, raise.
-void OnCrash(int number) {
-  char chunk[1024];
-  off_t at = 0;
-  ssize_t got = 0;
-  while (held >= 0 && (got = pread(held, chunk, sizeof chunk, at)) > 0) {
-    if (write(realStderr, chunk, static_cast<std::size_t>(got)) != got) break;
-    at += got;
-  }
-  // SA_RESETHAND gave the signal its default action back.
-  raise(number);
-}
-
-void PassCrashesOn(bool on) {
-  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
-    if (on) {
-      struct sigaction pass {};
-      pass.sa_handler = OnCrash;
-      sigemptyset(&pass.sa_mask);
-      pass.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
-      sigaction(kCrashSignals[i], &pass, &crashHandlingBefore[i]);
-    } else {
-      sigaction(kCrashSignals[i], &crashHandlingBefore[i], nullptr);
-    }
-  }
-}
-#else
-void PassCrashesOn(bool) {}
-#endif
 
 }  // namespace
 
@@ -93,11 +64,14 @@ void HoldLibraryOutput() {
   if (held >= 0) return;
   const char* trace = std::getenv("WAYLAND_DEBUG");
   if (trace != nullptr && *trace != '\0') return;
-  const int file = memfd_create("sparkvale-library-output", MFD_CLOEXEC);
+  const int file = memfd_create("sparkvale-library-output", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (file < 0) return;
   const int saved = fcntl(2, F_DUPFD_CLOEXEC, 3);
-  // Descriptor 2 shares the file's offset, and every write appends there.
-  if (saved < 0 || fcntl(file, F_SETFL, O_APPEND) != 0 || dup2(file, 2) != 2) {
+  // Descriptor 2 shares the file's offset, at which each write lands. The
+  // file has the cap's size from the start and may not grow: a library that
+  // writes in a loop fills it, and its later writes fail.
+  if (saved < 0 || ftruncate(file, static_cast<off_t>(kHeldOutputCap)) != 0 ||
+      fcntl(file, F_ADD_SEALS, F_SEAL_GROW) != 0 || dup2(file, 2) != 2) {
     if (saved >= 0) close(saved);
     close(file);
     return;
@@ -106,25 +80,29 @@ void HoldLibraryOutput() {
   held = file;
   realStderr = saved;
   PointSanitizerReportsAt(realStderr);
-  PassCrashesOn(true);
+  CrashesCopyHeldOutput(held, realStderr);
 }
 
 std::string TakeLibraryOutput() {
   std::string text = ReadHeld();
-  if (held >= 0 && ftruncate(held, 0) != 0) text.clear();
+  // Back to the start: the file may not shrink and grow again.
+  if (held >= 0 && lseek(held, 0, SEEK_SET) != 0) text.clear();
   return text;
 }
 
 std::string ReleaseLibraryOutput() {
   std::string text = ReadHeld();
   if (held < 0) return text;
-  PassCrashesOn(false);
+  CrashesCopyHeldOutput(-1, realStderr);
   dup2(realStderr, 2);
   close(realStderr);
   close(held);
   held = -1;
   realStderr = 2;
+  CrashesCopyHeldOutput(-1, 2);
   PointSanitizerReportsAt(2);
+  // A write that the cap refused left stderr's error flag set.
+  std::clearerr(stderr);
   return text;
 }
 

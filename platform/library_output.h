@@ -12,10 +12,18 @@
 //       output then goes to stderr as it always did).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace sparkvale {
+
+// How much of it is held: a library that prints in a loop must not fill the
+// memory. A write that does not fit is refused (the writer sees it fail),
+// and held text that has reached the cap ends with a line saying so.
+inline constexpr std::size_t kHeldOutputCap = 64 * 1024;
+// Held text within this of the cap counts as cut.
+inline constexpr std::size_t kHeldOutputSlack = 4 * 1024;
 
 // From now on what is written on descriptor 2 is held. Does nothing if
 // already held, if no descriptor is free for it, or if the user asked a

@@ -7,8 +7,9 @@
 # Processes
 #   track PID                      remember PID (a process this shell started
 #                                  with &) for stop_tracked
-#   stop_tracked                   SIGTERM to each tracked process still
-#                                  running (SIGKILL 5 s later), then reap it
+#   stop_tracked                   SIGTERM and SIGCONT to each tracked process
+#                                  still running (a test may have stopped a
+#                                  server; SIGKILL 5 s later), then reap it
 #   running_child PID              true while PID is a child of this shell that
 #                                  has not ended
 # Waiting
@@ -29,7 +30,7 @@
 #                                  Xvfb on display NUMBER, or on one it picks
 #                                  itself (tests running side by side never
 #                                  share one); exports DISPLAY; depth 24
-#                                  unless given
+#                                  unless given; sets x_server_pid
 #   start_window_manager LOG       openbox, returning once it manages windows
 #   start_private_display WIDTHxHEIGHT[xDEPTH] LOG [NUMBER]
 #                                  both, openbox's output dropped
@@ -69,7 +70,7 @@ running_child() {  # PID
 stop_tracked() {
   local pid name deadline
   for pid in ${pids[@]+"${pids[@]}"}; do
-    if running_child "$pid"; then kill "$pid" 2>/dev/null || true; fi
+    if running_child "$pid"; then kill "$pid" 2>/dev/null && kill -CONT "$pid" 2>/dev/null || true; fi
   done
   deadline=$(($(now_ms) + 5000))
   for pid in ${pids[@]+"${pids[@]}"}; do
@@ -123,6 +124,8 @@ start_x_server() {  # WIDTHxHEIGHT[xDEPTH] LOG [NUMBER]
   Xvfb ${number[@]+"${number[@]}"} -displayfd 3 -screen 0 "$size" -nolisten tcp -noreset 3>"$number_file" >"$log" 2>&1 &
   pid=$!
   track "$pid"
+  # shellcheck disable=SC2034  # for the caller
+  x_server_pid=$pid
   wait_until 30 display_number_written "$number_file" "$pid" || true
   if ! [ -s "$number_file" ]; then
     rm -f "$number_file"

@@ -109,6 +109,11 @@ class RandomRun : public testing::TestWithParam<unsigned> {
     if (!IsTrue(form_.Initialised) || !IsTrue(form_.Running)) {
       Violation("pump " + std::to_string(pump) + ": Initialised or Running went back");
     }
+    // A Paint in a nested frame's pump waits for that frame to return.
+    deepestFrames_ = std::max(deepestFrames_, form_.FramesUnderWay);
+    if (form_.FramesUnderWay > 2) {
+      Violation("pump " + std::to_string(pump) + ": " + std::to_string(form_.FramesUnderWay) + " frames on the stack");
+    }
   }
 
   // At the first star of every plotter call, and once more at the end: the
@@ -210,6 +215,7 @@ class RandomRun : public testing::TestWithParam<unsigned> {
   int targetFrames_ = 0;
   std::vector<std::string> violations_;
   std::size_t firstViolationAt_ = 0;
+  Long deepestFrames_ = 0;  // frames on the stack at a pump, at most
   long long reseeds_ = 0;
   Long lastTick_ = 0;
   long long published_ = 0;
@@ -247,8 +253,8 @@ TEST_P(RandomRun, KeepsTheInvariantsThroughRandomRepaintsLossesAndReturns) {
   // What the run went through, for the record.
   std::cout << "[ seed " << seed << " ] frames " << sim_.CountOf("Flip") << ", losses " << EventCount("LoseFullScreen")
             << ", recoveries " << sim_.CountOf("RestoreAllSurfaces") << ", paints " << EventCount("Paint")
-            << ", deepest nesting " << form_.deepest << ", refused copies "
-            << sim_.CountOf("BltFast") - static_cast<int>(sim_.Copies().size()) << '\n';
+            << ", deepest nesting " << form_.deepest << " (frames on the stack " << deepestFrames_
+            << "), refused copies " << sim_.CountOf("BltFast") - static_cast<int>(sim_.Copies().size()) << '\n';
 }
 
 INSTANTIATE_TEST_SUITE_P(EventSequence, RandomRun, testing::ValuesIn(SeedsToRun()),

@@ -9,10 +9,12 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <new>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "platform/address_space.h"
 #include "platform/errors.h"
 #include "support/benchmark_windows.h"
 #include "support/fatal_report.h"
@@ -250,6 +252,103 @@ INSTANTIATE_TEST_SUITE_P(
                 2,
                 1}),
     [](const testing::TestParamInfo<Nesting>& row) { return std::string(row.param.name); });
+
+// A compositor or an X server that sends exposes faster than frames end: a
+// Paint at every pump, the full screen lost and regained on the way. Each
+// Paint used to run a frame inside the pump of the last, without bound.
+// An allocation that fails while frames are drawn ends the run as any fatal
+// error does, the display given back, with a line that says where it was.
+TEST_F(Frame, AnAllocationThatFailsInAFrameIsSaidAsOutOfMemoryThereAndTheDisplayIsGivenBack) {
+  sim.SetPumpScript([](int pump) -> std::vector<Event> {
+    if (pump == 3) throw std::bad_alloc();
+    return {};
+  });
+
+  EXPECT_EQ(RunToEnd(), 1);
+
+  EXPECT_EQ(errors.str(),
+            "sparkvale: fatal error: " + OutOfMemoryReason("the run, drawing a frame", AddressSpaceLimit()) + "\n");
+  EXPECT_TRUE(sim.DisplayGivenBack());
+}
+
+constexpr int kStormClickPump = 400;
+
+struct Storm {
+  const char* name;
+  Events losses;  // besides the Paints
+  int leastFlips;
+};
+
+void PrintTo(const Storm& row, std::ostream* out) { *out << row.name; }
+
+class PaintStorm : public Frame, public testing::WithParamInterface<Storm> {};
+
+TEST_P(PaintStorm, NestsAtMostOneFrameDeepAndDrawsEveryPaintOnRecoveredSurfaces) {
+  Deliver(GetParam().losses);
+  Long deepest = 0;
+  sim.SetPumpScript([this, &deepest](int pump) {
+    deepest = std::max(deepest, form.FramesUnderWay);
+    std::vector<Event> events{Event::Paint};
+    if (pump == kStormClickPump) events.push_back(Event::Click);
+    return events;
+  });
+
+  EXPECT_EQ(RunToEnd(), 0);
+
+  EXPECT_EQ(deepest, 2) << "frames on the stack at a pump";
+  EXPECT_EQ(form.FramesUnderWay, 0);
+  // Every Paint is followed by a frame that flips, unless the full screen
+  // is away; and no copy is made from a work surface older than the
+  // recovery after a loss (a frame that tested the mode before the loss
+  // tries one, and is refused).
+  // The pump of the oldest Paint not yet drawn (0: none).
+  int undrawnSince = 0;
+  int pumps = 0;
+  bool lost = false;
+  bool owed = false;
+  bool restored = false;
+  std::size_t copy = 0;
+  const sim::CallLog& records = sim.Records();
+  const auto& copies = sim.Copies();
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const sim::CallRecord& call = records[i];
+    if (call.IsEvent("Click")) break;
+    if (call.operation == "PumpMessages") ++pumps;
+    if (call.IsEvent("Paint") && !lost && undrawnSince == 0) undrawnSince = pumps;
+    if (call.IsEvent("LoseFullScreen")) lost = owed = true;
+    if (call.IsEvent("RegainFullScreen")) {
+      lost = false;
+      if (undrawnSince == 0) undrawnSince = pumps;
+    }
+    if (call.operation == "RestoreAllSurfaces") restored = true;
+    if (call.operation == "CreateSurface" && restored) owed = restored = false;
+    while (copy < copies.size() && copies[copy].call < i) ++copy;
+    const bool made = copy < copies.size() && copies[copy].call == i;
+    EXPECT_FALSE(made && owed) << "call " << i << ": " << call.Text();
+    if (call.operation == "Flip" && !call.failed) undrawnSince = 0;
+  }
+  // The click's own pump, and the one before, may bring a Paint that the
+  // end overtakes.
+  if (GetParam().leastFlips > 1) {
+    EXPECT_TRUE(undrawnSince == 0 || undrawnSince >= kStormClickPump - 1)
+        << "a Paint, or the return, at pump " << undrawnSince << " that no frame drew";
+  }
+  EXPECT_GE(sim.CountOf("Flip"), GetParam().leastFlips);
+  EXPECT_THAT(errors.str(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PaintStorm,
+                         testing::Values(Storm{"WithTheModeHeld", {}, kStormClickPump / 4},
+                                         Storm{"WithLossesAndReturnsInTheStorm",
+                                               {{2, {Event::LoseFullScreen}},
+                                                {5, {Event::RegainFullScreen}},
+                                                {90, {Event::LoseFullScreen}},
+                                                {91, {Event::RegainFullScreen}},
+                                                {200, {Event::LoseFullScreen, Event::RegainFullScreen}}},
+                                               kStormClickPump / 4},
+                                         // Only the first frame flips; the storm nests no deeper in the wait.
+                                         Storm{"WithTheModeLostUntilTheEnd", {{3, {Event::LoseFullScreen}}}, 1}),
+                         [](const testing::TestParamInfo<Storm>& row) { return std::string(row.param.name); });
 
 struct FailurePoint {
   const char* name;

@@ -188,6 +188,37 @@ TEST_F(Measure, JsonAfterAStopSaysWhichSignal) {
   EXPECT_THAT(out.str(), HasSubstr("\"min\":6.14,\"median\":6.14,\"max\":6.14}\n"));
 }
 
+// The terminal closed (SIGHUP) stops the series as Ctrl+C does: what was
+// measured, as lines or as one whole JSON object, and 128 + its number.
+TEST_F(Measure, SighupStopsAfterTheRunUnderWayWithTheLinesOfWhatWasMeasured) {
+  sim.ScriptTicks(kThreeRuns);
+  onCpuReading = [this](int reading) {
+    if (reading == 3) stopSignal = SIGHUP;  // the start of the second run
+  };
+
+  EXPECT_EQ(Run(3, false), 128 + SIGHUP);
+
+  EXPECT_THAT(OutLines(), ElementsAre("Maximum possible throughput: 6.14 MegaPixels/second",
+                                      "Maximum possible throughput: 3.07 MegaPixels/second",
+                                      "2 of 3 runs (stopped by SIGHUP): min 3.07, median 4.61, max 6.14 "
+                                      "MegaPixels/second"));
+  EXPECT_EQ(errors.str(), "");
+}
+
+TEST_F(Measure, SighupStopsAfterTheRunUnderWayWithAWholeJsonObject) {
+  sim.ScriptTicks(kThreeRuns);
+  onCpuReading = [this](int reading) {
+    if (reading == 3) stopSignal = SIGHUP;
+  };
+
+  EXPECT_EQ(Run(3, true), 128 + SIGHUP);
+
+  EXPECT_THAT(out.str(), StartsWith("{\"unit\":\"MegaPixels/second\",\"runs_asked\":3,\"runs_done\":2,"
+                                    "\"stopped_by\":\"SIGHUP\",\"runs\":[{\"figure\":6.14,"));
+  EXPECT_THAT(out.str(), HasSubstr("\"min\":3.07,\"median\":4.61,\"max\":6.14}\n"));
+  EXPECT_EQ(errors.str(), "");
+}
+
 struct Failure {
   const char* name;
   std::function<void(sim::SimRuntime&)> script;

@@ -211,7 +211,9 @@ TEST_F(CompositorProbe, FindsNobodyWhereNoneListensAndSaysNothingOfItsOwn) {
 // then activated alone.
 struct wl_message const kToplevelRequests[] = {{"again", "", nullptr}};
 struct wl_message const kToplevelEvents[] = {{"configure", "iia", nullptr}, {"close", "", nullptr}};
-const wl_interface kToplevelInterface = {"xdg_toplevel", 1, 1, kToplevelRequests, 2, kToplevelEvents};
+// Offered at version 6, one above the highest whose events the program's
+// listener table knows; the client binds the version a test asks for.
+const wl_interface kToplevelInterface = {"xdg_toplevel", 6, 1, kToplevelRequests, 2, kToplevelEvents};
 
 void SendConfigure(wl_resource* toplevel, int32_t width, int32_t height, std::vector<uint32_t> states) {
   wl_array array;
@@ -223,13 +225,14 @@ void SendConfigure(wl_resource* toplevel, int32_t width, int32_t height, std::ve
 }
 
 void AddToplevel(wl_display* display) {
-  wl_global_create(display, &kToplevelInterface, 1, nullptr, [](wl_client* client, void*, uint32_t, uint32_t id) {
-    static void (*const again[])(
-        wl_client*, wl_resource*) = {[](wl_client*, wl_resource* resource) { SendConfigure(resource, 0, 0, {4}); }};
-    wl_resource* resource = wl_resource_create(client, &kToplevelInterface, 1, id);
-    wl_resource_set_implementation(resource, again, nullptr, nullptr);
-    SendConfigure(resource, 1280, 1024, {2, 4});
-  });
+  wl_global_create(
+      display, &kToplevelInterface, 6, nullptr, [](wl_client* client, void*, uint32_t version, uint32_t id) {
+        static void (*const again[])(
+            wl_client*, wl_resource*) = {[](wl_client*, wl_resource* resource) { SendConfigure(resource, 0, 0, {4}); }};
+        wl_resource* resource = wl_resource_create(client, &kToplevelInterface, static_cast<int>(version), id);
+        wl_resource_set_implementation(resource, again, nullptr, nullptr);
+        SendConfigure(resource, 1280, 1024, {2, 4});
+      });
 }
 
 // What the listener the toolkit set has been handed.
@@ -243,7 +246,7 @@ struct Handed {
 // toplevel.
 class ToplevelClient {
  public:
-  ToplevelClient() : display_(wl_display_connect(nullptr)) {
+  explicit ToplevelClient(uint32_t version = 1) : display_(wl_display_connect(nullptr)), version_(version) {
     if (display_ == nullptr) return;
     wl_registry* registry = wl_display_get_registry(display_);
     wl_registry_add_listener(registry, &kRegistryListener, this);
@@ -272,7 +275,7 @@ class ToplevelClient {
   static void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
     auto* self = static_cast<ToplevelClient*>(data);
     if (std::strcmp(interface, "xdg_toplevel") == 0) {
-      self->toplevel_ = static_cast<wl_proxy*>(wl_registry_bind(registry, name, &kToplevelInterface, 1));
+      self->toplevel_ = static_cast<wl_proxy*>(wl_registry_bind(registry, name, &kToplevelInterface, self->version_));
     } else if (std::strcmp(interface, "wl_output") == 0) {
       self->output_ = static_cast<wl_proxy*>(wl_registry_bind(registry, name, &wl_output_interface, 1));
     }
@@ -292,6 +295,7 @@ class ToplevelClient {
                                                            reinterpret_cast<Implementation>(OnClose)};
 
   wl_display* display_;
+  uint32_t version_;
   wl_proxy* toplevel_ = nullptr;
   wl_proxy* output_ = nullptr;
   Handed handed_;
@@ -336,6 +340,31 @@ TEST_F(CompositorProbe, TheToplevelsConfiguresAreReadAndHandedOnUnchanged) {
   EXPECT_FALSE(wayland::FollowedState(client.Toplevel()).has_value());
   client.AskAgain();
   EXPECT_EQ(client.Toolkit().configures, 3);
+}
+
+// A toplevel bound at a version above the highest the listener table knows
+// may have events past the table's end, which the swapped listener would
+// make libwayland call: it is left alone, and SDL's focus decides as where
+// the swap is refused for any other reason. At the highest known, it is
+// followed.
+TEST_F(CompositorProbe, AToplevelOfAVersionAboveWhatTheListenerTableKnowsIsNotFollowed) {
+  const ScopedVariable name("WAYLAND_DISPLAY", "toplevel");
+  const TinyCompositor compositor("toplevel", AddToplevel);
+  ASSERT_TRUE(compositor.Listening());
+  for (const uint32_t version : {wayland::kHighestToplevelVersionKnown, wayland::kHighestToplevelVersionKnown + 1}) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    ToplevelClient client(version);
+    ASSERT_NE(client.Toplevel(), nullptr);
+    ASSERT_EQ(wl_proxy_get_version(client.Toplevel()), version);
+    const bool known = version <= wayland::kHighestToplevelVersionKnown;
+
+    EXPECT_EQ(wayland::FollowToplevelProxy(client.Toplevel()), known);
+    client.Roundtrip();
+
+    EXPECT_EQ(wayland::FollowedState(client.Toplevel()).has_value(), known);
+    EXPECT_EQ(client.Toolkit().configures, 1) << "the toolkit's listener is handed every configure either way";
+    wayland::StopFollowingProxy(client.Toplevel());
+  }
 }
 
 // One configure of the toplevel, as the compositor sends it.

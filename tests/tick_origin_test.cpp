@@ -19,6 +19,7 @@
 #include "support/benchmark_windows.h"
 #include "support/form_fixture.h"
 #include "support/known_calls.h"
+#include "support/watched_runtime.h"
 
 namespace sparkvale {
 namespace {
@@ -53,28 +54,6 @@ INSTANTIATE_TEST_SUITE_P(Frames, SimulatedTickOrigin,
                              FirstFrames{20, kStarPixelsPerFrame},
                              // Frame 11, 1000 ms on, closes it with the ten frames since.
                              FirstFrames{22, 10 * kStarPixelsPerFrame}));
-
-// The real backend, with a hook after each message pump that watches the
-// rate window and clicks once the second window has closed.
-class WatchedRuntime final : public Runtime {
- public:
-  explicit WatchedRuntime(std::function<void()> afterPump) : afterPump_(std::move(afterPump)) {}
-
-  void Load(FormEvents& form) override { inner_.Load(form); }
-  void Show() override { inner_.Show(); }
-  Long WindowHandle() override { return inner_.WindowHandle(); }
-  void PumpMessages() override {
-    inner_.PumpMessages();
-    afterPump_();
-  }
-  std::shared_ptr<StdFont> NewStdFont() override { return inner_.NewStdFont(); }
-  double SystemTimer() override { return inner_.SystemTimer(); }
-  std::shared_ptr<DirectX7> NewDirectX7() override { return inner_.NewDirectX7(); }
-
- private:
-  std::function<void()> afterPump_;
-  sdl::SdlRuntime inner_;
-};
 
 TEST(RealTickOrigin, IsTheSystemsSoTheFirstFramePublishes52AndTheNextAWholeSecond) {
   // Milliseconds since the system started, modulo 2^32: at least 1000 on

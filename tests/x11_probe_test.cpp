@@ -103,7 +103,7 @@ class FakeXServer {
 };
 
 TEST(XServerProbe, TellsARefusingOrClosingServerFromOneThatSaysNothingOrIsNotThere) {
-  // As in the program (IgnoreBrokenPipes): the connection library writes its
+  // As in the program (TakeProcessSignals): the connection library writes its
   // set-up to a server that may have closed the connection already.
   std::signal(SIGPIPE, SIG_IGN);
   using Outcome = XServerProbe::Outcome;

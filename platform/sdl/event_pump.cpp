@@ -4,12 +4,12 @@
 #include <chrono>
 #include <string>
 
-#include "platform/end_signals.h"
 #include "platform/errors.h"
 #include "platform/sdl/screen_saver.h"
 #include "platform/sdl/wayland_window.h"
 #include "platform/sdl/x11_errors.h"
 #include "platform/sdl/x11_window.h"
+#include "platform/signals.h"
 
 namespace sparkvale::sdl {
 

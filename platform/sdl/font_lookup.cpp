@@ -5,37 +5,30 @@
 #include <strings.h>
 
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "platform/errors.h"
+#include "platform/threads.h"
 
 namespace sparkvale::sdl {
 
 namespace {
 
-// The head start's thread (null: none made yet). Never destroyed: a process
-// that ends while it runs must not be ended by std::thread's destructor
-// instead; whoever began it joins it.
+// The head start's thread; whoever began it joins it.
 std::mutex headStartLock;
-std::thread* headStart = nullptr;
+Thread headStart;
 
 void AwaitHeadStart() {
   const std::lock_guard<std::mutex> hold(headStartLock);
-  if (headStart != nullptr && headStart->joinable()) headStart->join();
+  headStart.Join();
 }
 
 }  // namespace
 
 void FontLookupHeadStart::Begin() {
   const std::lock_guard<std::mutex> hold(headStartLock);
-  if (headStart == nullptr) headStart = new std::thread;
-  if (headStart->joinable()) return;
-  try {
-    *headStart = std::thread([] { FcInit(); });
-  } catch (const std::system_error&) {
-    // No thread to be had: the first match reads the configuration.
-  }
+  if (headStart.Joinable()) return;
+  // No thread to be had: the first match reads the configuration.
+  headStart.Start([] { FcInit(); }, kThreadStackBytes);
 }
 
 void FontLookupHeadStart::Await() { AwaitHeadStart(); }

@@ -1,12 +1,27 @@
 // The real runtime; see sdl_runtime.h.
 #include "platform/sdl/sdl_runtime.h"
 
-#include "platform/end_signals.h"
+#include <cstdlib>
+#include <string>
+
 #include "platform/errors.h"
 #include "platform/library_output.h"
 #include "platform/sdl/wayland_window.h"
+#include "platform/signals.h"
 
 namespace sparkvale::sdl {
+
+namespace {
+
+// The display server as the deadline's line names it.
+std::string DisplayServerName(bool wayland) {
+  const char* named = std::getenv(wayland ? "WAYLAND_DISPLAY" : "DISPLAY");
+  const std::string value = named != nullptr ? named : "";
+  if (wayland) return "the Wayland compositor at WAYLAND_DISPLAY=" + (value.empty() ? "wayland-0" : value);
+  return "the X server at DISPLAY=" + value;
+}
+
+}  // namespace
 
 SdlRuntime::SdlRuntime() : state_(std::make_shared<DisplayState>()), pump_(*state_) {
   state_->headless = session_.Headless();
@@ -38,8 +53,10 @@ void SdlRuntime::Load(FormEvents& form) {
     // the frames are drawn at; X11 of SDL 2 has no such scale.
     window_.emplace(session_.Wayland());
     // From here on there is something to give back: a signal to end asks
-    // for the orderly end, which the message pump carries out.
-    EndSignalsAskForOrderlyEnd();
+    // for the orderly end, which the message pump carries out, and which a
+    // display server that does not answer cannot hold up for longer than
+    // the deadline (platform/signals.h).
+    EndSignalsAskForOrderlyEnd(DisplayServerName(session_.Wayland()));
     state_->window = window_->Get();
     state_->windowId = window_->Id();
     // On Wayland the renderer waits for the full screen (SetFullScreen): its

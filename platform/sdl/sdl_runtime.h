@@ -4,9 +4,9 @@
 // Does: everything Runtime promises; see window.h, event_pump.h,
 //       direct_draw.h and surface.h for each part.
 // Does not: run without a display (the constructor refuses, saying why);
-//       catch signals: a process that takes them (TakeEndSignals, in
-//       platform/end_signals.h) has each of them end the run the orderly way
-//       once the window exists, at the next message pump.
+//       catch signals: a process that takes them (TakeProcessSignals, in
+//       platform/signals.h) has each of them end the run the orderly way
+//       once the window exists, at the next message pump, within a deadline.
 #pragma once
 
 #include <memory>

@@ -179,7 +179,7 @@ SdlSession::SdlSession() {
     }
   }
 
-  // The program takes SIGINT and SIGTERM itself (platform/end_signals.h):
+  // The program takes SIGINT and SIGTERM itself (platform/signals.h):
   // SDL's handlers would turn them into a quit event even while nothing is
   // there yet to take it, as while the display connection is made.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

@@ -93,6 +93,8 @@ void OnWmCapabilities(void* data, wl_proxy* toplevel, wl_array* capabilities) {
   followed.original->wmCapabilities(data, toplevel, capabilities);
 }
 const ToplevelListener kFollowingListener = {OnConfigure, OnClose, OnConfigureBounds, OnWmCapabilities};
+static_assert(sizeof(ToplevelListener) / sizeof(void (*)()) == 4 && kHighestToplevelVersionKnown == 5,
+              "the table holds one entry for each event up to the highest version it knows");
 
 // The Wayland library lets a proxy have one listener, set once, and SDL (or
 // libdecor for it) has set it. The listener is swapped for one that reads
@@ -109,6 +111,9 @@ bool SwapListener(wl_proxy* toplevel) {
       interface->name != className || std::strcmp(className, "xdg_toplevel") != 0) {
     return false;
   }
+  // A later version may add events past the end of the table, which
+  // libwayland would look up in it.
+  if (wl_proxy_get_version(toplevel) > kHighestToplevelVersionKnown) return false;
   followed.original = static_cast<const ToplevelListener*>(listener);
   slots[1] = &kFollowingListener;
   return true;

@@ -74,8 +74,13 @@ bool IsWayland(SDL_Window* window);
 // that the toggle took out of the full screen could never go back by it.
 void PrepareWindow(SDL_Window* window);
 
+// The highest version of xdg_toplevel whose events the program's listener
+// table holds (configure, close; configure_bounds, 4; wm_capabilities, 5).
+inline constexpr uint32_t kHighestToplevelVersionKnown = 5;
+
 // Starts following the toplevel's configures, once SDL has mapped the window.
-// Returns false where it cannot (then SDL's focus and flags are all there is).
+// Returns false where it cannot (then SDL's focus and flags are all there is):
+// among others, where the toplevel's version is above the highest known.
 bool FollowToplevel(SDL_Window* window);
 // Before the window is destroyed.
 void StopFollowing(SDL_Window* window);

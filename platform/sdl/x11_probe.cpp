@@ -16,8 +16,8 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
-#include <system_error>
-#include <thread>
+
+#include "platform/threads.h"
 
 namespace sparkvale::sdl {
 
@@ -176,21 +176,22 @@ XServerProbe XServerCheck::Probe(const char* display, int timeoutMs) {
   const std::optional<XServerAddress> address = ParseXDisplay(display);
   if (!address) return probe;
   auto attempt = std::make_shared<Attempt>();
-  try {
-    std::thread([attempt, name = std::string(display)] {
-      xcb_connection_t* connection = xcb_connect(name.c_str(), nullptr);
-      const std::lock_guard<std::mutex> hold(attempt->lock);
-      if (attempt->abandoned) {
-        xcb_disconnect(connection);
-        return;
-      }
-      attempt->connection = connection;
-      attempt->done = true;
-      attempt->finished.notify_all();
-    }).detach();
-  } catch (const std::system_error&) {
-    return probe;  // no thread to be had: SDL alone decides
-  }
+  Thread connecting;
+  const bool started = connecting.Start(
+      [attempt, name = std::string(display)] {
+        xcb_connection_t* connection = xcb_connect(name.c_str(), nullptr);
+        const std::lock_guard<std::mutex> hold(attempt->lock);
+        if (attempt->abandoned) {
+          xcb_disconnect(connection);
+          return;
+        }
+        attempt->connection = connection;
+        attempt->done = true;
+        attempt->finished.notify_all();
+      },
+      kThreadStackBytes);
+  if (!started) return probe;  // no thread to be had: SDL alone decides
+  connecting.Detach();
   std::unique_lock<std::mutex> hold(attempt->lock);
   if (!attempt->finished.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&attempt] { return attempt->done; })) {
     // Left waiting in its thread; the program ends without it.

@@ -43,7 +43,22 @@
 #                   the default renderer and with SDL's software renderer:
 #                   each runs (then ends on SIGTERM with status 0 and nothing
 #                   on stderr) or ends with status 1 and one line, never by a
-#                   signal
+#                   signal; 30 to 70 MB, below the least on X11: status 1
+#                   and the one line naming the limit and the least; 80 MB:
+#                   runs; --measure at 30 MB runs, at 28 it is refused
+#   stack_limit     stack limits (ulimit -s) of 64, 80, 96 and 128 KiB: each
+#                   runs, and ends on SIGTERM with status 0
+#   stopped_server  the X server stopped (SIGSTOP) under the running
+#                   program, then one SIGTERM, SIGINT or SIGHUP: status 1
+#                   within the 2 s deadline and a second, one line naming the
+#                   server and what was not given back; two signals: the
+#                   second ends it at once, 128 + N
+#   stopped_compositor  the same on a headless sway (scripts/private_sway.sh)
+#   compositor_address_space  ulimit -v on the same sway: 30 to 100 MB are
+#                   refused with the one line, 320 MB runs
+#   measure_signals --measure (and --measure --json) stopped by SIGTERM,
+#                   SIGINT or SIGHUP: 128 + N within a run's time, the runs
+#                   done said (a whole JSON object naming the signal)
 # Every other X screen gives the 640 x 480 x 16 picture, scaled to the
 # desktop's size (16-bit and 200 x 100 screens too); the backend accepts no
 # other mode. A refused mode is tested on the simulator
@@ -136,8 +151,9 @@ expect_runs() {  # WHAT ALLOWED COMMAND...
   start_program "$@"
   wait_until 15 shown_or_ended "$pid" || true
   if ! running_child "$pid"; then
+    exit_status=""
     wait_for_exit "$pid" 1 "$start_ms" || true
-    if [ "$allowed" = or_fatal ] && [ "$exit_status" -eq 1 ] && [ "$(wc -l <"$work/err")" -eq 1 ] &&
+    if [ "$allowed" = or_fatal ] && [ "$exit_status" = 1 ] && [ "$(wc -l <"$work/err")" -eq 1 ] &&
       grep -q '^sparkvale: fatal error: ' "$work/err"; then
       echo "ok: $what: ended with status 1 after $exit_ms ms: $(cat "$work/err")"
     else
@@ -159,6 +175,59 @@ expect_runs() {  # WHAT ALLOWED COMMAND...
 }
 # shellcheck disable=SC2317  # called through wait_until
 shown_or_ended() { ! running_child "$1" || find_shown_window '^Sparkvale$'; }  # PID
+# shellcheck disable=SC2317
+no_window_left() { ! xdotool search --name '^Sparkvale$' >/dev/null 2>&1; }
+# On the private sway (stopped_compositor, compositor_address_space).
+# shellcheck disable=SC2317
+sway_shows_it() { swaymsg -s "$sway_ipc" -t get_tree 2>/dev/null | grep -q '"name": "Sparkvale"'; }
+# shellcheck disable=SC2317
+sway_shows_nothing() { ! sway_shows_it; }
+
+# PID was sent SIGNAL at START_MS while its display server SERVER_PID was
+# stopped: it must end with status 1 within the deadline (2 s) and a
+# second, with one line naming the signal, NAMED and what was not given
+# back.
+# The server is let go on again afterwards.
+expect_deadline_end() {  # WHAT PID SIGNAL START_MS SERVER_PID NAMED
+  local what=$1 pid=$2 signal=$3 start_ms=$4 server=$5 named=$6
+  exit_status=""
+  if ! wait_for_exit "$pid" 3 "$start_ms"; then
+    echo "FAIL: $what: still running 3 s after one SIG$signal ($(cat "/proc/$pid/wchan" 2>/dev/null))"
+    failed=1
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  elif [ "$exit_status" != 1 ] || [ "$(wc -l <"$work/err")" -ne 1 ] ||
+    ! grep -q "^sparkvale: fatal error: SIG$signal came, and the orderly end did not finish within 2 s (is $named stopped or hung?): ended without giving back the full screen" "$work/err"; then
+    echo "FAIL: $what: status $exit_status (>128 = a signal) after $exit_ms ms; stderr: $(cat "$work/err")"
+    failed=1
+  else
+    echo "ok: $what: status 1 after $exit_ms ms: $(cat "$work/err")"
+  fi
+  kill -CONT "$server"
+}
+
+# The same, sent SIGNAL twice: the second ends it at once, 128 + N.
+expect_second_signal_end() {  # WHAT PID SIGNAL SERVER_PID
+  local what=$1 pid=$2 signal=$3 server=$4 start_ms want
+  want=$((128 + $(kill -l "$signal")))
+  kill "-$signal" "$pid"
+  sleep 0.2
+  start_ms=$(now_ms)
+  kill "-$signal" "$pid"
+  exit_status=""
+  if ! wait_for_exit "$pid" 1 "$start_ms"; then
+    echo "FAIL: $what: still running a second after the second SIG$signal"
+    failed=1
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  elif [ "$exit_status" != "$want" ]; then
+    echo "FAIL: $what: status $exit_status, not $want, after the second; stderr: $(cat "$work/err")"
+    failed=1
+  else
+    echo "ok: $what: status $exit_status ${exit_ms} ms after the second SIG$signal"
+  fi
+  kill -CONT "$server"
+}
 
 # Another Xvfb (no window manager) with the extra arguments given; sets
 # other_display and other_pid. DISPLAY stays the test's own.
@@ -280,12 +349,16 @@ ROWS
       running_child "$pid" || fail "$what: the program ended within a second: $(cat "$work/err")"
       start_ms=$(now_ms)
       kill "-$signal" "$pid"
-      wait_for_exit "$pid" 1 "$start_ms" || true
       want=$((128 + $(kill -l "$signal")))
-      if running_child "$pid"; then
+      # Set only by a wait that saw the end: a run that outlives it must not
+      # be judged by the previous row's status.
+      exit_status=""
+      if ! wait_for_exit "$pid" 1 "$start_ms"; then
         echo "FAIL: $what: still waiting a second after the signal"
         failed=1
-      elif [ "$exit_status" -ne "$want" ] || [ -s "$work/err" ]; then
+        kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+      elif [ "$exit_status" != "$want" ] || [ -s "$work/err" ]; then
         echo "FAIL: $what: status $exit_status, not $want; stderr: $(cat "$work/err")"
         failed=1
       else
@@ -435,12 +508,146 @@ ROWS
       echo "SKIP: AddressSanitizer reserves terabytes of address space for itself and cannot start under ulimit -v"
       exit 77
     fi
+    # Below the least on X11 (platform/address_space.h): refused at start,
+    # before any library could fail deep inside.
+    for megabytes in 30 40 50 60 70; do
+      # shellcheck disable=SC2016  # expanded by the inner shell
+      expect "ulimit -v at $megabytes MB" 1 err 1 \
+        "^sparkvale: fatal error: too little address space: the limit is $megabytes MiB (ulimit -v $((megabytes * 1024))), and a run on X11 needs at least 72 MiB (ulimit -v 73728); raise the limit with ulimit -v\$" \
+        bash -c 'ulimit -v "$1" && exec "$0"' "$program" $((megabytes * 1024))
+    done
+    # shellcheck disable=SC2016
+    expect_runs "ulimit -v at 80 MB" only bash -c 'ulimit -v "$1" && exec "$0"' "$program" $((80 * 1024))
+    # shellcheck disable=SC2016
+    expect "--measure at ulimit -v 30 MB" 0 out 2 "^Maximum possible throughput: " \
+      bash -c 'ulimit -v "$1" && exec "$0" --measure --runs 1' "$program" $((30 * 1024))
+    # shellcheck disable=SC2016
+    expect "--measure at ulimit -v 28 MB" 1 err 1 \
+      "^sparkvale: fatal error: too little address space: the limit is 28 MiB (ulimit -v 28672), and --measure needs at least 30 MiB" \
+      bash -c 'ulimit -v "$1" && exec "$0" --measure --runs 1' "$program" $((28 * 1024))
     for renderer in "" software; do
       for megabytes in 100 200 250 300 400 500 700; do
         # shellcheck disable=SC2016  # expanded by the inner shell
         expect_runs "ulimit -v at $megabytes MB, ${renderer:-the default} renderer" or_fatal \
           env SDL_RENDER_DRIVER="$renderer" bash -c 'ulimit -v "$1" && exec "$0"' "$program" $((megabytes * 1024))
       done
+    done
+    ;;
+  stack_limit)
+    for kib in 64 80 96 128; do
+      # shellcheck disable=SC2016  # expanded by the inner shell
+      expect_runs "ulimit -s $kib" only bash -c 'ulimit -s "$1" && exec "$0"' "$program" "$kib"
+    done
+    ;;
+  stopped_server)
+    # Xvfb with openbox, the session's own: stopped under the running
+    # program (a suspended machine, a debugger, a hung server).
+    for row in TERM INT HUP twice:TERM; do
+      signal=${row#*:}
+      start_program env --default-signal=INT,HUP "$program"
+      wait_until 15 shown_or_ended "$pid" || true
+      running_child "$pid" || fail "the program ended at start-up: $(cat "$work/err")"
+      sleep 1
+      kill -STOP "$x_server_pid"
+      sleep 0.3
+      if [ "$row" = "twice:$signal" ]; then
+        expect_second_signal_end "the X server stopped, SIG$signal twice" "$pid" "$signal" "$x_server_pid"
+      else
+        start_ms=$(now_ms)
+        kill "-$signal" "$pid"
+        expect_deadline_end "the X server stopped, one SIG$signal" "$pid" "$signal" "$start_ms" "$x_server_pid" \
+          "the X server at DISPLAY=$DISPLAY"
+      fi
+      # The server takes the window away once it runs again.
+      wait_until 5 no_window_left || fail "a window named Sparkvale is left once the server runs again"
+    done
+    ;;
+  stopped_compositor | compositor_address_space)
+    # shellcheck source=../../scripts/private_sway.sh
+    . "$here/../../scripts/private_sway.sh"
+    if ! command -v sway >/dev/null || { [ "$(id -u)" -eq 0 ] && ! id -u sparkvale-test >/dev/null 2>&1; }; then
+      echo "SKIP: needs sway and, as root, the user sparkvale-test (scripts/setup.sh test)"
+      exit 77
+    fi
+    chmod 755 "$work"
+    start_private_sway 1024x768 "$work/sway" || fail "sway did not start"
+    wl_program=$(sway_runnable "$program" "$work/bin")
+    if [ "$case_name" = compositor_address_space ]; then
+      if [ "${SPARKVALE_SANITIZED:-0}" = 1 ]; then
+        echo "SKIP: AddressSanitizer reserves terabytes of address space for itself and cannot start under ulimit -v"
+        exit 77
+      fi
+      for megabytes in 30 40 50 60 70 80 100; do
+        # shellcheck disable=SC2016  # expanded by the inner shell
+        expect "ulimit -v at $megabytes MB on sway" 1 err 1 \
+          "^sparkvale: fatal error: too little address space: the limit is $megabytes MiB (ulimit -v $((megabytes * 1024))), and a run on Wayland needs at least 304 MiB" \
+          "${wayland_client[@]}" bash -c 'ulimit -v "$1" && exec "$0"' "$wl_program" $((megabytes * 1024))
+      done
+      # shellcheck disable=SC2016
+      start_program "${wayland_client[@]}" bash -c 'ulimit -v "$1" && exec "$0"' "$wl_program" $((320 * 1024))
+      start_ms=$(now_ms)
+      wait_until 15 sway_shows_it || true
+      running_child "$pid" || fail "ulimit -v at 320 MB on sway: ended at start-up: $(cat "$work/err")"
+      sway_shows_it || fail "ulimit -v at 320 MB on sway: no window"
+      shown_ms=$(($(now_ms) - start_ms))
+      kill -TERM "$pid"
+      expect_clean_end "ulimit -v at 320 MB on sway: window after $shown_ms ms" "$pid" TERM "$(now_ms)"
+    else
+      for row in TERM INT HUP twice:TERM; do
+        signal=${row#*:}
+        start_program "${wayland_client[@]}" "$wl_program"
+        wait_until 15 sway_shows_it || fail "no window on sway: $(cat "$work/err")"
+        sleep 1
+        kill -STOP "$sway_pid"
+        sleep 0.3
+        if [ "$row" = "twice:$signal" ]; then
+          expect_second_signal_end "sway stopped, SIG$signal twice" "$pid" "$signal" "$sway_pid"
+        else
+          start_ms=$(now_ms)
+          kill "-$signal" "$pid"
+          expect_deadline_end "sway stopped, one SIG$signal" "$pid" "$signal" "$start_ms" "$sway_pid" \
+            "the Wayland compositor at WAYLAND_DISPLAY=${wayland_client[-1]#WAYLAND_DISPLAY=}"
+        fi
+        wait_until 5 sway_shows_nothing || fail "sway still shows the window once it runs again"
+      done
+    fi
+    ;;
+  measure_signals)
+    for row in {TERM,INT,HUP}:{lines,json}; do
+      signal=${row%:*} form=${row#*:}
+      json=()
+      [ "$form" = lines ] || json=(--json)
+      what="--measure ${json[*]:-}, SIG$signal"
+      start_program "$program" --measure --runs 100 ${json[@]+"${json[@]}"}
+      sleep 1
+      running_child "$pid" || fail "$what: ended before the signal: $(cat "$work/err")"
+      start_ms=$(now_ms)
+      kill "-$signal" "$pid"
+      want=$((128 + $(kill -l "$signal")))
+      exit_status=""
+      if ! wait_for_exit "$pid" 2 "$start_ms"; then
+        echo "FAIL: $what: still running 2 s after the signal"
+        failed=1
+        kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+        continue
+      fi
+      if [ "$form" = json ]; then
+        said=$(python3 -c 'import json, sys
+o = json.load(open(sys.argv[1]))
+assert o["stopped_by"] == sys.argv[2] and o["runs_done"] == len(o["runs"]) > 0, o
+print("%d of %d runs, stopped_by %s" % (o["runs_done"], o["runs_asked"], o["stopped_by"]))' "$work/out" "SIG$signal" 2>&1) ||
+          said="not the JSON object asked for: $said"
+      else
+        said=$(tail -n 1 "$work/out")
+        grep -q "^[0-9]* of 100 runs (stopped by SIG$signal): min " <<<"$said" || said="not the summary: $said"
+      fi
+      if [ "$exit_status" != "$want" ] || [ -s "$work/err" ] || [[ $said == not* ]]; then
+        echo "FAIL: $what: status $exit_status, not $want; $said; stderr: $(cat "$work/err")"
+        failed=1
+      else
+        echo "ok: $what: status $exit_status after $exit_ms ms: $said"
+      fi
     done
     ;;
   *)

@@ -7,10 +7,10 @@
 // Output lines: "ready", "cooperative level N" on each change, "restored".
 #include <iostream>
 
-#include "platform/end_signals.h"
 #include "platform/errors.h"
 #include "platform/runtime.h"
 #include "platform/sdl/sdl_runtime.h"
+#include "platform/signals.h"
 #include "support/display_setup.h"
 
 namespace {
@@ -111,7 +111,7 @@ class Probe : public FormEvents {
 int main() {
   // As the program does: SIGTERM and SIGINT reach the backend only this way
   // (SDL's own handlers are off).
-  TakeEndSignals();
+  TakeProcessSignals();
   try {
     sdl::SdlRuntime runtime;
     Probe probe(runtime);
