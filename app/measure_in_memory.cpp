@@ -23,7 +23,7 @@ void StopOnSignals() {
   sigset_t stops;
   sigemptyset(&stops);
   for (int signal : {SIGINT, SIGTERM}) {
-    struct sigaction note {};
+    struct sigaction note = {};
     note.sa_handler = NoteStop;
     sigemptyset(&note.sa_mask);
     note.sa_flags = SA_RESTART;

@@ -164,8 +164,8 @@ template <typename Reference>
 void InterfaceInTurnsWith(benchmark::State& state, const Reference& reference) {
   LockedWorkSurface locked;
   DirectDrawSurface7& surface = locked.Surface();
-  MeasureInTurns(
-      state, [&surface] { benchmark::DoNotOptimize(FillThroughInterface(surface)); }, reference);
+  auto fill = [&surface] { benchmark::DoNotOptimize(FillThroughInterface(surface)); };
+  MeasureInTurns(state, fill, reference);
 }
 
 void BM_InTurns_InterfaceAndBareStore(benchmark::State& state) {
@@ -193,12 +193,12 @@ void BM_InTurns_ConvertAndMemcpy(benchmark::State& state) {
   benchmark::DoNotOptimize(from.data());
   benchmark::DoNotOptimize(converted.data());
   benchmark::DoNotOptimize(copied.data());
-  MeasureInTurns(
-      state, [&] { ConvertFrame(from, converted, layout); },
-      [&] {
-        std::memcpy(copied.data(), from.data(), kFramePixels * sizeof(std::uint16_t));
-        benchmark::ClobberMemory();
-      });
+  auto convert = [&] { ConvertFrame(from, converted, layout); };
+  auto copy = [&] {
+    std::memcpy(copied.data(), from.data(), kFramePixels * sizeof(std::uint16_t));
+    benchmark::ClobberMemory();
+  };
+  MeasureInTurns(state, convert, copy);
 }
 
 // The real program, started on the real backend and stopped at its first

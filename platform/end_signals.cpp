@@ -21,7 +21,7 @@ void OnEndSignal(int number) {
     requested = 1;
     return;
   }
-  struct sigaction fallBack {};
+  struct sigaction fallBack = {};
   fallBack.sa_handler = SIG_DFL;
   sigemptyset(&fallBack.sa_mask);
   sigaction(number, &fallBack, nullptr);
@@ -36,7 +36,7 @@ void TakeEndSignals() {
   sigset_t set;
   sigemptyset(&set);
   for (int number : kEndSignals) sigaddset(&set, number);
-  struct sigaction take {};
+  struct sigaction take = {};
   take.sa_handler = OnEndSignal;
   // All three wait while one is handled, so that the first one decides.
   take.sa_mask = set;

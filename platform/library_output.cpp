@@ -73,7 +73,7 @@ void OnCrash(int number) {
 void PassCrashesOn(bool on) {
   for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
     if (on) {
-      struct sigaction pass {};
+      struct sigaction pass = {};
       pass.sa_handler = OnCrash;
       sigemptyset(&pass.sa_mask);
       pass.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);

@@ -40,6 +40,7 @@ summary() {  # DONE [ASKED SIGNAL]: the summary line's pattern
   [ $# -eq 1 ] || runs="$1 of $2 runs \\(stopped by $3\\)"
   echo "$runs: min $two_decimals, median $two_decimals, max $two_decimals MegaPixels/second"
 }
+# shellcheck disable=SC2329  # called through check, which shellcheck 0.11 does not follow
 lines_are() {  # FILE PATTERN...: FILE has exactly these lines, each matching its pattern
   local file=$1 i=0 line
   shift
@@ -49,9 +50,11 @@ lines_are() {  # FILE PATTERN...: FILE has exactly these lines, each matching it
     [[ $line =~ ^${!i}$ ]] || { echo "  line $i does not match '${!i}': $line"; return 1; }
   done <"$file"
 }
+# shellcheck disable=SC2329  # called through check, which shellcheck 0.11 does not follow
 status_is() {  # WANT GOT
   [ "$1" -eq "$2" ] || { echo "  exit status $2, not $1"; return 1; }
 }
+# shellcheck disable=SC2329  # called through check, which shellcheck 0.11 does not follow
 empty() { [ ! -s "$1" ] || { echo "  not empty: $(cat "$1")"; return 1; }; }
 
 case "$case_name" in
