@@ -110,6 +110,9 @@ file -b "$scalable" | grep -q "^SVG Scalable Vector Graphics image" || fail "the
 rsvg-convert -w 256 -h 256 -b black "$scalable" -o "$work/scalable-256.png" || fail "the scalable icon does not draw"
 differing=$(compare -alpha off -metric AE -fuzz 30% "$work/scalable-256.png" \
   "$root/usr/share/icons/hicolor/256x256/apps/sparkvale.png" null: 2>&1)
+# ImageMagick 7.1.2 and later count channels (fractions of a pixel) and add the
+# share of the area: "80.33 (0.0012)".
+differing=${differing%%[. ]*}
 [ "$differing" -lt 650 ] || fail "the scalable icon is not the 256 x 256 one: $differing pixels differ"
 MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l "$root/usr/share/man/man6/sparkvale.6.gz" >"$work/man.txt" 2>"$work/man-warnings.txt" ||
   fail "the manual page does not format"

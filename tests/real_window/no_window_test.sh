@@ -15,7 +15,7 @@
 #                   a full disk (/dev/full) or closed: status 1 and one line
 #                   on stderr naming it; an argument with a newline, ESC and
 #                   CR refused in one line with them escaped
-# shellcheck disable=SC2317  # the checks below run through check()
+# shellcheck disable=SC2317,SC2329  # the checks below run through check()
 set -euo pipefail
 case_name=$1
 program=$2
@@ -40,7 +40,6 @@ summary() {  # DONE [ASKED SIGNAL]: the summary line's pattern
   [ $# -eq 1 ] || runs="$1 of $2 runs \\(stopped by $3\\)"
   echo "$runs: min $two_decimals, median $two_decimals, max $two_decimals MegaPixels/second"
 }
-# shellcheck disable=SC2329  # called through check, which shellcheck 0.11 does not follow
 lines_are() {  # FILE PATTERN...: FILE has exactly these lines, each matching its pattern
   local file=$1 i=0 line
   shift
@@ -50,11 +49,9 @@ lines_are() {  # FILE PATTERN...: FILE has exactly these lines, each matching it
     [[ $line =~ ^${!i}$ ]] || { echo "  line $i does not match '${!i}': $line"; return 1; }
   done <"$file"
 }
-# shellcheck disable=SC2329  # called through check, which shellcheck 0.11 does not follow
 status_is() {  # WANT GOT
   [ "$1" -eq "$2" ] || { echo "  exit status $2, not $1"; return 1; }
 }
-# shellcheck disable=SC2329  # called through check, which shellcheck 0.11 does not follow
 empty() { [ ! -s "$1" ] || { echo "  not empty: $(cat "$1")"; return 1; }; }
 
 case "$case_name" in
