@@ -62,7 +62,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "desktops"))
 
 import machinery  # noqa: E402
 from machinery import (BufferLog, Cannot, Failure, Skip, TICKS_PER_SECOND, end_limit_ms, kept, now_ms,  # noqa: E402
-                       wait_until)
+                       wait_until, wayland_debug_text)
 
 DESKTOP_FILES = ("x11", "xorg", "sway", "cage", "weston", "mutter", "kwin")
 
@@ -112,8 +112,9 @@ class Picture:
 
 TOGGLE_LOSS = "full screen taken away by the desktop"
 
-# In a WAYLAND_DEBUG trace: the window given the keyboard's focus, the
-# focus taken away, and the seat left with no input device.
+# In a WAYLAND_DEBUG trace (as wayland_debug_text writes it, whatever the
+# libwayland): the window given the keyboard's focus, the focus taken away,
+# and the seat left with no input device.
 KEYBOARD_ENTER = re.compile(r"^\[\s*\d+\.\d+\]\s+wl_keyboard@\d+\.enter\(", re.M)
 KEYBOARD_LEAVE = re.compile(r"^\[\s*\d+\.\d+\]\s+wl_keyboard@\d+\.leave\(", re.M)
 SEAT_WITHOUT_INPUT = re.compile(r"^\[\s*\d+\.\d+\]\s+wl_seat@\d+\.capabilities\(0\)", re.M)
@@ -489,16 +490,16 @@ class Matrix:
         self.desktop.trace = True
         self.launch()
         time.sleep(2)  # enough stars that a restart would show
-        if not KEYBOARD_ENTER.search(self.app.stderr()):
+        if not KEYBOARD_ENTER.search(wayland_debug_text(self.app.stderr())):
             self.fail("the window never had the keyboard's focus, so it has none to lose")
         before = self.shot() if self.screenshots else None
         lit_before = before.lit(self.picture.stars) if before else 0
-        traced = len(self.app.stderr())
+        traced = len(wayland_debug_text(self.app.stderr()))
         if not self.done_or_ended("the keyboard leaves", self.desktop.remove_keyboard):
             return
 
         def told():
-            trace = self.app.stderr()
+            trace = wayland_debug_text(self.app.stderr())
             return KEYBOARD_LEAVE.search(trace, traced) and SEAT_WITHOUT_INPUT.search(trace, traced)
 
         if not wait_until(2, told, 0.1):
