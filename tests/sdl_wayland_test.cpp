@@ -9,6 +9,7 @@
 #include <wayland-client.h>
 #include <wayland-server.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -17,6 +18,7 @@
 #include "platform/sdl/exclusive_mode.h"
 #include "platform/sdl/sdl_session.h"
 #include "platform/sdl/wayland_compositor.h"
+#include "platform/sdl/wayland_protocol_error.h"
 #include "platform/sdl/wayland_window.h"
 #include "support/scoped_variable.h"
 #include "support/wayland_test_server.h"
@@ -25,6 +27,40 @@ namespace sparkvale::sdl {
 namespace {
 
 using enum WaylandCompositor;
+
+TEST(WaylandConnectionFailure, SaysWhatEndedIt) {
+  struct Row {
+    const char* what;
+    int code;  // wl_display_get_error's
+    const char* interface;
+    unsigned protocolCode;
+    std::string logged;
+    std::vector<std::string> holds;
+  };
+  const Row rows[] = {
+      {"a protocol error, as libwayland logged it",
+       EPROTO,
+       "wp_viewporter",
+       0,
+       "wp_viewporter#12: error 0: wp_viewport for this surface already exists",
+       {"protocol error in one of this program's requests", "wp_viewporter#12: error 0: wp_viewport for this surface"}},
+      {"a protocol error with nothing logged", EPROTO, "xdg_wm_base", 4, "", {"protocol error", "xdg_wm_base error 4"}},
+      {"a logged message that would split the line",
+       EPROTO,
+       "wl_surface",
+       2,
+       "wl_surface@3: error 2: bad\nsize",
+       {"bad\\nsize"}},
+      {"the compositor went away", EPIPE, nullptr, 0, "", {"closed the connection", std::strerror(EPIPE)}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string reason =
+        wayland::DescribeConnectionFailure(row.code, row.interface, row.protocolCode, row.logged);
+    EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
+    for (const std::string& part : row.holds) EXPECT_NE(reason.find(part), std::string::npos) << reason;
+  }
+}
 
 TEST(VideoDriverChoice, FollowsTheDisplaysNamedAndWhatTheCompositorOffers) {
   struct Row {

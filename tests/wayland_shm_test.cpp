@@ -1,14 +1,16 @@
-// Frames through shared memory on a Wayland surface (wayland_shm_surface.h),
+// Frames through shared memory in a Wayland window (wayland_shm_surface.h),
 // against a small compositor made here with the Wayland server library: it
-// offers wl_compositor (at the version a test asks), wl_shm (with or without
-// RGB565) and, where asked, wp_viewporter; it keeps a copy of every buffer
-// committed, holds each buffer for as many commits as a test says before it
-// releases it (checking that nobody wrote it meanwhile), and answers frame
-// callbacks at once or only when told.
+// offers wl_compositor (at the version a test asks), wl_subcompositor, wl_shm
+// (with or without RGB565) and, where asked, wp_viewporter, which refuses a
+// second viewport on a surface as every real compositor does; it keeps a copy
+// of every buffer committed, holds each buffer for as many commits as a test
+// says before it releases it (checking that nobody wrote it meanwhile), and
+// answers frame callbacks at once or only when told.
 #include <gtest/gtest.h>
 #include <wayland-client.h>
 #include <wayland-server.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -20,8 +22,10 @@
 
 #include "platform/pixel_buffer.h"
 #include "platform/sdl/pixel_format.h"
+#include "platform/sdl/wayland_protocol_error.h"
 #include "platform/sdl/wayland_shm_surface.h"
 #include "support/wayland_test_server.h"
+#include "viewporter-client-protocol.h"
 #include "viewporter-server-protocol.h"
 
 namespace sparkvale::sdl::wayland {
@@ -31,10 +35,14 @@ using Clock = std::chrono::steady_clock;
 
 // One commit as the compositor took it.
 struct Taken {
-  int width = 0;  // of the buffer (0: none attached)
+  bool subsurface = false;  // on a subsurface (else on the window's own surface)
+  bool desync = false;      // the subsurface shows its commits at once
+  bool takesInput = true;   // the surface's input region is not empty
+  int width = 0;            // of the buffer (0: none attached)
   int height = 0;
   int stride = 0;
   uint32_t format = 0;
+  int bufferScale = 1;
   int destinationWidth = -1;  // the viewport's, -1: none
   int destinationHeight = -1;
   std::vector<SDL_Rect> damage;  // as sent
@@ -50,6 +58,11 @@ struct Options {
   bool answerFrames = true;  // frame callbacks answered at each commit
 };
 
+// Whether a region has anything in it: all an input region tells here.
+struct Region {
+  bool empty = true;
+};
+
 class TestCompositor {
  public:
   TestCompositor(const std::string& socket, Options options) : options_(options) {
@@ -57,6 +70,7 @@ class TestCompositor {
     wl_display_init_shm(display);
     if (options_.rgb565) wl_display_add_shm_format(display, WL_SHM_FORMAT_RGB565);
     wl_global_create(display, &wl_compositor_interface, options_.compositorVersion, this, BindCompositor);
+    wl_global_create(display, &wl_subcompositor_interface, 1, this, BindSubcompositor);
     if (options_.viewporter) wl_global_create(display, &wp_viewporter_interface, 1, this, BindViewporter);
     server_.Listen(socket);
   }
@@ -88,6 +102,11 @@ class TestCompositor {
     bool attached = false;
     Taken pending;
     std::vector<wl_resource*> frames;
+    bool subsurface = false;
+    bool desync = false;
+    bool takesInput = true;
+    bool viewport = false;
+    int bufferScale = 1;
     int destinationWidth = -1;
     int destinationHeight = -1;
   };
@@ -120,6 +139,10 @@ class TestCompositor {
   void OnCommit(Surface& surface) {
     Taken taken = std::move(surface.pending);
     surface.pending = Taken{};
+    taken.subsurface = surface.subsurface;
+    taken.desync = surface.desync;
+    taken.takesInput = surface.takesInput;
+    taken.bufferScale = surface.bufferScale;
     taken.destinationWidth = surface.destinationWidth;
     taken.destinationHeight = surface.destinationHeight;
     if (surface.attached && surface.buffer != nullptr) {
@@ -158,9 +181,10 @@ class TestCompositor {
   static void Destroy(wl_client*, wl_resource* resource) { wl_resource_destroy(resource); }
 
   // Each interface is set request by request on a zeroed struct: libwayland
-  // adds requests to them from one release to the next, and a request this
-  // compositor does not take stays null, which the version it offers keeps
-  // clients from sending.
+  // adds requests to them from one release to the next (1.26: wl_surface's
+  // get_release, wl_compositor's release), and a request this compositor does
+  // not take stays null, which the version it offers keeps clients from
+  // sending.
   static constexpr struct wl_surface_interface kSurface = [] {
     struct wl_surface_interface i = {};
     i.destroy = Destroy;
@@ -176,14 +200,25 @@ class TestCompositor {
       Of(s).frames.push_back(wl_resource_create(client, &wl_callback_interface, 1, id));
     };
     i.set_opaque_region = [](wl_client*, wl_resource*, wl_resource*) {};
-    i.set_input_region = [](wl_client*, wl_resource*, wl_resource*) {};
+    i.set_input_region = [](wl_client*, wl_resource* s, wl_resource* region) {
+      Of(s).takesInput = region == nullptr || !static_cast<Region*>(wl_resource_get_user_data(region))->empty;
+    };
     i.commit = [](wl_client*, wl_resource* s) { Of(s).compositor->OnCommit(Of(s)); };
     i.set_buffer_transform = [](wl_client*, wl_resource*, int32_t) {};
-    i.set_buffer_scale = [](wl_client*, wl_resource*, int32_t) {};
+    i.set_buffer_scale = [](wl_client*, wl_resource* s, int32_t scale) { Of(s).bufferScale = scale; };
     i.damage_buffer = [](wl_client*, wl_resource* s, int32_t x, int32_t y, int32_t w, int32_t h) {
       Of(s).pending.damage.push_back(SDL_Rect{x, y, w, h});
     };
     i.offset = [](wl_client*, wl_resource*, int32_t, int32_t) {};
+    return i;
+  }();
+  static constexpr struct wl_region_interface kRegion = [] {
+    struct wl_region_interface i = {};
+    i.destroy = Destroy;
+    i.add = [](wl_client*, wl_resource* r, int32_t, int32_t, int32_t w, int32_t h) {
+      static_cast<Region*>(wl_resource_get_user_data(r))->empty &= w <= 0 || h <= 0;
+    };
+    i.subtract = [](wl_client*, wl_resource*, int32_t, int32_t, int32_t, int32_t) {};
     return i;
   }();
   static constexpr struct wl_compositor_interface kCompositor = [] {
@@ -194,9 +229,37 @@ class TestCompositor {
       wl_resource_set_implementation(resource, &kSurface, MakeSurface(compositor),
                                      [](wl_resource* r) { delete &Of(r); });
     };
-    i.create_region = [](wl_client*, wl_resource*, uint32_t) {};
+    i.create_region = [](wl_client* client, wl_resource* c, uint32_t id) {
+      wl_resource* resource = wl_resource_create(client, &wl_region_interface, wl_resource_get_version(c), id);
+      wl_resource_set_implementation(resource, &kRegion, new Region,
+                                     [](wl_resource* r) { delete static_cast<Region*>(wl_resource_get_user_data(r)); });
+    };
     return i;
   }();
+  static constexpr struct wl_subsurface_interface kSubsurface = [] {
+    struct wl_subsurface_interface i = {};
+    i.destroy = Destroy;
+    i.set_position = [](wl_client*, wl_resource*, int32_t, int32_t) {};
+    i.place_above = [](wl_client*, wl_resource*, wl_resource*) {};
+    i.place_below = [](wl_client*, wl_resource*, wl_resource*) {};
+    i.set_sync = [](wl_client*, wl_resource* r) { Of(r).desync = false; };
+    i.set_desync = [](wl_client*, wl_resource* r) { Of(r).desync = true; };
+    return i;
+  }();
+  static constexpr struct wl_subcompositor_interface kSubcompositor = [] {
+    struct wl_subcompositor_interface i = {};
+    i.destroy = Destroy;
+    i.get_subsurface = [](wl_client* client, wl_resource*, uint32_t id, wl_resource* surface, wl_resource*) {
+      Of(surface).subsurface = true;
+      wl_resource* resource = wl_resource_create(client, &wl_subsurface_interface, 1, id);
+      wl_resource_set_implementation(resource, &kSubsurface, &Of(surface), nullptr);
+    };
+    return i;
+  }();
+  static void BindSubcompositor(wl_client* client, void* data, uint32_t, uint32_t id) {
+    wl_resource* resource = wl_resource_create(client, &wl_subcompositor_interface, 1, id);
+    wl_resource_set_implementation(resource, &kSubcompositor, data, nullptr);
+  }
   static void BindCompositor(wl_client* client, void* data, uint32_t version, uint32_t id) {
     wl_resource* resource = wl_resource_create(client, &wl_compositor_interface, static_cast<int>(version), id);
     wl_resource_set_implementation(resource, &kCompositor, data, nullptr);
@@ -215,7 +278,13 @@ class TestCompositor {
   static constexpr struct wp_viewporter_interface kViewporter = [] {
     struct wp_viewporter_interface i = {};
     i.destroy = Destroy;
-    i.get_viewport = [](wl_client* client, wl_resource*, uint32_t id, wl_resource* surface) {
+    i.get_viewport = [](wl_client* client, wl_resource* viewporter, uint32_t id, wl_resource* surface) {
+      if (Of(surface).viewport) {
+        wl_resource_post_error(viewporter, WP_VIEWPORTER_ERROR_VIEWPORT_EXISTS,
+                               "wp_viewport for this surface already exists");
+        return;
+      }
+      Of(surface).viewport = true;
       wl_resource* resource = wl_resource_create(client, &wp_viewport_interface, 1, id);
       wl_resource_set_implementation(resource, &kViewport, &Of(surface), nullptr);
     };
@@ -235,18 +304,25 @@ class TestCompositor {
 };
 
 // The client: a connection and a surface of "the toolkit's", on its default
-// queue, as SDL makes them.
+// queue, as SDL makes them; with a viewport of the toolkit's on it where
+// asked, as SDL 2.32 and SDL 3 make one.
 class Client {
  public:
-  explicit Client(const std::string& socket) : display_(wl_display_connect(socket.c_str())) {
+  explicit Client(const std::string& socket, bool toolkitViewport = false)
+      : display_(wl_display_connect(socket.c_str())) {
     if (display_ == nullptr) return;
     wl_registry* registry = wl_display_get_registry(display_);
     wl_registry_add_listener(registry, &kListener, this);
     wl_display_roundtrip(display_);
     wl_registry_destroy(registry);
     if (compositor_ != nullptr) surface_ = wl_compositor_create_surface(compositor_);
+    if (toolkitViewport && viewporter_ != nullptr && surface_ != nullptr) {
+      viewport_ = wp_viewporter_get_viewport(viewporter_, surface_);
+    }
   }
   ~Client() {
+    if (viewport_ != nullptr) wp_viewport_destroy(viewport_);
+    if (viewporter_ != nullptr) wp_viewporter_destroy(viewporter_);
     if (surface_ != nullptr) wl_surface_destroy(surface_);
     if (compositor_ != nullptr) wl_compositor_destroy(compositor_);
     if (display_ != nullptr) wl_display_disconnect(display_);
@@ -255,12 +331,16 @@ class Client {
   Client& operator=(const Client&) = delete;
   wl_display* Display() const { return display_; }
   wl_surface* Surface() const { return surface_; }
+  wp_viewporter* Viewporter() const { return viewporter_; }
 
  private:
   static void Global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
+    auto* client = static_cast<Client*>(data);
     if (std::strcmp(interface, "wl_compositor") == 0) {
-      static_cast<Client*>(data)->compositor_ =
+      client->compositor_ =
           static_cast<wl_compositor*>(wl_registry_bind(registry, name, &wl_compositor_interface, version));
+    } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0) {
+      client->viewporter_ = static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
     }
   }
   static void GlobalRemoved(void*, wl_registry*, uint32_t) {}
@@ -268,7 +348,22 @@ class Client {
   wl_display* display_;
   wl_compositor* compositor_ = nullptr;
   wl_surface* surface_ = nullptr;
+  wp_viewporter* viewporter_ = nullptr;
+  wp_viewport* viewport_ = nullptr;
 };
+
+std::vector<Taken> OnSubsurface(const std::vector<Taken>& commits, bool subsurface) {
+  std::vector<Taken> on;
+  for (const Taken& taken : commits) {
+    if (taken.subsurface == subsurface) on.push_back(taken);
+  }
+  return on;
+}
+
+bool AllBlack(const Taken& taken) {
+  return !taken.pixels.empty() &&
+         std::all_of(taken.pixels.begin(), taken.pixels.end(), [](uint8_t b) { return b == 0; });
+}
 
 class ShmFrames : public WaylandRuntimeTest {};
 
@@ -297,10 +392,11 @@ TEST_F(ShmFrames, TheFormatAndTheSizesFollowWhatTheCompositorOffers) {
     bool viewporter;
     ShmSurface::Scaling scaling;
     ShmSurface::Size surface;
-    int scale;  // the surface's buffer scale: its pixels are `scale` times its size
+    int scale;  // the window's pixels are `scale` times its size
     uint32_t format;
     int bufferWidth, bufferHeight;
     int destinationWidth, destinationHeight;  // -1: none set
+    int bufferScale;
   };
   using enum ShmSurface::Scaling;
   constexpr uint32_t k565 = WL_SHM_FORMAT_RGB565;
@@ -309,18 +405,20 @@ TEST_F(ShmFrames, TheFormatAndTheSizesFollowWhatTheCompositorOffers) {
   const Row rows[] = {
       // The frame 1:1 with its bars, stretched to the surface: 1024 x 600 is
       // 819.2 x 480 at the frame's scale.
-      {"compositor scales, 16:10", true, true, kCompositor, {1024, 600}, 1, k565, 819, 480, 1024, 600},
-      {"compositor scales, taller", true, true, kCompositor, {1280, 1024}, 1, k565, 640, 512, 1280, 1024},
-      {"no RGB565 offered", false, true, kCompositor, {1280, 960}, 1, k8888, 640, 480, 1280, 960},
-      // Sides that are whole multiples of the buffer scale.
-      {"compositor scales, buffer scale 2", true, true, kCompositor, {1024, 600}, 2, k565, 820, 480, 1024, 600},
+      {"compositor scales, 16:10", true, true, kCompositor, {1024, 600}, 1, k565, 819, 480, 1024, 600, 1},
+      {"compositor scales, taller", true, true, kCompositor, {1280, 1024}, 1, k565, 640, 512, 1280, 1024, 1},
+      {"no RGB565 offered", false, true, kCompositor, {1280, 960}, 1, k8888, 640, 480, 1280, 960, 1},
+      // Sides that are whole multiples of the window's scale.
+      {"compositor scales, window scale 2", true, true, kCompositor, {1024, 600}, 2, k565, 820, 480, 1024, 600, 1},
       {"no viewporter: our scaler at the surface's size", true, false, kCompositor, {1024, 600}, 1, k565, 1024, 600,
-       -1, -1},
-      {"our own scaler asked for", false, true, kOwn, {1920, 1080}, 1, k8888, 1920, 1080, -1, -1},
-      {"our own scaler, buffer scale 2: the surface's pixels", true, true, kOwn, {1024, 600}, 2, k565, 2048, 1200,
-       -1, -1},
+       -1, -1, 1},
+      {"no viewporter, window scale 2: a buffer scale of our own", true, false, kOwn, {1024, 600}, 2, k565, 2048,
+       1200, -1, -1, 2},
+      {"our own scaler asked for", false, true, kOwn, {1920, 1080}, 1, k8888, 1920, 1080, 1920, 1080, 1},
+      {"our own scaler, window scale 2: the window's pixels", true, true, kOwn, {1024, 600}, 2, k565, 2048, 1200,
+       1024, 600, 1},
       {"smaller than the frame: our filtered downscale", true, true, kCompositor, {320, 240}, 1, k565, 320, 240,
-       -1, -1},
+       320, 240, 1},
   };
   // clang-format on
   for (const Row& row : rows) {
@@ -333,37 +431,112 @@ TEST_F(ShmFrames, TheFormatAndTheSizesFollowWhatTheCompositorOffers) {
     Client client("sizes");
     ASSERT_NE(client.Surface(), nullptr);
     ShmSurface shm;
-    ASSERT_TRUE(shm.Open(client.Display(), client.Surface(), true, row.scaling));
+    ASSERT_TRUE(shm.Open(client.Display(), client.Surface(), row.scaling));
     EXPECT_EQ(shm.Format(), row.format);
     const ShmSurface::Size pixels{row.surface.width * row.scale, row.surface.height * row.scale};
-    // The black answer to a configure: a buffer of one unit of the buffer
-    // scale over the surface where there is a viewport, else one of the
-    // surface's pixels.
+    // The black answer to a configure: our subsurface emptied, then a black
+    // buffer of the window's pixels on the window's own surface.
     shm.ShowBlack(row.surface, pixels);
     const PixelBuffer frame = Frame();
     EXPECT_EQ(shm.Present(frame, row.surface, pixels, nullptr, nullptr), ShmSurface::Outcome::kCommitted);
     wl_display_roundtrip(client.Display());
     const std::vector<Taken> commits = compositor.Commits();
-    ASSERT_EQ(commits.size(), 2u);
-    const Taken& black = commits[0];
-    if (row.viewporter) {
-      EXPECT_EQ(black.width, row.scale);
-      EXPECT_EQ(black.height, row.scale);
-      EXPECT_EQ(black.destinationWidth, row.surface.width);
-      EXPECT_EQ(black.destinationHeight, row.surface.height);
-    } else {
-      EXPECT_EQ(black.width, pixels.width);
-      EXPECT_EQ(black.height, pixels.height);
-    }
-    EXPECT_TRUE(std::all_of(black.pixels.begin(), black.pixels.end(), [](uint8_t b) { return b == 0; }));
-    const Taken& shown = commits[1];
+    ASSERT_EQ(commits.size(), 3u);
+    EXPECT_TRUE(commits[0].subsurface);
+    EXPECT_EQ(commits[0].width, 0) << "the subsurface is emptied before the window's black";
+    const Taken& black = commits[1];
+    EXPECT_FALSE(black.subsurface);
+    EXPECT_EQ(black.width, pixels.width);
+    EXPECT_EQ(black.height, pixels.height);
+    EXPECT_TRUE(AllBlack(black));
+    const Taken& shown = commits[2];
+    EXPECT_TRUE(shown.subsurface);
+    EXPECT_TRUE(shown.desync);
+    EXPECT_FALSE(shown.takesInput);
     EXPECT_EQ(shown.format, row.format);
     EXPECT_EQ(shown.width, row.bufferWidth);
     EXPECT_EQ(shown.height, row.bufferHeight);
     EXPECT_EQ(shown.stride % 4, 0);
     EXPECT_EQ(shown.destinationWidth, row.destinationWidth);
     EXPECT_EQ(shown.destinationHeight, row.destinationHeight);
+    EXPECT_EQ(shown.bufferScale, row.bufferScale);
   }
+}
+
+// SDL puts objects of its own on the window's surface, and which depends on
+// its version (2.26 no viewport there, 2.32 and SDL 3 one from the start): a
+// second viewport on a surface ends the connection with a protocol error.
+// Nothing of ours goes on the window's surface but black, at each size the
+// window takes (the compositor takes the window's size from it); the
+// frames, however many, go to our subsurface.
+TEST_F(ShmFrames, TheWindowsSurfaceGetsOnlyBlackWhateverTheToolkitPutOnIt) {
+  for (const bool toolkitViewport : {false, true}) {
+    SCOPED_TRACE(toolkitViewport ? "a viewport of the toolkit's on the window" : "nothing of the toolkit's on it");
+    TestCompositor compositor("window", Options{});
+    ASSERT_TRUE(compositor.Listening());
+    Client client("window", toolkitViewport);
+    ASSERT_NE(client.Surface(), nullptr);
+    ShmSurface shm;
+    ASSERT_TRUE(shm.Open(client.Display(), client.Surface(), ShmSurface::Scaling::kOwn));
+    const ShmSurface::Size size{1280, 1024};
+    shm.ShowBlack(size, size);
+    PixelBuffer frame = Frame();
+    std::mt19937 random(13);
+    for (int i = 0; i < 10; ++i) {
+      ASSERT_EQ(shm.Present(frame, size, size, nullptr, nullptr), ShmSurface::Outcome::kCommitted);
+      ChangeAFew(frame, random);
+    }
+    // A configure answered by the next frame: the window's black at the
+    // new size comes first.
+    const ShmSurface::Size resized{800, 600};
+    ASSERT_EQ(shm.Present(frame, resized, resized, nullptr, nullptr), ShmSurface::Outcome::kCommitted);
+    ASSERT_GE(wl_display_roundtrip(client.Display()), 0);
+    EXPECT_EQ(wl_display_get_error(client.Display()), 0);
+    const std::vector<Taken> commits = compositor.Commits();
+    const std::vector<Taken> window = OnSubsurface(commits, false);
+    ASSERT_EQ(window.size(), 2u);
+    EXPECT_TRUE(AllBlack(window[0]));
+    EXPECT_EQ(window[0].width, size.width);
+    EXPECT_TRUE(AllBlack(window[1]));
+    EXPECT_EQ(window[1].width, resized.width);
+    EXPECT_EQ(window[1].height, resized.height);
+    ASSERT_GE(commits.size(), 2u);
+    EXPECT_FALSE(commits[commits.size() - 2].subsurface);
+    EXPECT_EQ(commits.back().width, resized.width);
+    EXPECT_EQ(OnSubsurface(commits, true).size(), 12u);
+
+    // A configure of the same size: the window's surface is committed with
+    // the next frame alone, so that the compositor applies the state.
+    shm.CommitWindowNext();
+    for (int i = 0; i < 3; ++i) {
+      ChangeAFew(frame, random);
+      ASSERT_EQ(shm.Present(frame, resized, resized, nullptr, nullptr), ShmSurface::Outcome::kCommitted);
+    }
+    ASSERT_GE(wl_display_roundtrip(client.Display()), 0);
+    const std::vector<Taken> later = compositor.Commits();
+    ASSERT_EQ(later.size(), commits.size() + 4);
+    EXPECT_FALSE(later[commits.size()].subsurface);
+    EXPECT_EQ(OnSubsurface(later, false).size(), 3u);
+  }
+}
+
+// A request that breaks the protocol makes the compositor end the
+// connection; the reason given names the object, the error and the
+// compositor's words, not merely that the connection closed.
+TEST_F(ShmFrames, AProtocolErrorThatEndsTheConnectionIsNamed) {
+  KeepProtocolErrors();
+  TestCompositor compositor("refused", Options{});
+  ASSERT_TRUE(compositor.Listening());
+  Client client("refused", true);
+  ASSERT_NE(client.Viewporter(), nullptr);
+  wp_viewport* second = wp_viewporter_get_viewport(client.Viewporter(), client.Surface());
+  EXPECT_LT(wl_display_roundtrip(client.Display()), 0);
+  const std::string reason = ConnectionFailureReason(client.Display());
+  EXPECT_NE(reason.find("protocol error"), std::string::npos) << reason;
+  EXPECT_NE(reason.find("wp_viewporter"), std::string::npos) << reason;
+  EXPECT_NE(reason.find("error 0"), std::string::npos) << reason;
+  EXPECT_NE(reason.find("wp_viewport for this surface already exists"), std::string::npos) << reason;
+  wp_viewport_destroy(second);
 }
 
 // The pixel of a committed buffer at (x, y), as 5-6-5.
@@ -411,7 +584,7 @@ TEST_F(ShmFrames, EveryBufferCommittedHoldsTheWholeFrameAndItsDamageCoversWhatCh
     ASSERT_TRUE(compositor.Listening());
     Client client("frames");
     ShmSurface shm;
-    ASSERT_TRUE(shm.Open(client.Display(), client.Surface(), true, ShmSurface::Scaling::kCompositor));
+    ASSERT_TRUE(shm.Open(client.Display(), client.Surface(), ShmSurface::Scaling::kCompositor));
     PixelBuffer frame = Frame();
     std::vector<PixelBuffer> sent;
     std::mt19937 random(11);
@@ -421,7 +594,7 @@ TEST_F(ShmFrames, EveryBufferCommittedHoldsTheWholeFrameAndItsDamageCoversWhatCh
       ChangeAFew(frame, random);
     }
     wl_display_roundtrip(client.Display());
-    const std::vector<Taken> commits = compositor.Commits();
+    const std::vector<Taken> commits = OnSubsurface(compositor.Commits(), true);
     ASSERT_EQ(commits.size(), sent.size());
     EXPECT_GE(shm.BufferCount(), static_cast<std::size_t>(row.holdCommits));
     EXPECT_EQ(compositor.WrittenWhileHeld(), 0);
@@ -472,7 +645,7 @@ TEST_F(ShmFrames, WithoutFrameCallbacksNothingIsCommittedAndTheOwnersEventsArePu
   ASSERT_TRUE(compositor.Listening());
   Client client("paced");
   ShmSurface shm;
-  ASSERT_TRUE(shm.Open(client.Display(), client.Surface(), true, ShmSurface::Scaling::kCompositor));
+  ASSERT_TRUE(shm.Open(client.Display(), client.Surface(), ShmSurface::Scaling::kCompositor));
   PixelBuffer frame = Frame();
   std::mt19937 random(3);
   const ShmSurface::Size size{640, 480};
@@ -490,7 +663,7 @@ TEST_F(ShmFrames, WithoutFrameCallbacksNothingIsCommittedAndTheOwnersEventsArePu
     EXPECT_LE(pumps, 20);
   }
   wl_display_roundtrip(client.Display());
-  EXPECT_EQ(compositor.Commits().size(), 1u);
+  EXPECT_EQ(OnSubsurface(compositor.Commits(), true).size(), 1u);
   // The callback comes part-way through a wait: the frame goes at once (a
   // machine too busy to answer within one wait gets another).
   std::thread answer([&] {
@@ -507,7 +680,7 @@ TEST_F(ShmFrames, WithoutFrameCallbacksNothingIsCommittedAndTheOwnersEventsArePu
   EXPECT_LT(shm.LastWait(), std::chrono::milliseconds(ShmSurface::kFrameWaitMs));
   EXPECT_GE(pumps, 1);
   wl_display_roundtrip(client.Display());
-  EXPECT_EQ(compositor.Commits().size(), 2u);
+  EXPECT_EQ(OnSubsurface(compositor.Commits(), true).size(), 2u);
 }
 
 // Each commit is sent as it is made: the compositor sees the frame, and the
@@ -515,14 +688,14 @@ TEST_F(ShmFrames, WithoutFrameCallbacksNothingIsCommittedAndTheOwnersEventsArePu
 // owner may not read it for a while).
 TEST_F(ShmFrames, EachCommitReachesTheCompositorWithoutAnotherCall) {
   for (const bool viewporter : {true, false}) {
-    SCOPED_TRACE(viewporter ? "black through the viewport" : "black in a buffer of the surface's size");
+    SCOPED_TRACE(viewporter ? "with a viewporter" : "without one");
     Options options;
     options.viewporter = viewporter;
     TestCompositor compositor("sent", options);
     ASSERT_TRUE(compositor.Listening());
     Client client("sent");
     ShmSurface shm;
-    ASSERT_TRUE(shm.Open(client.Display(), client.Surface(), true, ShmSurface::Scaling::kOwn));
+    ASSERT_TRUE(shm.Open(client.Display(), client.Surface(), ShmSurface::Scaling::kOwn));
     const ShmSurface::Size size{640, 480};
     const auto arrives = [&](std::size_t commits) {
       const auto deadline = Clock::now() + std::chrono::seconds(2);
@@ -532,26 +705,27 @@ TEST_F(ShmFrames, EachCommitReachesTheCompositorWithoutAnotherCall) {
       return compositor.Commits().size() == commits;
     };
     shm.ShowBlack(size, size);
-    EXPECT_TRUE(arrives(1));
+    EXPECT_TRUE(arrives(2));  // our subsurface emptied, the window black
     int pumps = 0;
     ASSERT_EQ(shm.Present(Frame(), size, size, CountPump, &pumps), ShmSurface::Outcome::kCommitted);
-    EXPECT_TRUE(arrives(2));
+    EXPECT_TRUE(arrives(3));
     // The owner's events are taken with every frame sent.
     EXPECT_GE(pumps, 1);
   }
 }
 
-// A configure answered with black after frames were shown: the buffer it
-// takes has held the picture, and the compositor must still get black.
-TEST_F(ShmFrames, BlackAfterFramesIsBlackInEveryBuffer) {
+// A configure answered with black after frames were shown: the window gets
+// black, our emptied subsurface shows nothing of the old picture, and the
+// first frame after it is whole, damaged whole, in buffers never written
+// while held.
+TEST_F(ShmFrames, AfterBlackTheNextFrameIsWholeAndDamagedWhole) {
   Options options;
-  options.viewporter = false;
   options.holdCommits = 1;
   TestCompositor compositor("black", options);
   ASSERT_TRUE(compositor.Listening());
   Client client("black");
   ShmSurface shm;
-  ASSERT_TRUE(shm.Open(client.Display(), client.Surface(), true, ShmSurface::Scaling::kOwn));
+  ASSERT_TRUE(shm.Open(client.Display(), client.Surface(), ShmSurface::Scaling::kOwn));
   const ShmSurface::Size size{640, 480};
   PixelBuffer frame = Frame();
   std::mt19937 random(5);
@@ -561,21 +735,30 @@ TEST_F(ShmFrames, BlackAfterFramesIsBlackInEveryBuffer) {
       ChangeAFew(frame, random);
       wl_display_roundtrip(client.Display());
     }
-    // Into each of the buffers in turn.
-    for (int i = 0; i < 2; ++i) {
-      shm.ShowBlack(size, size);
-      wl_display_roundtrip(client.Display());
+    shm.ShowBlack(size, size);
+    wl_display_roundtrip(client.Display());
+  }
+  ASSERT_EQ(shm.Present(frame, size, size, nullptr, nullptr), ShmSurface::Outcome::kCommitted);
+  wl_display_roundtrip(client.Display());
+  const std::vector<Taken> commits = compositor.Commits();
+  EXPECT_EQ(compositor.WrittenWhileHeld(), 0);
+  // The window's size given by the first frame, then the two answers.
+  const std::vector<Taken> window = OnSubsurface(commits, false);
+  ASSERT_EQ(window.size(), 3u);
+  for (const Taken& black : window) EXPECT_TRUE(AllBlack(black));
+  ASSERT_FALSE(commits.empty());
+  const Taken& last = commits.back();
+  ASSERT_TRUE(last.subsurface);
+  ASSERT_EQ(last.width, 640);
+  int wrong = 0;
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      if (PixelAt(last, x, y) != frame.Pixels()[static_cast<std::size_t>(y * 640 + x)]) ++wrong;
     }
   }
-  const std::vector<Taken> commits = compositor.Commits();
-  ASSERT_EQ(commits.size(), 10u);
-  EXPECT_EQ(compositor.WrittenWhileHeld(), 0);
-  for (const std::size_t n : {3u, 4u, 8u, 9u}) {
-    SCOPED_TRACE("commit " + std::to_string(n));
-    EXPECT_EQ(commits[n].width, 640);
-    EXPECT_FALSE(commits[n].pixels.empty());
-    EXPECT_TRUE(std::all_of(commits[n].pixels.begin(), commits[n].pixels.end(), [](uint8_t b) { return b == 0; }));
-  }
+  EXPECT_EQ(wrong, 0);
+  ASSERT_EQ(last.damage.size(), 1u);
+  EXPECT_TRUE(SDL_RectEquals(&last.damage[0], std::array<SDL_Rect, 1>{SDL_Rect{0, 0, 640, 480}}.data()));
 }
 
 }  // namespace

@@ -38,6 +38,15 @@ struct DisplayState {
     window = nullptr;
     closed = true;
   }
+  // The same where the display connection has gone: SDL's renderer is left
+  // as it is (taking it down would wait on the connection).
+  void Abandon() {
+    text.Forget();
+    fonts.CloseAll();
+    presenter.Abandon();
+    window = nullptr;
+    closed = true;
+  }
 };
 
 }  // namespace sparkvale::sdl

@@ -80,11 +80,13 @@ void Presenter::CreateRenderer(SDL_Window* window, const char* operation) {
   } else if (!driverAsked) {
     cpuOnly = WhyGlRunsOnTheCpu(GatherGraphicsFacts(window));
   }
-  // On Wayland SDL has no window framebuffer: shared memory of our own on
-  // its surface instead, unless the environment names SDL's renderer.
+  // On Wayland SDL has no window framebuffer: shared memory of our own over
+  // its surface instead, unless the environment names another of SDL's
+  // renderers. SDL's software renderer would need a window surface, which
+  // SDL 2 makes there through GL and SDL 3 refuses without acceleration.
   const char* driver = SDL_GetCurrentVideoDriver();
   const bool wayland = driver != nullptr && std::strcmp(driver, "wayland") == 0;
-  if (!cpuOnly.empty() && !driverAsked && wayland) {
+  if (!cpuOnly.empty() && (!driverAsked || softwareAsked) && wayland) {
     if (shm_.Attach(window)) {
       window_ = window;
       chosen_.renderer = shm_.Name();
@@ -278,6 +280,12 @@ void Presenter::DropTexture() {
   texture_ = nullptr;
   direct_.PresentWholeNext();
   shm_.PresentWholeNext();
+}
+
+void Presenter::Abandon() {
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  Close();
 }
 
 void Presenter::Close() {

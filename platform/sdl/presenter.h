@@ -64,6 +64,8 @@ class Presenter {
   // is made again and the whole window drawn on the next frame.
   void DropTexture();
   void Close();
+  // Close without a call to SDL's renderer: the display connection has gone.
+  void Abandon();
 
   // What was chosen, for the measurements in bench/.
   struct Choice {

@@ -14,9 +14,22 @@ SdlRuntime::SdlRuntime() : state_(std::make_shared<DisplayState>()), pump_(*stat
 
 SdlRuntime::~SdlRuntime() {
   ReleaseLibraryOutput();
+  // With the compositor's connection gone there is nothing left to give
+  // back, and SDL would wait on the connection to take the window down: the
+  // process is ending, so SDL's part is left as it is.
+  if (ConnectionGone()) {
+    state_->Abandon();
+    window_->Abandon();
+    session_.AbandonVideo();
+    return;
+  }
   // Renderer and fonts go before the window, the window before SDL itself.
   state_->Close();
   window_.reset();
+}
+
+bool SdlRuntime::ConnectionGone() const {
+  return session_.Wayland() && window_ && wayland::ConnectionFailed(window_->Get());
 }
 
 void SdlRuntime::Load(FormEvents& form) {
@@ -75,8 +88,8 @@ void SdlRuntime::PumpMessages() {
 // A compositor that has gone cannot come back to this connection: the run
 // ends as at any display failure, before SDL is asked for events again.
 void SdlRuntime::RefuseIfCompositorGone() {
-  if (session_.Wayland() && window_ && wayland::ConnectionFailed(window_->Get())) {
-    RaiseDisplayFailure("the message pump", result::kDeviceFailure, "the Wayland compositor closed the connection");
+  if (ConnectionGone()) {
+    RaiseDisplayFailure("the message pump", result::kDeviceFailure, wayland::ConnectionFailure(window_->Get()));
   }
 }
 
@@ -85,7 +98,8 @@ std::shared_ptr<DirectX7> SdlRuntime::NewDirectX7() {
 }
 
 void SdlRuntime::SetFullScreen(bool on, const char* operation) {
-  if (!window_) return;
+  // Nothing to take or give back over a connection that has gone.
+  if (!window_ || ConnectionGone()) return;
   if (showPending_) ShowNow(on, operation);
   window_->SetFullScreen(on, operation);
   if (on && session_.Wayland()) {

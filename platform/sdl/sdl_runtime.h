@@ -43,6 +43,8 @@ class SdlRuntime final : public Runtime, private WindowControl {
   void SetFullScreen(bool on, const char* operation) override;
   void ShowNow(bool fullScreen, const char* operation);
   void RefuseIfCompositorGone();
+  // The compositor's connection has failed (it ended, or closed it).
+  bool ConnectionGone() const;
   void ShowBlackFrame();
   void AwaitFocus();
 

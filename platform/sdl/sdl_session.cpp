@@ -13,6 +13,7 @@
 #include "platform/library_output.h"
 #include "platform/sdl/screen_saver.h"
 #include "platform/sdl/session_bus.h"
+#include "platform/sdl/wayland_protocol_error.h"
 #include "platform/sdl/x11_errors.h"
 #include "platform/sdl/x11_probe.h"
 
@@ -205,6 +206,9 @@ SdlSession::SdlSession() {
 
   // Before SDL opens the display, so that SDL's own handler hands X errors on.
   x11::InstallErrorHandlers();
+  // And libwayland's log, whose last error names a protocol error that
+  // ends the connection.
+  wayland::KeepProtocolErrors();
   const int started = SDL_Init(SDL_INIT_VIDEO);
   xServer.Close();
   if (started != 0) {
@@ -245,6 +249,7 @@ SdlSession::SdlSession() {
 // running for the first.
 SdlSession::~SdlSession() {
   TTF_Quit();
+  if (videoAbandoned_) return;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }

@@ -4,16 +4,11 @@
 #include <SDL_syswm.h>
 #include <wayland-client.h>
 
+#include "platform/sdl/wayland_window.h"
+
 namespace sparkvale::sdl {
 
 namespace {
-
-// Whether SDL 2.26 may make a viewport of its own on the window's surface.
-bool SdlMayMakeAViewport(SDL_Window* window) {
-  const Uint32 flags = SDL_GetWindowFlags(window);
-  const bool emulatedMode = (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN;
-  return emulatedMode || (flags & SDL_WINDOW_ALLOW_HIGHDPI) != 0;
-}
 
 void PumpSdl(void*) { SDL_PumpEvents(); }
 
@@ -27,16 +22,12 @@ bool WaylandShmPresenter::Attach(SDL_Window* window) {
     SDL_SetError("the window is not a Wayland one");
     return false;
   }
-  // Our own scaler draws the frames at the window's size: SDL 2.26 damages
-  // the whole surface on each of its own frame callbacks
-  // (surface_damage_frame_done), so a compositor would scale the whole
-  // window again every frame, and where GL runs on the CPU the compositor
-  // most likely renders on the CPU too (headless sway at 1920 x 1080: 12.4 ms
-  // of its CPU a frame and 35 frames/s scaled by it; 0.16 ms and 60 frames/s
-  // drawn by us at the window's size).
-  if (!surface_.Open(info.info.wl.display, info.info.wl.surface, !SdlMayMakeAViewport(window),
-                     wayland::ShmSurface::Scaling::kOwn)) {
-    SDL_SetError("the Wayland compositor offers no shared memory");
+  // Our own scaler draws the frames at the window's pixel size: where GL
+  // runs on the CPU the compositor most likely renders on the CPU too, and
+  // it scales a whole window far more slowly than our scaler draws the few
+  // rectangles that changed.
+  if (!surface_.Open(info.info.wl.display, info.info.wl.surface, wayland::ShmSurface::Scaling::kOwn)) {
+    SDL_SetError("the Wayland compositor offers no shared memory or no subsurfaces");
     return false;
   }
   window_ = window;
@@ -46,6 +37,8 @@ bool WaylandShmPresenter::Attach(SDL_Window* window) {
 void WaylandShmPresenter::Detach() {
   surface_.Close();
   window_ = nullptr;
+  configures_ = 0;
+  configuredFlags_ = 0;
 }
 
 wayland::ShmSurface::Size WaylandShmPresenter::SurfaceSize() const {
@@ -65,9 +58,21 @@ bool WaylandShmPresenter::Present(const PixelBuffer& front) {
   // Nothing is drawn into a window that is not shown, as SDL's renderers do
   // not draw there either.
   if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0) return false;
+  if (ConfiguredSinceLastFrame()) surface_.CommitWindowNext();
   using Outcome = wayland::ShmSurface::Outcome;
   const Outcome outcome = surface_.Present(front, SurfaceSize(), PixelSize(), &PumpSdl, nullptr);
   return outcome == Outcome::kCommitted || outcome == Outcome::kWaited;
+}
+
+bool WaylandShmPresenter::ConfiguredSinceLastFrame() {
+  constexpr Uint32 kConfigured = SDL_WINDOW_FULLSCREEN | SDL_WINDOW_INPUT_FOCUS | SDL_WINDOW_MAXIMIZED;
+  const Uint32 flags = SDL_GetWindowFlags(window_) & kConfigured;
+  const auto toplevel = wayland::Toplevel(window_);
+  const std::uint32_t configures = toplevel ? toplevel->configures : configures_;
+  const bool configured = configures != configures_ || flags != configuredFlags_;
+  configures_ = configures;
+  configuredFlags_ = flags;
+  return configured;
 }
 
 void WaylandShmPresenter::ShowBlack() {

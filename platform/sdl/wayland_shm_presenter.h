@@ -1,24 +1,18 @@
-// Frames on a Wayland window without GL: through shared-memory buffers on
-// SDL's own wl_surface (wayland_shm_surface.h), where OpenGL would run on
-// the CPU. SDL 2.26 has no window framebuffer on Wayland, so its window
-// surface and its software renderer would both go through GL there.
+// Frames in a Wayland window without GL: through shared-memory buffers on a
+// subsurface of SDL's own window surface (wayland_shm_surface.h), where
+// OpenGL would run on the CPU. SDL 2.26 has no window framebuffer on
+// Wayland, so its window surface and its software renderer would both go
+// through GL there.
 //
-// SDL makes a viewport of its own on the window's surface only to emulate a
-// full-screen mode (SDL_WINDOW_FULLSCREEN with a mode) or for a fractional
-// scale with SDL_WINDOW_ALLOW_HIGHDPI (SDL_waylandwindow.c, NeedViewport in
-// 2.26.5); a second viewport on one surface is a protocol error, so this
-// makes one only where neither is the case, and otherwise draws at the
-// window's pixel size. SDL commits the surface itself now and then (showing
-// it, new size limits, full-screen requests): each commit shows what was
-// committed last, so this never leaves state of its own pending.
-// Does: pace the frames by the surface's frame callbacks while SDL's events
-//       are pumped; answer the compositor's configures with black.
+// Does: pace the frames by the subsurface's frame callbacks while SDL's
+//       events are pumped; answer the compositor's configures with black.
 // Does not: decide that it is used (presenter.h).
 #pragma once
 
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdint>
 
 #include "platform/pixel_buffer.h"
 #include "platform/sdl/wayland_shm_surface.h"
@@ -49,8 +43,15 @@ class WaylandShmPresenter {
   wayland::ShmSurface::Size SurfaceSize() const;
   wayland::ShmSurface::Size PixelSize() const;
 
+  // Whether the window has been configured since its surface was last
+  // committed: the compositor's count where its configures are followed,
+  // else SDL's flags that a configure changes.
+  bool ConfiguredSinceLastFrame();
+
   SDL_Window* window_ = nullptr;
   wayland::ShmSurface surface_;
+  std::uint32_t configures_ = 0;
+  Uint32 configuredFlags_ = 0;
 };
 
 }  // namespace sparkvale::sdl

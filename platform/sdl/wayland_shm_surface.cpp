@@ -46,10 +46,16 @@ SDL_Rect ToSurface(const SDL_Rect& area, int bufferWidth, int bufferHeight, int 
 
 }  // namespace
 
-void ShmSurface::OnGlobal(wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t) {
+void ShmSurface::OnGlobal(wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
   if (shm_ == nullptr && std::strcmp(interface, wl_shm_interface.name) == 0) {
     shm_ = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
     wl_shm_add_listener(shm_, &kShmListener, this);
+  } else if (compositor_ == nullptr && std::strcmp(interface, wl_compositor_interface.name) == 0) {
+    // Version 4 brings damage in buffer pixels; 3 the buffer scale.
+    const std::uint32_t wanted = std::min<std::uint32_t>(version, WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION);
+    compositor_ = static_cast<wl_compositor*>(wl_registry_bind(registry, name, &wl_compositor_interface, wanted));
+  } else if (subcompositor_ == nullptr && std::strcmp(interface, wl_subcompositor_interface.name) == 0) {
+    subcompositor_ = static_cast<wl_subcompositor*>(wl_registry_bind(registry, name, &wl_subcompositor_interface, 1));
   } else if (viewporter_ == nullptr && std::strcmp(interface, wp_viewporter_interface.name) == 0) {
     viewporter_ = static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
   }
@@ -64,12 +70,12 @@ void ShmSurface::OnFrameDone() {
   frameCallback_ = nullptr;
 }
 
-bool ShmSurface::Open(wl_display* display, wl_surface* surface, bool viewportAllowed, Scaling scaling) {
+bool ShmSurface::Open(wl_display* display, wl_surface* window, Scaling scaling) {
   Close();
   scaling_ = scaling;
-  if (display == nullptr || surface == nullptr) return false;
+  if (display == nullptr || window == nullptr) return false;
   display_ = display;
-  surface_ = surface;
+  window_ = window;
   queue_ = wl_display_create_queue(display_);
   if (queue_ == nullptr) {
     Close();
@@ -88,19 +94,11 @@ bool ShmSurface::Open(wl_display* display, wl_surface* surface, bool viewportAll
   if (registry_ != nullptr) wl_registry_add_listener(registry_, &kRegistryListener, this);
   // The globals, then wl_shm's formats.
   if (registry_ == nullptr || wl_display_roundtrip_queue(display_, queue_) < 0 || shm_ == nullptr ||
-      wl_display_roundtrip_queue(display_, queue_) < 0) {
+      compositor_ == nullptr || subcompositor_ == nullptr || wl_display_roundtrip_queue(display_, queue_) < 0 ||
+      !MakeSubsurface(window)) {
     Close();
     return false;
   }
-  // Frame callbacks are made through a wrapper of the surface: the surface
-  // itself sends what it makes to its owner's queue.
-  surfaceOnQueue_ = static_cast<wl_surface*>(wl_proxy_create_wrapper(surface_));
-  if (surfaceOnQueue_ == nullptr) {
-    Close();
-    return false;
-  }
-  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(surfaceOnQueue_), queue_);
-  if (viewportAllowed && viewporter_ != nullptr) viewport_ = wp_viewporter_get_viewport(viewporter_, surface_);
   if (rgb565Offered_) {
     format_ = WL_SHM_FORMAT_RGB565;
     kind_ = OutputPixels::Kind::Rgb565;
@@ -112,31 +110,61 @@ bool ShmSurface::Open(wl_display* display, wl_surface* surface, bool viewportAll
   return true;
 }
 
+// Made through our own wl_compositor, the surface and what hangs on it send
+// their events (frame callbacks among them) to our queue.
+bool ShmSurface::MakeSubsurface(wl_surface* window) {
+  surface_ = wl_compositor_create_surface(compositor_);
+  if (surface_ == nullptr) return false;
+  subsurface_ = wl_subcompositor_get_subsurface(subcompositor_, surface_, window);
+  if (subsurface_ == nullptr) return false;
+  // Each frame is shown when it is committed, not with the window's next
+  // commit (which comes only with a configure).
+  wl_subsurface_set_desync(subsurface_);
+  // An empty input region: the pointer's events go to the window beneath,
+  // where SDL takes them.
+  wl_region* none = wl_compositor_create_region(compositor_);
+  if (none == nullptr) return false;
+  wl_surface_set_input_region(surface_, none);
+  wl_region_destroy(none);
+  if (viewporter_ != nullptr) viewport_ = wp_viewporter_get_viewport(viewporter_, surface_);
+  return true;
+}
+
 void ShmSurface::Close() {
   if (display_ == nullptr) return;
   if (frameCallback_ != nullptr) wl_callback_destroy(frameCallback_);
   frameCallback_ = nullptr;
   buffers_.Clear();
   black_.reset();
+  blackBefore_.reset();
   if (viewport_ != nullptr) wp_viewport_destroy(viewport_);
+  if (subsurface_ != nullptr) wl_subsurface_destroy(subsurface_);
+  if (surface_ != nullptr) wl_surface_destroy(surface_);
   if (viewporter_ != nullptr) wp_viewporter_destroy(viewporter_);
+  if (subcompositor_ != nullptr) wl_subcompositor_destroy(subcompositor_);
+  if (compositor_ != nullptr) wl_compositor_destroy(compositor_);
   if (shm_ != nullptr) wl_shm_destroy(shm_);
   if (registry_ != nullptr) wl_registry_destroy(registry_);
-  if (surfaceOnQueue_ != nullptr) wl_proxy_wrapper_destroy(surfaceOnQueue_);
   if (queue_ != nullptr) wl_event_queue_destroy(queue_);
   wl_display_flush(display_);
   viewport_ = nullptr;
+  subsurface_ = nullptr;
+  surface_ = nullptr;
   viewporter_ = nullptr;
+  subcompositor_ = nullptr;
+  compositor_ = nullptr;
   shm_ = nullptr;
   registry_ = nullptr;
-  surfaceOnQueue_ = nullptr;
   queue_ = nullptr;
   display_ = nullptr;
-  surface_ = nullptr;
+  window_ = nullptr;
+  windowSize_ = Size{};
+  windowCommitOwed_ = false;
+  bufferScale_ = 1;
   rgb565Offered_ = false;
   format_ = 0;
   painter_ = FramePainter{};
-  committed_ = Layout{{0, 0}, {0, 0}, {-1, -1}};
+  committed_ = Layout{};
   bufferSize_ = Size{};
   mustCommit_ = true;
   damage_.clear();
@@ -149,14 +177,27 @@ void ShmSurface::Flush() { wl_display_flush(display_); }
 bool ShmSurface::Broken() const { return display_ == nullptr || wl_display_get_error(display_) != 0; }
 
 ShmSurface::Layout ShmSurface::LayoutFor(const PixelBuffer& frame, Size surface, Size pixels) const {
-  Layout layout{surface, {0, 0}, {-1, -1}};
+  Layout layout{surface, {0, 0}, {-1, -1}, 1};
   if (surface.width <= 0 || surface.height <= 0) return layout;
   if (pixels.width <= 0 || pixels.height <= 0) pixels = surface;
+  if (viewport_ == nullptr) {
+    // Our surface's buffers are its size times a whole buffer scale: the
+    // window's pixels where they are that, else its size.
+    const int scale = pixels.width / surface.width;
+    const bool scalable =
+        wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) >= WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION;
+    const bool whole =
+        scalable && scale >= 1 && pixels.width == surface.width * scale && pixels.height == surface.height * scale;
+    layout.scale = whole ? scale : 1;
+    layout.buffer = Size{surface.width * layout.scale, surface.height * layout.scale};
+    return layout;
+  }
+  layout.destination = surface;
   const auto frameWidth = static_cast<int>(frame.Width());
   const auto frameHeight = static_cast<int>(frame.Height());
   // Scaled down, our own filter keeps the text legible: the compositor's
   // scaling serves only to enlarge.
-  if (viewport_ == nullptr || scaling_ == Scaling::kOwn || pixels.width < frameWidth || pixels.height < frameHeight) {
+  if (scaling_ == Scaling::kOwn || pixels.width < frameWidth || pixels.height < frameHeight) {
     layout.buffer = pixels;
     return layout;
   }
@@ -172,7 +213,6 @@ ShmSurface::Layout ShmSurface::LayoutFor(const PixelBuffer& frame, Size surface,
     height = static_cast<int>(std::lround(static_cast<double>(surface.height) * frameWidth / surface.width));
   }
   layout.buffer = Size{RoundUpTo(std::max(width, frameWidth), scale), RoundUpTo(std::max(height, frameHeight), scale)};
-  layout.destination = surface;
   return layout;
 }
 
@@ -239,6 +279,7 @@ ShmSurface::Outcome ShmSurface::Present(const PixelBuffer& frame, Size surface, 
   damage_.clear();
   lastWait_ = std::chrono::nanoseconds{0};
   if (!IsOpen() || Broken()) return Outcome::kFailed;
+  if (pixels.width <= 0 || pixels.height <= 0) pixels = surface;
   const Layout layout = LayoutFor(frame, surface, pixels);
   if (layout.buffer.width <= 0 || layout.buffer.height <= 0) return Outcome::kUnchanged;
   if (!AwaitFrameCallback(pump, pumpData)) return Broken() ? Outcome::kFailed : Outcome::kWaited;
@@ -256,14 +297,9 @@ ShmSurface::Outcome ShmSurface::Present(const PixelBuffer& frame, Size surface, 
   target->blank = false;
   if (drawn.empty() && !mustCommit_) return Outcome::kUnchanged;
   damage_.assign(drawn.begin(), drawn.end());
-  // SDL 2.26 answers its own frame callback on the surface, which comes
-  // with ours, with damage of the whole surface and a new callback. They
-  // join this commit, as they did when the owner's pump ran before it
-  // (without that damage in every commit, cage's screenshots showed only
-  // the rectangles damaged lately); but they are only queued here, and the
-  // pump after the commit sends both in one message, so that the compositor
-  // wakes once a frame for them.
-  if (wl_display_dispatch_pending(display_) < 0) return Outcome::kFailed;
+  // A window whose size has changed (the answer to a configure) shows its
+  // new size first: our surface is only laid over it.
+  if (!(windowSize_ == pixels) || windowCommitOwed_) CommitWindowBlack(surface, pixels);
   Commit(target->buffer, layout, damage_, true);
   target->held = true;
   buffers_.Shown(*target, damage_);
@@ -278,29 +314,39 @@ void ShmSurface::ShowBlack(Size surface, Size pixels) {
   damage_.clear();
   if (!IsOpen() || Broken() || surface.width <= 0 || surface.height <= 0) return;
   if (pixels.width <= 0 || pixels.height <= 0) pixels = surface;
-  if (viewport_ != nullptr) {
-    // A buffer of one buffer-scale unit, stretched over the surface.
-    const int scale = std::max(1, pixels.width / surface.width);
-    if (black_ == nullptr || black_->output.width != scale) {
-      black_ = MakeShmBuffer(shm_, scale, scale, format_, kind_, layout_);
-      if (black_ == nullptr) return;
-    }
-    damage_.push_back(SDL_Rect{0, 0, scale, scale});
-    Commit(black_->buffer, Layout{surface, {scale, scale}, surface}, damage_, false);
-  } else {
-    ShmBuffer* target = FreeBuffer(pixels, nullptr, nullptr);
-    if (target == nullptr) return;
-    const SDL_Rect whole{0, 0, pixels.width, pixels.height};
-    if (!target->blank) FillBlack(target->output, whole);
-    target->blank = true;
-    damage_.push_back(whole);
-    Commit(target->buffer, Layout{surface, pixels, {-1, -1}}, damage_, false);
-    target->held = true;
-  }
+  // Our surface emptied first: until the next frame the window's black
+  // shows, and the window's size is its own surface's alone.
+  wl_surface_attach(surface_, nullptr, 0, 0);
+  wl_surface_commit(surface_);
+  committed_ = Layout{};
+  bufferSize_ = Size{};
+  if (CommitWindowBlack(surface, pixels)) damage_.push_back(SDL_Rect{0, 0, pixels.width, pixels.height});
   Flush();
-  // No buffer holds the picture now.
+  // No buffer of ours holds the picture now.
   buffers_.Forget();
   PresentWholeNext();
+}
+
+// At the window's pixel size, the size SDL gives its surface's buffers,
+// whatever viewport or buffer scale SDL has put on it: the compositor takes
+// the window's size from it.
+bool ShmSurface::CommitWindowBlack(Size surface, Size pixels) {
+  if (black_ == nullptr || black_->output.width != pixels.width || black_->output.height != pixels.height) {
+    auto made = MakeShmBuffer(shm_, pixels.width, pixels.height, format_, kind_, layout_);
+    if (made == nullptr) return false;
+    blackBefore_ = std::move(black_);
+    black_ = std::move(made);
+  }
+  wl_surface_attach(window_, black_->buffer, 0, 0);
+  if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(window_)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
+    wl_surface_damage_buffer(window_, 0, 0, pixels.width, pixels.height);
+  } else {
+    wl_surface_damage(window_, 0, 0, surface.width, surface.height);
+  }
+  wl_surface_commit(window_);
+  windowSize_ = pixels;
+  windowCommitOwed_ = false;
+  return true;
 }
 
 void ShmSurface::PresentWholeNext() {
@@ -311,6 +357,11 @@ void ShmSurface::PresentWholeNext() {
 void ShmSurface::Commit(wl_buffer* buffer, const Layout& layout, const std::vector<SDL_Rect>& damage, bool wantFrame) {
   if (viewport_ != nullptr && !(layout.destination == committed_.destination)) {
     wp_viewport_set_destination(viewport_, layout.destination.width, layout.destination.height);
+  }
+  if (viewport_ == nullptr && layout.scale != bufferScale_ &&
+      wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) >= WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION) {
+    wl_surface_set_buffer_scale(surface_, layout.scale);
+    bufferScale_ = layout.scale;
   }
   wl_surface_attach(surface_, buffer, 0, 0);
   if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
@@ -326,7 +377,7 @@ void ShmSurface::Commit(wl_buffer* buffer, const Layout& layout, const std::vect
   }
   if (wantFrame) {
     if (frameCallback_ != nullptr) wl_callback_destroy(frameCallback_);
-    frameCallback_ = wl_surface_frame(surfaceOnQueue_);
+    frameCallback_ = wl_surface_frame(surface_);
     wl_callback_add_listener(frameCallback_, &kFrameListener, this);
     frameAskedAt_ = Clock::now();
   }

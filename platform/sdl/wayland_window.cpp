@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "platform/sdl/wayland_protocol_error.h"
+
 namespace sparkvale::sdl::wayland {
 
 ToplevelRules::Actions ToplevelRules::Apply(const ToplevelState& now, bool fullScreenWanted, ExclusiveMode& mode) {
@@ -209,6 +211,11 @@ void AskFullScreen(SDL_Window* window) {
 bool ConnectionFailed(SDL_Window* window) {
   const auto handle = HandleOf(window);
   return handle && handle->display != nullptr && wl_display_get_error(handle->display) != 0;
+}
+
+std::string ConnectionFailure(SDL_Window* window) {
+  if (!ConnectionFailed(window)) return {};
+  return ConnectionFailureReason(HandleOf(window)->display);
 }
 
 }  // namespace sparkvale::sdl::wayland

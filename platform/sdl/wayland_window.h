@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform/sdl/exclusive_mode.h"
 
@@ -110,5 +111,7 @@ void AskFullScreen(SDL_Window* window);
 // SDL calls first whenever it takes events, then loops for ever at full
 // CPU, deaf to SIGTERM: so this is asked before each time SDL is.
 bool ConnectionFailed(SDL_Window* window);
+// Why it failed, in words (wayland_protocol_error.h); empty while it has not.
+std::string ConnectionFailure(SDL_Window* window);
 
 }  // namespace sparkvale::sdl::wayland

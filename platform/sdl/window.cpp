@@ -44,6 +44,7 @@ Window::Window() {
 }
 
 Window::~Window() {
+  if (window_ == nullptr) return;
   // On X11 SDL would leave the full screen on its way to unmapping the
   // window without waiting for the window manager to have done so.
   if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0 && x11::IsX11(window_) &&

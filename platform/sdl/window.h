@@ -40,6 +40,10 @@ class Window {
 
   Window();  // throws sparkvale::Error if SDL cannot make the window
   ~Window();
+  // After the display connection has gone: the window is forgotten, not
+  // destroyed, since SDL would wait on the connection to destroy it (SDL 3
+  // waits for ever for the answer to a full-screen request that never comes).
+  void Abandon() { window_ = nullptr; }
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 

@@ -62,6 +62,13 @@ class Sizes(unittest.TestCase):
             ("SDL's own commits and another surface",
              buffer(50, 1024, 600) + commit(50) + "[  13.0]  -> wl_surface@32.commit()\n"
              + buffer(52, 30, 30) + commit(52, surface=60), [(1024, 600)]),
+            # The program's frames on a subsurface of the toplevel's surface are part of the window.
+            ("a subsurface of the toplevel's",
+             "[  10.004]  -> wl_compositor@9.create_surface(new id wl_surface@62)\n"
+             "[  10.005]  -> wl_subcompositor@8.get_subsurface(new id wl_subsurface@63, wl_surface@62, "
+             "wl_surface@32)\n"
+             + buffer(50, 1024, 600) + commit(50) + buffer(53, 1024, 600) + commit(53, surface=62)
+             + buffer(54, 30, 30) + commit(54, surface=60), [(1024, 600), (1024, 600)]),
         ]
         for what, trace, shown in cases:
             with self.subTest(what):

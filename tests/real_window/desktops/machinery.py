@@ -777,13 +777,14 @@ SHM_FORMATS = {0: "ARGB8888", 1: "XRGB8888", 0x36314752: "RGB565"}
 class BufferLog:
     """What a program's WAYLAND_DEBUG=1 trace says about its window: the
     toplevel's configures, and each buffer committed on the toplevel's
-    surface with the size the surface then has: its viewport's destination
-    where one is set, else the buffer's own size. A buffer, a destination
+    surface or on a subsurface of it, with the size the surface then has:
+    its viewport's destination where one is set, else the buffer's own size. A buffer, a destination
     and a viewport's end take effect at the surface's next commit, as the
     compositor applies them."""
 
     def __init__(self, text):
         toplevel_surfaces = set()
+        parents = {}  # subsurface's surface id -> its parent's
         buffers = {}  # buffer id -> (width, height)
         viewports = {}  # viewport id -> surface id
         pending = {}  # surface id -> {"buffer": id or None, "destination": (w, h) or None}
@@ -799,6 +800,9 @@ class BufferLog:
                 buffers[match[1]] = (int(match[2]), int(match[3]))
             elif match := re.search(r"get_xdg_surface\(new id xdg_surface@\d+, wl_surface@(\d+)\)", line):
                 toplevel_surfaces.add(match[1])
+            elif match := re.search(r"get_subsurface\(new id wl_subsurface@\d+, wl_surface@(\d+), wl_surface@(\d+)\)",
+                                    line):
+                parents[match[1]] = match[2]
             elif match := re.search(r"get_viewport\(new id wp_viewport@(\d+), wl_surface@(\d+)\)", line):
                 viewports[match[1]] = match[2]
             elif match := re.search(r"-> wp_viewport@(\d+)\.set_destination\((-?\d+), (-?\d+)\)", line):
@@ -815,7 +819,8 @@ class BufferLog:
                 state = pending.pop(match[1], {})
                 if "destination" in state:
                     destinations[match[1]] = state["destination"]
-                if state.get("buffer") and match[1] in toplevel_surfaces:
+                shown = match[1] in toplevel_surfaces or parents.get(match[1]) in toplevel_surfaces
+                if state.get("buffer") and shown:
                     size = destinations.get(match[1]) or buffers.get(state["buffer"], (0, 0))
                     self.events.append(("attach", *size))
                     if state["buffer"] in formats:
