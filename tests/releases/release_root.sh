@@ -15,9 +15,10 @@
 #   release_root.sh run SUITE [--bind HOST_DIR GUEST_DIR]... -- COMMAND...
 #       runs COMMAND as root in the root, in mount, PID, network and IPC
 #       namespaces of its own: proc, sys, dev, dev/pts, a private dev/shm,
-#       tmp, tmp/.X11-unix and run are mounted for it (and each HOST_DIR on
-#       GUEST_DIR), the rest of the root read-only, so that runs side by
-#       side (other worktrees too) share the root and change nothing in it.
+#       tmp, tmp/.X11-unix, run and an empty home for root are mounted for
+#       it (and each HOST_DIR on GUEST_DIR), the rest of the root read-only,
+#       so that runs side by side (other worktrees too) share the root and
+#       change nothing in it.
 #       Everything is unmounted when COMMAND ends, however it ends, and
 #       every process it left is ended with it (the PID namespace goes).
 set -euo pipefail
@@ -157,6 +158,9 @@ run_in_root() {
     [ "${1:-}" = -- ] && shift
     mount_root "$root" "${binds[@]}"
     mount -o remount,bind,ro "$root"
+    # Root'"'"'s home, empty and writable for each command, as a user'"'"'s is
+    # (fontconfig keeps its cache there).
+    mount -t tmpfs -o mode=700 home "$root/root"
     status=0
     chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
       LANG=C.UTF-8 TERM="${TERM:-dumb}" "$@" || status=$?
