@@ -27,6 +27,19 @@ fi
 [ "$status" -eq 0 ] || { echo "FAIL: the $suite root could not be made (status $status)"; exit 1; }
 
 in_root() { bash "$here/release_root.sh" run "$suite" --bind "$source" /src --bind "$build" /build -- "$@"; }
+# However the step ends, nothing of the root is left mounted here.
+root=${SPARKVALE_TEST_CACHE:-/var/cache/sparkvale-test}/$suite-root
+# shellcheck disable=SC2317,SC2329  # run by the EXIT trap below
+check_unmounted() {
+  local status=$? left
+  left=$(awk -v root="$root" '$5 == root || index($5, root "/") == 1 { print $5 }' /proc/self/mountinfo)
+  if [ -n "$left" ]; then
+    echo "FAIL: $suite: left mounted: $left"
+    exit 1
+  fi
+  exit "$status"
+}
+trap check_unmounted EXIT
 
 if [ "$step" = build ]; then
   host_build=${5:?"the host's build folder"}
