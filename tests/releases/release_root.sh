@@ -73,10 +73,15 @@ make_root() {
   local suite=$1 root=$cache/$1-root mirror stamp want start
   mirror=$(host_mirror)
   mkdir -p "$cache"
-  exec 8>"$cache/$suite.lock"
-  flock 8
   want=$(sha256sum "$tree/scripts/setup.sh" | cut -d' ' -f1)
   stamp=$root/.sparkvale-setup
+  # Made already: no lock, which would wait for every command running there.
+  if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ]; then
+    echo "$root"
+    return
+  fi
+  exec 8>"$cache/$suite.lock"
+  flock 8
   if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ]; then
     echo "$root"
     return
