@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "fractional-scale-v1-server-protocol.h"
 #include "platform/pixel_buffer.h"
 #include "platform/sdl/pixel_format.h"
 #include "platform/sdl/wayland_protocol_error.h"
@@ -54,8 +55,9 @@ struct Options {
   bool rgb565 = true;
   bool viewporter = true;
   int compositorVersion = 4;
-  int holdCommits = 1;       // a buffer is released once this many newer ones are committed
-  bool answerFrames = true;  // frame callbacks answered at each commit
+  int holdCommits = 1;         // a buffer is released once this many newer ones are committed
+  bool answerFrames = true;    // frame callbacks answered at each commit
+  uint32_t fractional120 = 0;  // the preferred fractional scale, in 120ths (0: no wp_fractional_scale_v1)
 };
 
 // Whether a region has anything in it: all an input region tells here.
@@ -71,6 +73,9 @@ class TestCompositor {
     if (options_.rgb565) wl_display_add_shm_format(display, WL_SHM_FORMAT_RGB565);
     wl_global_create(display, &wl_compositor_interface, options_.compositorVersion, this, BindCompositor);
     wl_global_create(display, &wl_subcompositor_interface, 1, this, BindSubcompositor);
+    if (options_.fractional120 > 0) {
+      wl_global_create(display, &wp_fractional_scale_manager_v1_interface, 1, this, BindFractional);
+    }
     if (options_.viewporter) wl_global_create(display, &wp_viewporter_interface, 1, this, BindViewporter);
     server_.Listen(socket);
   }
@@ -256,6 +261,27 @@ class TestCompositor {
     };
     return i;
   }();
+  static constexpr struct wp_fractional_scale_v1_interface kFractionalScale = [] {
+    struct wp_fractional_scale_v1_interface i = {};
+    i.destroy = Destroy;
+    return i;
+  }();
+  static void GetFractionalScale(wl_client* client, wl_resource* manager, uint32_t id, wl_resource*) {
+    wl_resource* resource = wl_resource_create(client, &wp_fractional_scale_v1_interface, 1, id);
+    wl_resource_set_implementation(resource, &kFractionalScale, nullptr, nullptr);
+    auto* compositor = static_cast<TestCompositor*>(wl_resource_get_user_data(manager));
+    wp_fractional_scale_v1_send_preferred_scale(resource, compositor->options_.fractional120);
+  }
+  static constexpr struct wp_fractional_scale_manager_v1_interface kFractionalManager = [] {
+    struct wp_fractional_scale_manager_v1_interface i = {};
+    i.destroy = Destroy;
+    i.get_fractional_scale = GetFractionalScale;
+    return i;
+  }();
+  static void BindFractional(wl_client* client, void* data, uint32_t, uint32_t id) {
+    wl_resource* resource = wl_resource_create(client, &wp_fractional_scale_manager_v1_interface, 1, id);
+    wl_resource_set_implementation(resource, &kFractionalManager, data, nullptr);
+  }
   static void BindSubcompositor(wl_client* client, void* data, uint32_t, uint32_t id) {
     wl_resource* resource = wl_resource_create(client, &wl_subcompositor_interface, 1, id);
     wl_resource_set_implementation(resource, &kSubcompositor, data, nullptr);
@@ -517,6 +543,57 @@ TEST_F(ShmFrames, TheWindowsSurfaceGetsOnlyBlackWhateverTheToolkitPutOnIt) {
     ASSERT_EQ(later.size(), commits.size() + 4);
     EXPECT_FALSE(later[commits.size()].subsurface);
     EXPECT_EQ(OnSubsurface(later, false).size(), 3u);
+  }
+}
+
+// On a scaled output the frames are drawn at the device's pixels and the
+// viewport lays them over the window's size: the compositor's preferred
+// fractional scale (rounded halfway away from zero), else the window's pixel
+// size; without a viewporter a whole buffer scale, a fraction rounded up.
+TEST_F(ShmFrames, OnAScaledOutputTheBuffersHaveTheDevicesPixels) {
+  struct Row {
+    const char* what;
+    int windowScale;  // the window's pixels are that many times its size
+    uint32_t fractional120;
+    bool viewporter;
+    int bufferWidth, bufferHeight;
+    int bufferScale;
+  };
+  const Row rows[] = {
+      {"the window's pixels twice its size", 2, 0, true, 2560, 2048, 1},
+      {"a preferred scale of 1.5 over the window's 2", 2, 180, true, 1920, 1536, 1},
+      {"a preferred scale of 1.25", 1, 150, true, 1600, 1280, 1},
+      {"a preferred scale of 1.1, rounded", 1, 132, true, 1408, 1126, 1},
+      {"twice without a viewporter", 2, 0, false, 2560, 2048, 2},
+      {"1.5 without a viewporter: rounded up to 2", 1, 180, false, 2560, 2048, 2},
+      {"unscaled", 1, 0, true, 1280, 1024, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Options options;
+    options.fractional120 = row.fractional120;
+    options.viewporter = row.viewporter;
+    TestCompositor compositor("scaled", options);
+    ASSERT_TRUE(compositor.Listening());
+    Client client("scaled");
+    ShmSurface shm;
+    ASSERT_TRUE(shm.Open(client.Display(), client.Surface(), ShmSurface::Scaling::kOwn));
+    const ShmSurface::Size size{1280, 1024};
+    const ShmSurface::Size pixels{size.width * row.windowScale, size.height * row.windowScale};
+    PixelBuffer frame = Frame();
+    std::mt19937 random(17);
+    // The preferred scale comes as an event after the surface is made.
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(shm.Present(frame, size, pixels, nullptr, nullptr), ShmSurface::Outcome::kCommitted);
+      ChangeAFew(frame, random);
+      wl_display_roundtrip(client.Display());
+    }
+    const Taken last = OnSubsurface(compositor.Commits(), true).back();
+    EXPECT_EQ(last.width, row.bufferWidth);
+    EXPECT_EQ(last.height, row.bufferHeight);
+    EXPECT_EQ(last.bufferScale, row.bufferScale);
+    EXPECT_EQ(last.destinationWidth, row.viewporter ? size.width : -1);
+    EXPECT_EQ(last.destinationHeight, row.viewporter ? size.height : -1);
   }
 }
 

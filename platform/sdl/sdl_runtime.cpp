@@ -34,7 +34,9 @@ bool SdlRuntime::ConnectionGone() const {
 
 void SdlRuntime::Load(FormEvents& form) {
   if (!window_) {
-    window_.emplace();
+    // On Wayland the window's pixel size follows its outputs' scale, which
+    // the frames are drawn at; X11 of SDL 2 has no such scale.
+    window_.emplace(session_.Wayland());
     // From here on there is something to give back: a signal to end asks
     // for the orderly end, which the message pump carries out.
     EndSignalsAskForOrderlyEnd();

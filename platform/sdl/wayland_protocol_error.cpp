@@ -16,17 +16,18 @@ namespace sparkvale::sdl::wayland {
 namespace {
 
 std::mutex keptMutex;
-std::string kept;  // the last message that reported an error
+std::string kept;  // the last protocol error libwayland logged ("wl_surface#3: error 2: ...")
 
 void KeepAndPassOn(const char* format, va_list arguments) {
   va_list again;
   va_copy(again, arguments);
   char message[512];
   std::vsnprintf(message, sizeof message, format, arguments);
-  // As libwayland's own handler does.
-  std::vfprintf(stderr, format, again);
+  // An error is said in the program's one fatal line; anything else goes
+  // to stderr, as libwayland's own handler sends it.
+  if (std::strstr(message, ": error ") == nullptr) std::vfprintf(stderr, format, again);
   va_end(again);
-  if (std::strstr(message, "error") == nullptr) return;
+  if (std::strstr(message, ": error ") == nullptr) return;
   std::string line(message);
   while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
   const std::lock_guard lock(keptMutex);

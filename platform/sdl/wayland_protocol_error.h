@@ -1,8 +1,8 @@
 // What ended a Wayland connection, in words: the compositor ends a client's
 // connection when one of its requests breaks the protocol, and then says
 // which object, which error and why. libwayland hands that message only to
-// its log; this keeps the last one it logged, and passes every message on to
-// stderr as libwayland does itself.
+// its log; this keeps the last one it logged for the program's fatal line,
+// and passes every other message on to stderr as libwayland does itself.
 //
 // Does: keep libwayland's last error message; describe a failed connection.
 // Does not: decide what a failed connection ends (sdl_runtime.h).

@@ -47,6 +47,7 @@ SDL_Rect ToSurface(const SDL_Rect& area, int bufferWidth, int bufferHeight, int 
 }  // namespace
 
 void ShmSurface::OnGlobal(wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
+  if (scale_.OnGlobal(registry, name, interface, version)) return;
   if (shm_ == nullptr && std::strcmp(interface, wl_shm_interface.name) == 0) {
     shm_ = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
     wl_shm_add_listener(shm_, &kShmListener, this);
@@ -115,6 +116,7 @@ bool ShmSurface::Open(wl_display* display, wl_surface* window, Scaling scaling) 
 bool ShmSurface::MakeSubsurface(wl_surface* window) {
   surface_ = wl_compositor_create_surface(compositor_);
   if (surface_ == nullptr) return false;
+  scale_.Follow(surface_);
   subsurface_ = wl_subcompositor_get_subsurface(subcompositor_, surface_, window);
   if (subsurface_ == nullptr) return false;
   // Each frame is shown when it is committed, not with the window's next
@@ -138,6 +140,7 @@ void ShmSurface::Close() {
   black_.reset();
   blackBefore_.reset();
   if (viewport_ != nullptr) wp_viewport_destroy(viewport_);
+  scale_.Close();
   if (subsurface_ != nullptr) wl_subsurface_destroy(subsurface_);
   if (surface_ != nullptr) wl_surface_destroy(surface_);
   if (viewporter_ != nullptr) wp_viewporter_destroy(viewporter_);
@@ -180,17 +183,29 @@ ShmSurface::Layout ShmSurface::LayoutFor(const PixelBuffer& frame, Size surface,
   Layout layout{surface, {0, 0}, {-1, -1}, 1};
   if (surface.width <= 0 || surface.height <= 0) return layout;
   if (pixels.width <= 0 || pixels.height <= 0) pixels = surface;
+  const std::uint32_t preferred120 = scale_.Preferred120();
   if (viewport_ == nullptr) {
     // Our surface's buffers are its size times a whole buffer scale: the
-    // window's pixels where they are that, else its size.
-    const int scale = pixels.width / surface.width;
+    // window's pixels where they are a whole multiple of its size, or the
+    // preferred fractional scale rounded up.
+    const int ratio = pixels.width / surface.width;
+    const bool wholeRatio =
+        ratio >= 1 && pixels.width == surface.width * ratio && pixels.height == surface.height * ratio;
+    const int scale = std::max(static_cast<int>((preferred120 + 119) / 120), wholeRatio ? ratio : 1);
     const bool scalable =
         wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) >= WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION;
-    const bool whole =
-        scalable && scale >= 1 && pixels.width == surface.width * scale && pixels.height == surface.height * scale;
-    layout.scale = whole ? scale : 1;
+    layout.scale = scalable ? scale : 1;
     layout.buffer = Size{surface.width * layout.scale, surface.height * layout.scale};
     return layout;
+  }
+  // At the preferred fractional scale, the device's pixels: the surface's
+  // size times the scale, rounded halfway away from zero (as the protocol
+  // asks).
+  if (preferred120 > 0) {
+    const auto device = [preferred120](int side) {
+      return static_cast<int>((static_cast<std::int64_t>(side) * preferred120 + 60) / 120);
+    };
+    pixels = Size{device(surface.width), device(surface.height)};
   }
   layout.destination = surface;
   const auto frameWidth = static_cast<int>(frame.Width());
@@ -280,9 +295,11 @@ ShmSurface::Outcome ShmSurface::Present(const PixelBuffer& frame, Size surface, 
   lastWait_ = std::chrono::nanoseconds{0};
   if (!IsOpen() || Broken()) return Outcome::kFailed;
   if (pixels.width <= 0 || pixels.height <= 0) pixels = surface;
-  const Layout layout = LayoutFor(frame, surface, pixels);
-  if (layout.buffer.width <= 0 || layout.buffer.height <= 0) return Outcome::kUnchanged;
+  if (surface.width <= 0 || surface.height <= 0) return Outcome::kUnchanged;
   if (!AwaitFrameCallback(pump, pumpData)) return Broken() ? Outcome::kFailed : Outcome::kWaited;
+  // After the wait, which takes what the compositor said meanwhile (a new
+  // preferred scale among it).
+  const Layout layout = LayoutFor(frame, surface, pixels);
   ShmBuffer* target = FreeBuffer(layout.buffer, pump, pumpData);
   if (target == nullptr) {
     if (Broken()) return Outcome::kFailed;

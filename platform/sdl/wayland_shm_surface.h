@@ -18,8 +18,12 @@
 // through wp_viewporter. Where our own scaler does, where the compositor has
 // no viewporter, or where the surface is smaller than the frame (then our
 // filtered downscale keeps the text legible), the buffers have the window's
-// pixel size and our scaler draws into them, the same picture as on X11. The
-// 16-bit 5-6-5 format where the compositor offers it, else XRGB8888.
+// pixel size and our scaler draws into them, the same picture as on X11. On
+// a scaled output that size is the device's (the compositor's preferred
+// fractional scale, wayland_surface_scale.h, else the window's pixel size),
+// laid over the window's size by our viewport, so that the picture stays
+// sharp.
+// The 16-bit 5-6-5 format where the compositor offers it, else XRGB8888.
 //
 // Every object of its own (registry, globals, the subsurface, buffers,
 // viewport, frame callbacks) gets its events on an event queue of its own,
@@ -46,6 +50,7 @@
 #include "platform/pixel_buffer.h"
 #include "platform/sdl/frame_painter.h"
 #include "platform/sdl/wayland_shm_buffers.h"
+#include "platform/sdl/wayland_surface_scale.h"
 
 struct wl_callback;
 struct wl_compositor;
@@ -173,6 +178,7 @@ class ShmSurface {
   OutputPixels::Kind kind_ = OutputPixels::Kind::Rgb32;
   PixelLayout layout_;
 
+  SurfaceScale scale_;
   ShmBuffers buffers_;
   // The window's black, never written: a new memory file reads as zeros.
   // The one before it stays until the compositor has the new one.

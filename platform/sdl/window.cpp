@@ -30,8 +30,9 @@ SurfacePtr MakeIconSurface(int size) {
   return surface;
 }
 
-Window::Window() {
-  window_ = SDL_CreateWindow("Sparkvale", kLeft, kTop, kWidth, kHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+Window::Window(bool devicePixels) {
+  const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | (devicePixels ? SDL_WINDOW_ALLOW_HIGHDPI : 0);
+  window_ = SDL_CreateWindow("Sparkvale", kLeft, kTop, kWidth, kHeight, flags);
   if (window_ == nullptr) {
     RaiseDisplayFailure("creating the window", result::kDeviceFailure, SDL_GetError());
   }

@@ -38,7 +38,10 @@ class Window {
   static constexpr Uint32 kStateWaitMs = 200;
   static constexpr Uint32 kGiveBackWaitMs = 500;
 
-  Window();  // throws sparkvale::Error if SDL cannot make the window
+  // Throws sparkvale::Error if SDL cannot make the window. `devicePixels`
+  // (Wayland): its pixel size is the device's on a scaled output
+  // (SDL_WINDOW_ALLOW_HIGHDPI), so that the frames can be drawn sharp there.
+  explicit Window(bool devicePixels = false);
   ~Window();
   // After the display connection has gone: the window is forgotten, not
   // destroyed, since SDL would wait on the connection to destroy it (SDL 3

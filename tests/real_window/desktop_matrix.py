@@ -40,6 +40,10 @@ Usage: desktop_matrix.py ROW CHECK PROGRAM [TOOLS]
               while it runs: at most 3 buffers committed and no more than a
               fifth of a CPU used meanwhile; more buffers once it goes on;
               a click ends it
+    protocol_error  (native Wayland) a request of the program's that breaks the
+              protocol (wl_break_protocol, preloaded): the program ends by
+              itself within a second of it, status 1, one line on stderr
+              naming the protocol error
     release   what a new release of the libraries must show (tests/releases/):
               on native Wayland every buffer after the full-screen configure
               at the output's size and no protocol error, on X11 the window
@@ -566,6 +570,39 @@ class Matrix:
               f"{stars}")
         self.expect_end("a click after the keyboard left", self.click_picture)
 
+    def check_protocol_error(self):
+        """A request of the program's that breaks the protocol, sent by a
+        library preloaded for the purpose once the picture runs: the
+        compositor ends the connection over it, and the program ends by
+        itself within a second, status 1, with one line that names the
+        protocol error; nothing may wait on the dead connection (SDL 3
+        would, for ever)."""
+        runtime = getattr(self.desktop, "runtime", None)
+        folder = runtime.folder if runtime is not None else self.session.work
+        note = pathlib.Path(folder) / "break.note"
+        shim = str((self.desktop.tools / "wl_break_protocol.so").resolve())
+        if runtime is not None:
+            shim = runtime.runnable(shim)
+        words = [f"LD_PRELOAD={shim}", "SPARKVALE_BREAK_AFTER_MS=3000", f"SPARKVALE_BREAK_NOTE={note}"]
+        if os.environ.get("ASAN_OPTIONS"):
+            # The sanitizer's run-time comes after the preloaded library.
+            words.append(f"ASAN_OPTIONS={os.environ['ASAN_OPTIONS']}:verify_asan_link_order=0")
+        self.desktop.launch_words = words
+        self.launch()
+        status = self.app.wait_exit(15)
+        ended = time.monotonic()
+        if status is None:
+            self.fail("still running 15 s after the start, though the compositor ended its connection")
+        if not note.exists():
+            self.fail(f"the request that breaks the protocol was never sent (status {status})")
+        took = int((ended - float(note.read_text())) * 1000)
+        lines = self.app.errors().splitlines()
+        if status != 1 or len(lines) != 1 or "protocol error" not in lines[0] or "wl_surface" not in lines[0]:
+            self.fail(f"after the protocol error: status {status}, stderr {lines!r}")
+        if took > 1000:
+            self.fail(f"ended {took} ms after the protocol error, more than a second")
+        print(f"ok: {self.row}: a protocol error ended it with status 1 within {took} ms: {lines[0]}")
+
     def check_compositor_stops(self):
         """The compositor stops answering (SIGSTOP, as a hung one would)
         while the picture runs: no frame callback comes, so the program
@@ -710,7 +747,8 @@ class Matrix:
         checks = {"picture": [self.check_picture], "loss": [self.check_loss], "ways_out": [self.check_ways_out],
                   "buffers": [self.check_buffers], "mode_change": [self.check_mode_change],
                   "keyboard_leaves": [self.check_keyboard_leaves], "idle_inhibit": [self.check_idle_inhibit],
-                  "compositor_stops": [self.check_compositor_stops], "release": [self.check_release]}
+                  "compositor_stops": [self.check_compositor_stops],
+                  "protocol_error": [self.check_protocol_error], "release": [self.check_release]}
         checks["all"] = checks["picture"] + checks["loss"] + checks["ways_out"]
         if self.desktop.wayland:
             checks["all"] += checks["buffers"]
@@ -724,8 +762,8 @@ def stop_on_signal(number, _frame):
 
 def main(argv):
     if len(argv) not in (4, 5) or argv[2] not in ("picture", "loss", "ways_out", "buffers", "mode_change",
-                                                  "keyboard_leaves", "idle_inhibit", "compositor_stops", "release",
-                                                  "all"):
+                                                  "keyboard_leaves", "idle_inhibit", "compositor_stops", "protocol_error",
+                                                  "release", "all"):
         print(__doc__.split("\n\n")[1], file=sys.stderr)
         return 2
     row, check, program = argv[1], argv[2], os.path.abspath(argv[3])

@@ -625,9 +625,13 @@ class Desktop:
         """Starts the program as a user of the desktop would; an App."""
         raise NotImplementedError
 
+    # Set by a check before a launch: more VAR=VALUE words for the program.
+    launch_words = ()
+
     def trace_words(self):
-        """The VAR=VALUE words that make the program trace, where asked."""
-        return ["WAYLAND_DEBUG=1"] if self.trace else []
+        """The VAR=VALUE words that make the program trace, where asked, and
+        the check's own."""
+        return (["WAYLAND_DEBUG=1"] if self.trace else []) + list(self.launch_words)
 
     def start_client(self, program, env):
         """Starts the program as the desktop's user would from a terminal:
