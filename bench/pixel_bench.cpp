@@ -164,8 +164,8 @@ template <typename Reference>
 void InterfaceInTurnsWith(benchmark::State& state, const Reference& reference) {
   LockedWorkSurface locked;
   DirectDrawSurface7& surface = locked.Surface();
-  MeasureInTurns(
-      state, [&surface] { benchmark::DoNotOptimize(FillThroughInterface(surface)); }, reference);
+  auto fill = [&surface] { benchmark::DoNotOptimize(FillThroughInterface(surface)); };
+  MeasureInTurns(state, fill, reference);
 }
 
 void BM_InTurns_InterfaceAndBareStore(benchmark::State& state) {
@@ -193,12 +193,12 @@ void BM_InTurns_ConvertAndMemcpy(benchmark::State& state) {
   benchmark::DoNotOptimize(from.data());
   benchmark::DoNotOptimize(converted.data());
   benchmark::DoNotOptimize(copied.data());
-  MeasureInTurns(
-      state, [&] { ConvertFrame(from, converted, layout); },
-      [&] {
-        std::memcpy(copied.data(), from.data(), kFramePixels * sizeof(std::uint16_t));
-        benchmark::ClobberMemory();
-      });
+  auto convert = [&] { ConvertFrame(from, converted, layout); };
+  auto copy = [&] {
+    std::memcpy(copied.data(), from.data(), kFramePixels * sizeof(std::uint16_t));
+    benchmark::ClobberMemory();
+  };
+  MeasureInTurns(state, convert, copy);
 }
 
 // The real program, started on the real backend and stopped at its first
@@ -295,6 +295,17 @@ BENCHMARK(BM_InTurns_ConvertAndMemcpy)->UseRealTime();
 
 namespace {
 
+// Whether a run ended in an error or a skip: Google Benchmark 1.7 says so in
+// error_occurred, 1.8 and later in skipped (error_occurred is gone in 1.9).
+template <typename Run>
+bool RunFailed(const Run& run) {
+  if constexpr (requires { run.skipped; }) {
+    return static_cast<int>(run.skipped) != 0;
+  } else {
+    return run.error_occurred;
+  }
+}
+
 // The console table as usual, then one line per median for scripts/bench.sh:
 //   median NAME real_ns=... items_per_second=... COUNTER=...
 class MedianReporter : public benchmark::ConsoleReporter {
@@ -302,7 +313,7 @@ class MedianReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.aggregate_name != "median" || run.error_occurred) continue;
+      if (run.aggregate_name != "median" || RunFailed(run)) continue;
       std::string line =
           "median " + run.run_name.function_name + " real_ns=" +
           std::to_string(run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9);

@@ -164,6 +164,9 @@ file -b "$scalable" | grep -q "^SVG Scalable Vector Graphics image" || fail "the
 rsvg-convert -w 256 -h 256 -b black "$scalable" -o "$work/scalable-256.png" || fail "the scalable icon does not draw"
 differing=$(compare -background black -alpha remove -metric AE -fuzz 30% "$work/scalable-256.png" \
   "$root/usr/share/icons/hicolor/256x256/apps/sparkvale.png" null: 2>&1)
+# ImageMagick 7.1.2 and later count channels (fractions of a pixel) and add the
+# share of the area: "80.33 (0.0012)".
+differing=${differing%%[. ]*}
 echo "the scalable icon and the 256 x 256 image differ in $differing pixels at 30 %"
 [ "$differing" -lt 100 ] || fail "the scalable icon is not the 256 x 256 one: $differing pixels differ"
 MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l "$root/usr/share/man/man6/sparkvale.6.gz" >"$work/man.txt" 2>"$work/man-warnings.txt" ||

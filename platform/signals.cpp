@@ -69,7 +69,7 @@ volatile int crashHeld = -1;
 volatile int crashStderr = STDERR_FILENO;
 
 void EndAsTheDefaultWould(int number) {
-  struct sigaction fallBack {};
+  struct sigaction fallBack = {};
   fallBack.sa_handler = SIG_DFL;
   sigemptyset(&fallBack.sa_mask);
   sigaction(number, &fallBack, nullptr);
@@ -152,7 +152,7 @@ void OnCrash(int number) {
 
 void TakeCrashSignals() {
   for (int number : kCrashSignals) {
-    struct sigaction pass {};
+    struct sigaction pass = {};
     pass.sa_handler = OnCrash;
     sigemptyset(&pass.sa_mask);
     pass.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
@@ -229,13 +229,13 @@ void TakeProcessSignals() {
   sigset_t set;
   sigemptyset(&set);
   for (int number : kEndSignals) sigaddset(&set, number);
-  struct sigaction take {};
+  struct sigaction take = {};
   take.sa_handler = OnEndSignal;
   // All three wait while one is handled, so that the first one decides.
   take.sa_mask = set;
   take.sa_flags = SA_RESTART;
   for (int number : kEndSignals) sigaction(number, &take, nullptr);
-  struct sigaction deadline {};
+  struct sigaction deadline = {};
   deadline.sa_handler = OnDeadline;
   sigfillset(&deadline.sa_mask);
   sigaction(SIGALRM, &deadline, nullptr);

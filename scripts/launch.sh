@@ -29,7 +29,7 @@ done
 # shellcheck source=private_display.sh
 . "$(dirname "$0")/private_display.sh"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/sparkvale-launch.XXXXXX")
-# shellcheck disable=SC2317  # run by the EXIT trap below; shellcheck 0.9 takes it for unreachable
+# shellcheck disable=SC2317,SC2329  # run by the EXIT trap below; shellcheck 0.9 takes it for unreachable, 0.11 for never called
 cleanup() {
   stop_tracked
   rm -rf "$scratch"
@@ -49,9 +49,9 @@ report_early_end() {
 }
 # Shown: its window is mapped. Drawn: some pixel of the screen is lit (the
 # full-screen window and the desktop behind it are black until then).
-# shellcheck disable=SC2317  # shown and drawn are run by wait_until, which shellcheck does not follow
+# shellcheck disable=SC2317,SC2329  # shown and drawn are run by wait_until, which shellcheck does not follow
 shown() { ended || find_shown_window '^Sparkvale$'; }
-# shellcheck disable=SC2317  # (as shown)
+# shellcheck disable=SC2317,SC2329  # (as shown)
 drawn() { ended || { screenshot "$scratch/screen.png" && [ "$(count_lit 1024x768+0+0 "$scratch/screen.png")" -gt 0 ]; }; }
 wait_until 30 shown || { echo "launch.sh: no window of sparkvale's was shown within 30 s" >&2; exit 1; }
 wait_until 30 drawn || echo "launch.sh: sparkvale drew nothing within 30 s" >&2

@@ -196,11 +196,15 @@ pixel() {  # X Y FILE
   identify -format "%[hex:p{$1,$2}]" "$3" | cut -c1-6
 }
 
-# How many pixels of AREA differ from COLOUR: the comparison's count of
-# differing pixels, exact at any size.
+# How many pixels of AREA differ from COLOUR, exact at any size: the area's
+# difference from the colour, a pixel lit where any channel differs, counted.
+# (compare -metric AE counts pixels on ImageMagick 6 and 7.1.1, but from 7.1.2
+# on it counts channels, a third of a pixel for each, and appends a fraction.)
 count_other_than() {  # RRGGBB AREA FILE
   local count
-  count=$(compare -metric AE -precision 16 "$3[$2]" -size "${2%%+*}" "xc:#$1" null: 2>&1) || true
+  count=$(convert "$3[$2]" -alpha off +repage -size "${2%%+*}" "xc:#$1" -compose difference -composite \
+    -channel RGB -separate -evaluate-sequence max -threshold 0 -precision 16 -format '%[fx:round(mean*w*h)]' info: 2>&1) ||
+    true
   if ! [[ $count =~ ^[0-9]+$ ]]; then
     echo "cannot compare $2 of $3: $count" >&2
     return 1

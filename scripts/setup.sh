@@ -46,6 +46,7 @@ test_packages=(
   libgtest-dev libgmock-dev  # the unit tests
   libbenchmark-dev           # bench/
   x11-apps                   # small X programs for looking at a test screen
+  git                        # the format and shell checks take the files git tracks
   clang-format               # the format check that scripts/test.sh runs first
   shellcheck                 # the shell-script check beside it
   libpng-dev                 # the tests read the icon images back with it

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Sparkvale and runs every test: once in a
-# normal build, once with AddressSanitizer and UndefinedBehaviorSanitizer.
+# normal build (the newer releases' tests last), once with AddressSanitizer
+# and UndefinedBehaviorSanitizer.
 # The C++ formatting and the shell scripts are checked before anything is
 # built.
 set -euo pipefail
@@ -11,7 +12,10 @@ bash scripts/check_format.sh
 bash scripts/check_shell.sh
 
 bash scripts/build.sh build
-(cd build && ctest --output-on-failure -j"$(nproc)")
+(cd build && ctest --output-on-failure -j"$(nproc)" -LE releases)
+# The tree on Debian 13 and unstable, in roots of those releases made once
+# and kept (tests/releases/): apart, as their builds take every core.
+(cd build && ctest --output-on-failure -j6 -L releases)
 
 bash scripts/build.sh build-sanitize -DSPARKVALE_SANITIZE=ON -DSPARKVALE_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 (cd build-sanitize &&

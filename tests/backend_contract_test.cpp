@@ -126,7 +126,7 @@ struct Rig {
   std::shared_ptr<DirectDrawSurface7> work;
 };
 
-void ExpectFailure(Long code, const std::function<void()>& call, const std::string& what) {
+void ExpectFailure(Long code, const std::string& what, const std::function<void()>& call) {
   const CaughtFailure failure = FailureOf(call);
   if (failure.code == result::kOk) {
     ADD_FAILURE() << what << ": no failure reported, expected " << ResultName(code);
@@ -186,9 +186,8 @@ const std::vector<Behaviour>& Behaviours() {
            Long x, y;
          };
          for (const Point p : {Point{0, 1}, Point{6, 1}, Point{1, 0}, Point{1, 4}, Point{-1, 2}, Point{7, 2}}) {
-           ExpectFailure(
-               result::kInvalidRect, [&] { s.work->SetLockedPixel(p.x, p.y, 0xFFFF); },
-               "write at " + std::to_string(p.x) + "," + std::to_string(p.y));
+           ExpectFailure(result::kInvalidRect, "write at " + std::to_string(p.x) + "," + std::to_string(p.y),
+                         [&] { s.work->SetLockedPixel(p.x, p.y, 0xFFFF); });
            if (p.x >= 0 && p.x < kWorkWidth) {
              EXPECT_EQ(s.backend->Pixel(*s.work, p.x, p.y), 0x0001);
            }
@@ -197,31 +196,23 @@ const std::vector<Behaviour>& Behaviours() {
        }},
       {"WritesWhileUnlockedAreRefused",
        [](Rig& s) {
-         ExpectFailure(
-             result::kNotLocked, [&] { s.work->SetLockedPixel(2, 2, 1); }, "write before any lock");
+         ExpectFailure(result::kNotLocked, "write before any lock", [&] { s.work->SetLockedPixel(2, 2, 1); });
          s.Paint(*s.work, kInner, Rig::Pattern);
-         ExpectFailure(
-             result::kNotLocked, [&] { s.work->SetLockedPixel(2, 2, 1); }, "write after unlock");
+         ExpectFailure(result::kNotLocked, "write after unlock", [&] { s.work->SetLockedPixel(2, 2, 1); });
          EXPECT_EQ(s.backend->Pixel(*s.work, 2, 2), Rig::Pattern(2, 2));
        }},
       {"LockAndUnlockPairUp",
        [](Rig& s) {
          DDSURFACEDESC2 desc;
          // The benchmark's handler relies on this refusal where its lock failed.
-         ExpectFailure(
-             result::kNotLocked, [&] { s.work->Unlock(kInner); }, "unlock before any lock");
+         ExpectFailure(result::kNotLocked, "unlock before any lock", [&] { s.work->Unlock(kInner); });
          s.work->Lock(kInner, desc, DDLOCK_WAIT, 0);
-         ExpectFailure(
-             result::kAlreadyLocked, [&] { s.work->Lock(kInner, desc, DDLOCK_WAIT, 0); }, "second lock");
+         ExpectFailure(result::kAlreadyLocked, "second lock", [&] { s.work->Lock(kInner, desc, DDLOCK_WAIT, 0); });
          s.work->Unlock(kInner);
-         ExpectFailure(
-             result::kNotLocked, [&] { s.work->Unlock(kInner); }, "second unlock");
-         ExpectFailure(
-             result::kInvalidRect,
-             [&] {
-               s.work->Lock(RECT{0, 0, 8, 5}, desc, DDLOCK_WAIT, 0);
-             },
-             "lock wider than the surface");
+         ExpectFailure(result::kNotLocked, "second unlock", [&] { s.work->Unlock(kInner); });
+         const RECT wider{0, 0, 8, 5};
+         ExpectFailure(result::kInvalidRect, "lock wider than the surface",
+                       [&] { s.work->Lock(wider, desc, DDLOCK_WAIT, 0); });
        }},
       {"BlitThatFitsCopiesTheArea",
        [](Rig& s) {
@@ -248,8 +239,8 @@ const std::vector<Behaviour>& Behaviours() {
              {"destination above the top", 0, -1, kWholeWork},
          };
          for (const Copy& c : copies) {
-           ExpectFailure(
-               result::kInvalidRect, [&] { s.back->BltFast(c.x, c.y, *s.work, c.from, DDBLTFAST_WAIT); }, c.what);
+           ExpectFailure(result::kInvalidRect, c.what,
+                         [&] { s.back->BltFast(c.x, c.y, *s.work, c.from, DDBLTFAST_WAIT); });
          }
        }},
       {"FlipShowsWhatWasDrawnToTheBack",
@@ -318,18 +309,14 @@ const std::vector<Behaviour>& Behaviours() {
          s.work->Unlock(kInner);  // a lock taken before the loss can still end
 
          const auto expectAllLost = [&](const std::string& when) {
-           ExpectFailure(
-               result::kSurfaceLost, [&] { s.work->Lock(kInner, desc, DDLOCK_WAIT, 0); }, when + ": Lock");
-           ExpectFailure(
-               result::kSurfaceLost, [&] { s.back->Lock(kWholeScreen, desc, DDLOCK_WAIT, 0); },
-               when + ": Lock on the back buffer");
-           ExpectFailure(
-               result::kSurfaceLost, [&] { s.back->BltFast(0, 0, *s.work, kWholeWork, DDBLTFAST_WAIT); },
-               when + ": BltFast");
-           ExpectFailure(
-               result::kSurfaceLost, [&] { s.back->DrawText(10, 10, "x", Boolean::False); }, when + ": DrawText");
-           ExpectFailure(
-               result::kSurfaceLost, [&] { s.primary->Flip(nullptr, DDFLIP_WAIT); }, when + ": Flip");
+           ExpectFailure(result::kSurfaceLost, when + ": Lock", [&] { s.work->Lock(kInner, desc, DDLOCK_WAIT, 0); });
+           ExpectFailure(result::kSurfaceLost, when + ": Lock on the back buffer",
+                         [&] { s.back->Lock(kWholeScreen, desc, DDLOCK_WAIT, 0); });
+           ExpectFailure(result::kSurfaceLost, when + ": BltFast",
+                         [&] { s.back->BltFast(0, 0, *s.work, kWholeWork, DDBLTFAST_WAIT); });
+           ExpectFailure(result::kSurfaceLost, when + ": DrawText",
+                         [&] { s.back->DrawText(10, 10, "x", Boolean::False); });
+           ExpectFailure(result::kSurfaceLost, when + ": Flip", [&] { s.primary->Flip(nullptr, DDFLIP_WAIT); });
          };
          expectAllLost("while away");
          s.backend->RegainFullScreen();
@@ -347,9 +334,8 @@ const std::vector<Behaviour>& Behaviours() {
        [](Rig& s) {
          const Long window = s.backend->runtime().WindowHandle();
          s.display->SetCooperativeLevel(window, DDSCL_NORMAL);
-         ExpectFailure(
-             result::kNoExclusiveMode, [&] { s.display->SetDisplayMode(640, 480, 16, 0, DDSDM_DEFAULT); },
-             "mode at the normal level");
+         ExpectFailure(result::kNoExclusiveMode, "mode at the normal level",
+                       [&] { s.display->SetDisplayMode(640, 480, 16, 0, DDSDM_DEFAULT); });
          s.display->SetCooperativeLevel(window, kFullScreenExclusive);
          s.display->SetDisplayMode(640, 480, 16, 0, DDSDM_DEFAULT);
          EXPECT_EQ(s.display->TestCooperativeLevel(), DD_OK);
@@ -359,9 +345,8 @@ const std::vector<Behaviour>& Behaviours() {
          const Long window = s.backend->runtime().WindowHandle();
          for (const Long flags : {0, DDSCL_FULLSCREEN, DDSCL_EXCLUSIVE, DDSCL_FULLSCREEN + DDSCL_EXCLUSIVE,
                                   kFullScreenExclusive + DDSCL_NORMAL, DDSCL_NORMAL + DDSCL_ALLOWMODEX, -1}) {
-           ExpectFailure(
-               result::kInvalidArgument, [&] { s.display->SetCooperativeLevel(window, flags); },
-               "flags " + std::to_string(flags));
+           ExpectFailure(result::kInvalidArgument, "flags " + std::to_string(flags),
+                         [&] { s.display->SetCooperativeLevel(window, flags); });
          }
          EXPECT_EQ(s.display->TestCooperativeLevel(), DD_OK) << "a refused level changes nothing";
        }},
@@ -385,46 +370,39 @@ const std::vector<Behaviour>& Behaviours() {
            desc.lFlags = r.flags;
            desc.ddsCaps.lCaps = r.caps;
            desc.lBackBufferCount = r.backBuffers;
-           ExpectFailure(
-               result::kInvalidArgument, [&] { s.display->CreateSurface(desc); }, r.what);
+           ExpectFailure(result::kInvalidArgument, r.what, [&] { s.display->CreateSurface(desc); });
          }
          s.display->RestoreDisplayMode();
          DDSURFACEDESC2 chain = FlipChainDescription();
-         ExpectFailure(
-             result::kNoExclusiveMode, [&] { s.display->CreateSurface(chain); }, "chain without a mode");
+         ExpectFailure(result::kNoExclusiveMode, "chain without a mode", [&] { s.display->CreateSurface(chain); });
        }},
       {"OnlyThePrimaryHasABackBufferAndFlips",
        [](Rig& s) {
          for (DirectDrawSurface7* surface : {s.back.get(), s.work.get()}) {
-           ExpectFailure(
-               result::kInvalidArgument, [&] { surface->GetAttachedSurface(BackBufferCaps()); },
-               "back buffer of a surface that heads no chain");
-           ExpectFailure(
-               result::kInvalidArgument, [&] { surface->Flip(nullptr, DDFLIP_WAIT); },
-               "flip of a surface that heads no chain");
+           ExpectFailure(result::kInvalidArgument, "back buffer of a surface that heads no chain",
+                         [&] { surface->GetAttachedSurface(BackBufferCaps()); });
+           ExpectFailure(result::kInvalidArgument, "flip of a surface that heads no chain",
+                         [&] { surface->Flip(nullptr, DDFLIP_WAIT); });
          }
-         ExpectFailure(
-             result::kInvalidArgument, [&] { s.primary->GetAttachedSurface(DDSCAPS2{DDSCAPS_FLIP}); },
-             "attached surface with other caps");
+         ExpectFailure(result::kInvalidArgument, "attached surface with other caps",
+                       [&] { s.primary->GetAttachedSurface(DDSCAPS2{DDSCAPS_FLIP}); });
          struct Size {
            Long width, height;
          };
          for (const Size size : {Size{0, 5}, Size{7, 0}, Size{-1, 5}}) {
            DDSURFACEDESC2 plain = OffScreenDescription(size.width, size.height);
-           ExpectFailure(
-               result::kInvalidArgument, [&] { s.display->CreateSurface(plain); },
-               "off-screen " + std::to_string(size.width) + " x " + std::to_string(size.height));
+           ExpectFailure(result::kInvalidArgument,
+                         "off-screen " + std::to_string(size.width) + " x " + std::to_string(size.height),
+                         [&] { s.display->CreateSurface(plain); });
          }
        }},
       {"RestoringWhileTheFullScreenIsLostKeepsSurfacesLost",
        [](Rig& s) {
          s.backend->LoseFullScreen();
-         ExpectFailure(
-             result::kSurfaceLost, [&] { s.display->RestoreAllSurfaces(); }, "restore while away");
+         ExpectFailure(result::kSurfaceLost, "restore while away", [&] { s.display->RestoreAllSurfaces(); });
          DDSURFACEDESC2 desc;
-         ExpectFailure(
-             result::kSurfaceLost, [&] { s.work->Lock(kInner, desc, DDLOCK_WAIT, 0); },
-             "lock after the refused restore");
+         ExpectFailure(result::kSurfaceLost, "lock after the refused restore",
+                       [&] { s.work->Lock(kInner, desc, DDLOCK_WAIT, 0); });
          s.backend->RegainFullScreen();
          s.display->RestoreAllSurfaces();
          s.Paint(*s.work, kInner, Rig::Pattern);
@@ -435,9 +413,8 @@ const std::vector<Behaviour>& Behaviours() {
          s.Paint(*s.back, kWholeScreen, [](Long, Long) { return kGreen; });
          for (const std::string& other : {s.name, OtherBackendThan(s.name)}) {
            Stranger stranger(other);
-           ExpectFailure(
-               result::kInvalidArgument, [&] { s.back->BltFast(0, 0, *stranger.surface, kWholeWork, DDBLTFAST_WAIT); },
-               "source on another " + other + " display");
+           ExpectFailure(result::kInvalidArgument, "source on another " + other + " display",
+                         [&] { s.back->BltFast(0, 0, *stranger.surface, kWholeWork, DDBLTFAST_WAIT); });
          }
          EXPECT_EQ(s.backend->Pixel(*s.back, 0, 0), kGreen);
        }},
@@ -445,8 +422,8 @@ const std::vector<Behaviour>& Behaviours() {
        [](Rig& s) {
          DDSURFACEDESC2 desc;
          s.back->Lock(kWholeScreen, desc, DDLOCK_WAIT, 0);
-         ExpectFailure(
-             result::kAlreadyLocked, [&] { s.back->DrawText(10, 10, "x", Boolean::False); }, "text while locked");
+         ExpectFailure(result::kAlreadyLocked, "text while locked",
+                       [&] { s.back->DrawText(10, 10, "x", Boolean::False); });
          s.back->Unlock(kWholeScreen);
          s.back->DrawText(10, 10, "x", Boolean::False);
        }},

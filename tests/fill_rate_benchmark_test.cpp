@@ -281,12 +281,12 @@ INSTANTIATE_TEST_SUITE_P(
         // first window or in the last.
         Failure{"ZeroElapsed",
                 [](sim::SimRuntime& s) {
-                  s.ScriptTicks({0, 100, 0});
+                  s.ScriptTicks({0, 100, 0});  // back to the start in the first window
                 },
                 2, kPass, "Unlock", "division by zero"},
         Failure{"ZeroElapsedInTheLastWindow",
                 [](sim::SimRuntime& s) {
-                  s.ScriptTicks({0, 100, 100, 100, 200, 200, 200, 300, 200});
+                  s.ScriptTicks({0, 100, 100, 100, 200, 200, 200, 300, 200});  // back in the last
                 },
                 4, 3 * kPass, "Unlock", "division by zero"},
         // A failure of the handler's own unlock is not handled again.

@@ -104,18 +104,18 @@ TEST(EndSignals, OnceTheDisplayIsTakenASecondEndsTheProcessAsItsDefaultWould) {
 }
 
 TEST(LibraryOutput, IsHeldOffStderrUntilReleasedAndStderrIsTheSameFileAgain) {
-  struct stat before {};
+  struct stat before = {};
   ASSERT_EQ(fstat(2, &before), 0);
   HoldLibraryOutput();
   const int real = ProgramErrorDescriptor();
-  struct stat program {};
+  struct stat program = {};
   ASSERT_EQ(fstat(real, &program), 0);
   std::fputs("Fontconfig error: first\n", stderr);
   ASSERT_EQ(write(2, "libGL error: second\n", 20), 20);
   const std::string taken = TakeLibraryOutput();
   ASSERT_EQ(write(2, "after the take\n", 15), 15);
   const std::string released = ReleaseLibraryOutput();
-  struct stat after {};
+  struct stat after = {};
   ASSERT_EQ(fstat(2, &after), 0);
   EXPECT_EQ(taken, "Fontconfig error: first\nlibGL error: second\n");
   EXPECT_EQ(released, "after the take\n");

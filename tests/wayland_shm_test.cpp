@@ -185,86 +185,99 @@ class TestCompositor {
   static Surface& Of(wl_resource* resource) { return *static_cast<Surface*>(wl_resource_get_user_data(resource)); }
   static void Destroy(wl_client*, wl_resource* resource) { wl_resource_destroy(resource); }
 
-  static constexpr struct wl_surface_interface kSurface = {
-      .destroy = Destroy,
-      .attach =
-          [](wl_client*, wl_resource* s, wl_resource* buffer, int32_t, int32_t) {
-            Of(s).buffer = buffer;
-            Of(s).attached = true;
-          },
-      .damage =
-          [](wl_client*, wl_resource* s, int32_t x, int32_t y, int32_t w, int32_t h) {
-            Of(s).pending.damage.push_back(SDL_Rect{x, y, w, h});
-            Of(s).pending.damageInBuffer = false;
-          },
-      .frame = [](wl_client* client, wl_resource* s,
-                  uint32_t id) { Of(s).frames.push_back(wl_resource_create(client, &wl_callback_interface, 1, id)); },
-      .set_opaque_region = [](wl_client*, wl_resource*, wl_resource*) {},
-      .set_input_region =
-          [](wl_client*, wl_resource* s, wl_resource* region) {
-            Of(s).takesInput = region == nullptr || !static_cast<Region*>(wl_resource_get_user_data(region))->empty;
-          },
-      .commit = [](wl_client*, wl_resource* s) { Of(s).compositor->OnCommit(Of(s)); },
-      .set_buffer_transform = [](wl_client*, wl_resource*, int32_t) {},
-      .set_buffer_scale = [](wl_client*, wl_resource* s, int32_t scale) { Of(s).bufferScale = scale; },
-      .damage_buffer =
-          [](wl_client*, wl_resource* s, int32_t x, int32_t y, int32_t w, int32_t h) {
-            Of(s).pending.damage.push_back(SDL_Rect{x, y, w, h});
-          },
-      .offset = [](wl_client*, wl_resource*, int32_t, int32_t) {},
-  };
-  static constexpr struct wl_region_interface kRegion = {
-      .destroy = Destroy,
-      .add = [](wl_client*, wl_resource* r, int32_t, int32_t, int32_t w,
-                int32_t h) { static_cast<Region*>(wl_resource_get_user_data(r))->empty &= w <= 0 || h <= 0; },
-      .subtract = [](wl_client*, wl_resource*, int32_t, int32_t, int32_t, int32_t) {},
-  };
-  static constexpr struct wl_compositor_interface kCompositor = {
-      .create_surface =
-          [](wl_client* client, wl_resource* c, uint32_t id) {
-            auto* compositor = static_cast<TestCompositor*>(wl_resource_get_user_data(c));
-            wl_resource* resource = wl_resource_create(client, &wl_surface_interface, wl_resource_get_version(c), id);
-            wl_resource_set_implementation(resource, &kSurface, MakeSurface(compositor),
-                                           [](wl_resource* r) { delete &Of(r); });
-          },
-      .create_region =
-          [](wl_client* client, wl_resource* c, uint32_t id) {
-            wl_resource* resource = wl_resource_create(client, &wl_region_interface, wl_resource_get_version(c), id);
-            wl_resource_set_implementation(resource, &kRegion, new Region, [](wl_resource* r) {
-              delete static_cast<Region*>(wl_resource_get_user_data(r));
-            });
-          },
-  };
-  static constexpr struct wl_subsurface_interface kSubsurface = {
-      .destroy = Destroy,
-      .set_position = [](wl_client*, wl_resource*, int32_t, int32_t) {},
-      .place_above = [](wl_client*, wl_resource*, wl_resource*) {},
-      .place_below = [](wl_client*, wl_resource*, wl_resource*) {},
-      .set_sync = [](wl_client*, wl_resource* r) { Of(r).desync = false; },
-      .set_desync = [](wl_client*, wl_resource* r) { Of(r).desync = true; },
-  };
-  static constexpr struct wl_subcompositor_interface kSubcompositor = {
-      .destroy = Destroy,
-      .get_subsurface =
-          [](wl_client* client, wl_resource*, uint32_t id, wl_resource* surface, wl_resource*) {
-            Of(surface).subsurface = true;
-            wl_resource* resource = wl_resource_create(client, &wl_subsurface_interface, 1, id);
-            wl_resource_set_implementation(resource, &kSubsurface, &Of(surface), nullptr);
-          },
-  };
-  static constexpr struct wp_fractional_scale_v1_interface kFractionalScale = {
-      .destroy = Destroy,
-  };
+  // Each interface is set request by request on a zeroed struct: libwayland
+  // adds requests to them from one release to the next (1.26: wl_surface's
+  // get_release, wl_compositor's release), and a request this compositor does
+  // not take stays null, which the version it offers keeps clients from
+  // sending.
+  static constexpr struct wl_surface_interface kSurface = [] {
+    struct wl_surface_interface i = {};
+    i.destroy = Destroy;
+    i.attach = [](wl_client*, wl_resource* s, wl_resource* buffer, int32_t, int32_t) {
+      Of(s).buffer = buffer;
+      Of(s).attached = true;
+    };
+    i.damage = [](wl_client*, wl_resource* s, int32_t x, int32_t y, int32_t w, int32_t h) {
+      Of(s).pending.damage.push_back(SDL_Rect{x, y, w, h});
+      Of(s).pending.damageInBuffer = false;
+    };
+    i.frame = [](wl_client* client, wl_resource* s, uint32_t id) {
+      Of(s).frames.push_back(wl_resource_create(client, &wl_callback_interface, 1, id));
+    };
+    i.set_opaque_region = [](wl_client*, wl_resource*, wl_resource*) {};
+    i.set_input_region = [](wl_client*, wl_resource* s, wl_resource* region) {
+      Of(s).takesInput = region == nullptr || !static_cast<Region*>(wl_resource_get_user_data(region))->empty;
+    };
+    i.commit = [](wl_client*, wl_resource* s) { Of(s).compositor->OnCommit(Of(s)); };
+    i.set_buffer_transform = [](wl_client*, wl_resource*, int32_t) {};
+    i.set_buffer_scale = [](wl_client*, wl_resource* s, int32_t scale) { Of(s).bufferScale = scale; };
+    i.damage_buffer = [](wl_client*, wl_resource* s, int32_t x, int32_t y, int32_t w, int32_t h) {
+      Of(s).pending.damage.push_back(SDL_Rect{x, y, w, h});
+    };
+    i.offset = [](wl_client*, wl_resource*, int32_t, int32_t) {};
+    return i;
+  }();
+  static constexpr struct wl_region_interface kRegion = [] {
+    struct wl_region_interface i = {};
+    i.destroy = Destroy;
+    i.add = [](wl_client*, wl_resource* r, int32_t, int32_t, int32_t w, int32_t h) {
+      static_cast<Region*>(wl_resource_get_user_data(r))->empty &= w <= 0 || h <= 0;
+    };
+    i.subtract = [](wl_client*, wl_resource*, int32_t, int32_t, int32_t, int32_t) {};
+    return i;
+  }();
+  static constexpr struct wl_compositor_interface kCompositor = [] {
+    struct wl_compositor_interface i = {};
+    i.create_surface = [](wl_client* client, wl_resource* c, uint32_t id) {
+      auto* compositor = static_cast<TestCompositor*>(wl_resource_get_user_data(c));
+      wl_resource* resource = wl_resource_create(client, &wl_surface_interface, wl_resource_get_version(c), id);
+      wl_resource_set_implementation(resource, &kSurface, MakeSurface(compositor),
+                                     [](wl_resource* r) { delete &Of(r); });
+    };
+    i.create_region = [](wl_client* client, wl_resource* c, uint32_t id) {
+      wl_resource* resource = wl_resource_create(client, &wl_region_interface, wl_resource_get_version(c), id);
+      wl_resource_set_implementation(resource, &kRegion, new Region,
+                                     [](wl_resource* r) { delete static_cast<Region*>(wl_resource_get_user_data(r)); });
+    };
+    return i;
+  }();
+  static constexpr struct wl_subsurface_interface kSubsurface = [] {
+    struct wl_subsurface_interface i = {};
+    i.destroy = Destroy;
+    i.set_position = [](wl_client*, wl_resource*, int32_t, int32_t) {};
+    i.place_above = [](wl_client*, wl_resource*, wl_resource*) {};
+    i.place_below = [](wl_client*, wl_resource*, wl_resource*) {};
+    i.set_sync = [](wl_client*, wl_resource* r) { Of(r).desync = false; };
+    i.set_desync = [](wl_client*, wl_resource* r) { Of(r).desync = true; };
+    return i;
+  }();
+  static constexpr struct wl_subcompositor_interface kSubcompositor = [] {
+    struct wl_subcompositor_interface i = {};
+    i.destroy = Destroy;
+    i.get_subsurface = [](wl_client* client, wl_resource*, uint32_t id, wl_resource* surface, wl_resource*) {
+      Of(surface).subsurface = true;
+      wl_resource* resource = wl_resource_create(client, &wl_subsurface_interface, 1, id);
+      wl_resource_set_implementation(resource, &kSubsurface, &Of(surface), nullptr);
+    };
+    return i;
+  }();
+  static constexpr struct wp_fractional_scale_v1_interface kFractionalScale = [] {
+    struct wp_fractional_scale_v1_interface i = {};
+    i.destroy = Destroy;
+    return i;
+  }();
   static void GetFractionalScale(wl_client* client, wl_resource* manager, uint32_t id, wl_resource*) {
     wl_resource* resource = wl_resource_create(client, &wp_fractional_scale_v1_interface, 1, id);
     wl_resource_set_implementation(resource, &kFractionalScale, nullptr, nullptr);
     auto* compositor = static_cast<TestCompositor*>(wl_resource_get_user_data(manager));
     wp_fractional_scale_v1_send_preferred_scale(resource, compositor->options_.fractional120);
   }
-  static constexpr struct wp_fractional_scale_manager_v1_interface kFractionalManager = {
-      .destroy = Destroy,
-      .get_fractional_scale = GetFractionalScale,
-  };
+  static constexpr struct wp_fractional_scale_manager_v1_interface kFractionalManager = [] {
+    struct wp_fractional_scale_manager_v1_interface i = {};
+    i.destroy = Destroy;
+    i.get_fractional_scale = GetFractionalScale;
+    return i;
+  }();
   static void BindFractional(wl_client* client, void* data, uint32_t, uint32_t id) {
     wl_resource* resource = wl_resource_create(client, &wp_fractional_scale_manager_v1_interface, 1, id);
     wl_resource_set_implementation(resource, &kFractionalManager, data, nullptr);
@@ -277,30 +290,32 @@ class TestCompositor {
     wl_resource* resource = wl_resource_create(client, &wl_compositor_interface, static_cast<int>(version), id);
     wl_resource_set_implementation(resource, &kCompositor, data, nullptr);
   }
-  static constexpr struct wp_viewport_interface kViewport = {
-      .destroy = Destroy,
-      .set_source = [](wl_client*, wl_resource*, wl_fixed_t, wl_fixed_t, wl_fixed_t, wl_fixed_t) {},
-      .set_destination =
-          [](wl_client*, wl_resource* v, int32_t w, int32_t h) {
-            auto* surface = static_cast<Surface*>(wl_resource_get_user_data(v));
-            surface->destinationWidth = w;
-            surface->destinationHeight = h;
-          },
-  };
-  static constexpr struct wp_viewporter_interface kViewporter = {
-      .destroy = Destroy,
-      .get_viewport =
-          [](wl_client* client, wl_resource* viewporter, uint32_t id, wl_resource* surface) {
-            if (Of(surface).viewport) {
-              wl_resource_post_error(viewporter, WP_VIEWPORTER_ERROR_VIEWPORT_EXISTS,
-                                     "wp_viewport for this surface already exists");
-              return;
-            }
-            Of(surface).viewport = true;
-            wl_resource* resource = wl_resource_create(client, &wp_viewport_interface, 1, id);
-            wl_resource_set_implementation(resource, &kViewport, &Of(surface), nullptr);
-          },
-  };
+  static constexpr struct wp_viewport_interface kViewport = [] {
+    struct wp_viewport_interface i = {};
+    i.destroy = Destroy;
+    i.set_source = [](wl_client*, wl_resource*, wl_fixed_t, wl_fixed_t, wl_fixed_t, wl_fixed_t) {};
+    i.set_destination = [](wl_client*, wl_resource* v, int32_t w, int32_t h) {
+      auto* surface = static_cast<Surface*>(wl_resource_get_user_data(v));
+      surface->destinationWidth = w;
+      surface->destinationHeight = h;
+    };
+    return i;
+  }();
+  static constexpr struct wp_viewporter_interface kViewporter = [] {
+    struct wp_viewporter_interface i = {};
+    i.destroy = Destroy;
+    i.get_viewport = [](wl_client* client, wl_resource* viewporter, uint32_t id, wl_resource* surface) {
+      if (Of(surface).viewport) {
+        wl_resource_post_error(viewporter, WP_VIEWPORTER_ERROR_VIEWPORT_EXISTS,
+                               "wp_viewport for this surface already exists");
+        return;
+      }
+      Of(surface).viewport = true;
+      wl_resource* resource = wl_resource_create(client, &wp_viewport_interface, 1, id);
+      wl_resource_set_implementation(resource, &kViewport, &Of(surface), nullptr);
+    };
+    return i;
+  }();
   static void BindViewporter(wl_client* client, void* data, uint32_t, uint32_t id) {
     wl_resource* resource = wl_resource_create(client, &wp_viewporter_interface, 1, id);
     wl_resource_set_implementation(resource, &kViewporter, data, nullptr);

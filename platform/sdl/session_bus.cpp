@@ -21,7 +21,7 @@ namespace {
 bool UserBusSocketExists() {
   const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
   if (runtimeDir == nullptr || *runtimeDir == '\0') return false;
-  struct stat status {};
+  struct stat status = {};
   const std::string path = std::string(runtimeDir) + "/bus";
   return stat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode) && status.st_uid == getuid();
 }

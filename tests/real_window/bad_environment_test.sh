@@ -173,7 +173,7 @@ expect_runs() {  # WHAT ALLOWED COMMAND...
   kill -TERM "$pid"
   expect_clean_end "$what: window after $shown_ms ms" "$pid" TERM "$(now_ms)"
 }
-# shellcheck disable=SC2317  # called through wait_until
+# shellcheck disable=SC2317,SC2329  # called through wait_until
 shown_or_ended() { ! running_child "$1" || find_shown_window '^Sparkvale$'; }  # PID
 # shellcheck disable=SC2317
 no_window_left() { ! xdotool search --name '^Sparkvale$' >/dev/null 2>&1; }

@@ -2,7 +2,7 @@
 """The desktop matrix's reading of a WAYLAND_DEBUG trace (BufferLog): the
 size each committed buffer shows on the toplevel's surface, the buffer's or
 its viewport's destination, taking effect at the commit as the compositor
-applies it; and that the buffers check's question (every buffer after the
+applies it, from the trace of every libwayland since 1.21; and that the buffers check's question (every buffer after the
 full-screen configure at the output's size) still tells the fault it was
 written for, a first buffer at the window's size from before the full
 screen, from a tiny buffer stretched over the output."""
@@ -13,7 +13,7 @@ import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "desktops"))
-from machinery import BufferLog  # noqa: E402
+from machinery import BufferLog, wayland_debug_lines, without_wayland_debug  # noqa: E402
 
 # The start every trace shares: the toplevel's surface, a viewport on it.
 START = """\
@@ -87,6 +87,71 @@ class Sizes(unittest.TestCase):
         self.assertEqual(BufferLog(stretched_wrong).shown_after_configure(1024, 600), [(471, 375), (1024, 600)])
         # No configure to that size: no answer at all.
         self.assertIsNone(BufferLog(START + buffer(50, 1024, 600) + commit(50)).shown_after_configure(1024, 600))
+
+
+# One trace in the three forms libwayland has written (lines taken from
+# Debian 12's, 13's and unstable's): the time in milliseconds, or the time of
+# day (1.26); the queue's name (1.23 and later, not on every line); objects as
+# interface@id, or interface#id (1.23 and later).
+FORMS = {
+    "1.21": ("[  10.000]  -> wl_compositor@5.create_surface(new id wl_surface@32)",
+             "[  10.001]  -> xdg_wm_base@30.get_xdg_surface(new id xdg_surface@42, wl_surface@32)",
+             "[  11.000] xdg_toplevel@43.configure(1024, 600, array[8])",
+             "[  12.000]  -> wl_shm_pool@49.create_buffer(new id wl_buffer@50, 0, 1024, 600, 4096, 1)",
+             "[  12.100]  -> wl_surface@32.attach(wl_buffer@50, 0, 0)",
+             "[  12.102]  -> wl_surface@32.commit()"),
+    "1.23": ("[2231356.419] {Default Queue}  -> wl_compositor#5.create_surface(new id wl_surface#32)",
+             "[2231364.282] {Default Queue}  -> xdg_wm_base#30.get_xdg_surface(new id xdg_surface#42, wl_surface#32)",
+             "[2231364.603] {Default Queue} xdg_toplevel#43.configure(1024, 600, array[8])",
+             "[2231365.198] {Default Queue}  -> wl_shm_pool#49.create_buffer(new id wl_buffer#50, 0, 1024, 600, 4096, 1)",
+             "[2231366.604] {Default Queue}  -> wl_surface#32.attach(wl_buffer#50, 0, 0)",
+             "[2231366.700] {Default Queue}  -> wl_surface#32.commit()"),
+    "1.26": ("[17:23:48.960209] {Default Queue}  -> wl_compositor#5.create_surface(new id wl_surface#32)",
+             "[17:23:48.967375] {Default Queue}  -> xdg_wm_base#30.get_xdg_surface(new id xdg_surface#42, wl_surface#32)",
+             "[17:23:48.967797] {Default Queue} xdg_toplevel#43.configure(1024, 600, array[8])",
+             "[17:23:48.969275]  -> wl_shm_pool#49.create_buffer(new id wl_buffer#50, 0, 1024, 600, 4096, 1)",
+             "[17:23:48.969287] {Default Queue}  -> wl_surface#32.attach(wl_buffer#50, 0, 0)",
+             "[17:23:48.969300] {Display Queue}  -> wl_surface#32.commit()"),
+}
+
+
+class TraceForms(unittest.TestCase):
+    def test_each_form_gives_the_same_buffers(self):
+        for form, lines in FORMS.items():
+            with self.subTest(form):
+                log = BufferLog("\n".join(lines) + "\n")
+                self.assertEqual(log.events, [("configure", 1024, 600), ("attach", 1024, 600)])
+                self.assertEqual(log.formats, {"XRGB8888"})
+                self.assertEqual(log.shown_after_configure(1024, 600), [(1024, 600)])
+
+    def test_each_line_is_read_in_one_form(self):
+        cases = [
+            ("[  12.100]  -> wl_surface@32.attach(wl_buffer@50, 0, 0)", 12.1,
+             "  -> wl_surface@32.attach(wl_buffer@50, 0, 0)"),
+            ("[2231366.604] {Default Queue}  -> wl_surface#32.attach(wl_buffer#50, 0, 0)", 2231366.604,
+             "  -> wl_surface@32.attach(wl_buffer@50, 0, 0)"),
+            ("[17:23:48.969287] {Default Queue}  -> wl_surface#32.attach(wl_buffer#50, 0, 0)",
+             ((17 * 60 + 23) * 60 + 48.969287) * 1000, "  -> wl_surface@32.attach(wl_buffer@50, 0, 0)"),
+            ("[17:23:48.969275]  -> wl_shm_pool#49.destroy()", ((17 * 60 + 23) * 60 + 48.969275) * 1000,
+             "  -> wl_shm_pool@49.destroy()"),
+            ("[2231453.981] {Display Queue} wl_display#1.error(wp_viewporter#34, 0, \"a viewport already exists\")",
+             2231453.981, " wl_display@1.error(wp_viewporter@34, 0, \"a viewport already exists\")"),
+        ]
+        for line, milliseconds, rest in cases:
+            with self.subTest(line):
+                (read,) = wayland_debug_lines(line)
+                time, _, after = read.partition("]")
+                self.assertAlmostEqual(float(time.lstrip("[")), milliseconds, places=3)
+                self.assertEqual(after, rest)
+
+    def test_the_program_s_own_lines_are_kept_apart(self):
+        own = ["sparkvale: fatal error: display failure in the message pump", "Fontconfig error: No writable cache",
+               "wp_viewporter#34: error 0: a viewport for that surface already exists", "[not a time] text"]
+        for form, lines in FORMS.items():
+            with self.subTest(form):
+                text = "\n".join([own[0], *lines[:3], own[1], own[2], *lines[3:], own[3]])
+                self.assertEqual(without_wayland_debug(text).splitlines(), own)
+                self.assertEqual(len(list(wayland_debug_lines(text))), len(lines))
 
 
 if __name__ == "__main__":

@@ -44,6 +44,11 @@ Usage: desktop_matrix.py ROW CHECK PROGRAM [TOOLS]
               protocol (wl_break_protocol, preloaded): the program ends by
               itself within a second of it, status 1, one line on stderr
               naming the protocol error
+    release   what a new release of the libraries must show (tests/releases/):
+              on native Wayland every buffer after the full-screen configure
+              at the output's size and no protocol error, on X11 the window
+              over the whole screen with its figures; one SIGTERM then ends
+              it, status 0, < 1 s
     all       the three in turn (and buffers on native Wayland)
   PROGRAM: the built sparkvale; TOOLS: the folder of the small helpers
   (x_close_request, wl_virtual_click, wl_fake_input_click).
@@ -67,7 +72,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "desktops"))
 
 import machinery  # noqa: E402
 from machinery import (BufferLog, Cannot, Failure, Skip, TICKS_PER_SECOND, end_limit_ms, kept, now_ms,  # noqa: E402
-                       wait_until)
+                       wait_until, wayland_debug_text)
 
 DESKTOP_FILES = ("x11", "xorg", "sway", "cage", "weston", "mutter", "kwin")
 
@@ -117,10 +122,13 @@ class Picture:
 
 TOGGLE_LOSS = "full screen taken away by the desktop"
 
-# In a WAYLAND_DEBUG trace: the window given the keyboard's focus, the
-# focus taken away, and the seat left with no input device.
+# In a WAYLAND_DEBUG trace (as wayland_debug_text writes it, whatever the
+# libwayland): the window given the keyboard's focus, the focus taken away,
+# and the seat left with no input device.
 KEYBOARD_ENTER = re.compile(r"^\[\s*\d+\.\d+\]\s+wl_keyboard@\d+\.enter\(", re.M)
 KEYBOARD_LEAVE = re.compile(r"^\[\s*\d+\.\d+\]\s+wl_keyboard@\d+\.leave\(", re.M)
+# The compositor's word that it closes the connection for a protocol error.
+PROTOCOL_ERROR = re.compile(r"^\[\s*\d+\.\d+\]\s+(wl_display@1\.error\(.*)$", re.M)
 SEAT_WITHOUT_INPUT = re.compile(r"^\[\s*\d+\.\d+\]\s+wl_seat@\d+\.capabilities\(0\)", re.M)
 
 
@@ -201,7 +209,7 @@ class Matrix:
         log = BufferLog(self.app.stderr())
         return log.frames(), log.configures()
 
-    def expect_end(self, what, action):
+    def expect_end(self, what, action, limit_ms=None):
         """Runs action and expects the program to end with status 0 within
         end_limit_ms of the action's return (finding the window and starting
         the tool are not the program's time), having written nothing on
@@ -221,7 +229,7 @@ class Matrix:
         took = now_ms() - start
         if status != 0:
             self.fail(f"{what}: exit status {status}: {self.app.errors()}")
-        if took > end_limit_ms():
+        if took > (limit_ms or end_limit_ms()):
             self.fail(f"{what}: ended only after {took} ms")
         if self.app.errors():
             self.fail(f"{what}: errors on stderr: {self.app.errors()}")
@@ -467,6 +475,10 @@ class Matrix:
         time.sleep(2)
         if not self.app.running():
             self.fail("sparkvale ended by itself")
+        self.expect_buffers_at_output_size()
+        self.expect_end("a click", self.click_picture)
+
+    def expect_buffers_at_output_size(self):
         size = (self.desktop.width, self.desktop.height)
         log = BufferLog(self.app.stderr())
         shown = log.shown_after_configure(*size)
@@ -483,7 +495,36 @@ class Matrix:
         formats = ", ".join(sorted(log.formats)) or "none of shared memory"
         print(f"ok: {self.row}: all {len(shown)} buffers attached after the full-screen configure are shown at "
               f"{size[0]}x{size[1]} (buffer formats: {formats})")
-        self.expect_end("a click", self.click_picture)
+
+    def check_release(self):
+        """What every release of the libraries must show here: on native
+        Wayland the buffers check's answer and no protocol error in the
+        program's trace; on X11 its window over the whole screen, with its
+        figures; then one SIGTERM ends it within a second, status 0."""
+        if self.desktop.wayland:
+            # The trace tells what was shown (KWin 6.7 without a GPU cancels
+            # every screenshot).
+            self.desktop.trace = True
+            self.screenshots = False
+        self.launch()
+        time.sleep(2)
+        errors = PROTOCOL_ERROR.findall(wayland_debug_text(self.app.stderr()))
+        if errors:
+            self.fail(f"the compositor reported a protocol error: {errors[0]}")
+        if not self.app.running():
+            status = self.app.wait_exit(1)
+            self.fail(f"sparkvale ended by itself, status {status}: {self.app.errors()}")
+        if self.desktop.wayland:
+            print(f"ok: {self.row}: no protocol error")
+            self.expect_buffers_at_output_size()
+        else:
+            if not self.covers_screen():
+                self.fail(f"the window is {self.geometry_text()}, not the whole screen")
+            if not self.picture.figures_shown(self.shot()):
+                self.fail("no figures on the screen 2 s after the first frame")
+            print(f"ok: {self.row}: the window covers the screen, {self.geometry_text()}, with its figures")
+        self.expect_end("one SIGTERM", lambda: os.kill(self.app.pid, signal.SIGTERM),
+                        1000 * int(os.environ.get("SPARKVALE_TEST_TIME_SCALE", "1")))
 
     def check_keyboard_leaves(self):
         """The seat's only keyboard leaves while the program is full screen
@@ -494,16 +535,16 @@ class Matrix:
         self.desktop.trace = True
         self.launch()
         time.sleep(2)  # enough stars that a restart would show
-        if not KEYBOARD_ENTER.search(self.app.stderr()):
+        if not KEYBOARD_ENTER.search(wayland_debug_text(self.app.stderr())):
             self.fail("the window never had the keyboard's focus, so it has none to lose")
         before = self.shot() if self.screenshots else None
         lit_before = before.lit(self.picture.stars) if before else 0
-        traced = len(self.app.stderr())
+        traced = len(wayland_debug_text(self.app.stderr()))
         if not self.done_or_ended("the keyboard leaves", self.desktop.remove_keyboard):
             return
 
         def told():
-            trace = self.app.stderr()
+            trace = wayland_debug_text(self.app.stderr())
             return KEYBOARD_LEAVE.search(trace, traced) and SEAT_WITHOUT_INPUT.search(trace, traced)
 
         if not wait_until(2, told, 0.1):
@@ -711,7 +752,7 @@ class Matrix:
                   "buffers": [self.check_buffers], "mode_change": [self.check_mode_change],
                   "keyboard_leaves": [self.check_keyboard_leaves], "idle_inhibit": [self.check_idle_inhibit],
                   "compositor_stops": [self.check_compositor_stops],
-                  "protocol_error": [self.check_protocol_error]}
+                  "protocol_error": [self.check_protocol_error], "release": [self.check_release]}
         checks["all"] = checks["picture"] + checks["loss"] + checks["ways_out"]
         if self.desktop.wayland:
             checks["all"] += checks["buffers"]
@@ -726,7 +767,7 @@ def stop_on_signal(number, _frame):
 def main(argv):
     if len(argv) not in (4, 5) or argv[2] not in ("picture", "loss", "ways_out", "buffers", "mode_change",
                                                   "keyboard_leaves", "idle_inhibit", "compositor_stops", "protocol_error",
-                                                  "all"):
+                                                  "release", "all"):
         print(__doc__.split("\n\n")[1], file=sys.stderr)
         return 2
     row, check, program = argv[1], argv[2], os.path.abspath(argv[3])

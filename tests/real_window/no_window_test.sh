@@ -15,7 +15,7 @@
 #                   a full disk (/dev/full) or closed: status 1 and one line
 #                   on stderr naming it; an argument with a newline, ESC and
 #                   CR refused in one line with them escaped
-# shellcheck disable=SC2317  # the checks below run through check()
+# shellcheck disable=SC2317,SC2329  # the checks below run through check()
 set -euo pipefail
 case_name=$1
 program=$2

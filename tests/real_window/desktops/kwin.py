@@ -49,16 +49,23 @@ class KWin(Desktop):
                 raise Failure("kwin_wayland ended at start-up")
             (owned,) = self.bus.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                      "NameHasOwner", "s", "org.kde.KWin")
-            if not owned or not (self.runtime.folder / "wayland-sparkvale").exists():
-                return False
-            # The screenshot interface comes with its effect, a moment later.
+            return owned and (self.runtime.folder / "wayland-sparkvale").exists()
+
+        def screenshots_offered():
             (xml,) = self.bus.call("org.kde.KWin", "/org/kde/KWin", "org.freedesktop.DBus.Introspectable",
                                    "Introspect")
             return 'name="ScreenShot2"' in xml
 
         if not wait_until(30, ready):
-            raise Failure("kwin_wayland did not come up (no Wayland socket, D-Bus name or screenshot interface)")
+            raise Failure("kwin_wayland did not come up (no Wayland socket or D-Bus name)")
+        # The screenshot interface comes with its effect, a moment later; KWin
+        # 6.3 in a root without a GPU offers none at all, and there the rows
+        # read the program's trace in its place.
+        self.screenshots = bool(wait_until(10, screenshots_offered))
         self.scripts = 0
+
+    def has_screenshot(self):
+        return self.screenshots
 
     def client_env(self):
         return wayland_client_env(self.runtime.folder)

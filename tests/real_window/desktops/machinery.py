@@ -740,7 +740,33 @@ def wayland_screenshot(runtime, socket):
 
 # --- What a Wayland client attached ---------------------------------------
 
-_DEBUG_LINE = re.compile(r"^\[\s*\d+\.\d+\]")
+# A line of libwayland's WAYLAND_DEBUG=1 trace, in each form it has had:
+#   up to 1.22  [  1234.567]  -> wl_surface@21.commit()
+#   1.23        [2231356.419] {Default Queue}  -> wl_surface#21.commit()
+#   1.26        [17:23:48.960209] {Default Queue}  -> wl_surface#21.commit()
+# (the time in milliseconds of a monotonic clock, then the time of day; the
+# queue's name from 1.23 on, where the proxy has a named queue; objects as
+# interface#id from 1.23 on).
+_DEBUG_LINE = re.compile(r"^\[\s*(?:(\d+):(\d+):)?(\d+\.\d+)\](?: \{[^}]*\})?")
+_OBJECT_ID = re.compile(r"\b([A-Za-z_][A-Za-z0-9_]*)#(\d+)\b")
+
+
+def wayland_debug_lines(text):
+    """The WAYLAND_DEBUG lines of a program's stderr, each in the form
+    libwayland 1.21 wrote: "[    1234.567]  -> wl_surface@21.commit()" (the
+    time in milliseconds, no queue's name, interface@id)."""
+    for line in text.splitlines():
+        match = _DEBUG_LINE.match(line)
+        if not match:
+            continue
+        hours, minutes, seconds = match.groups()
+        milliseconds = float(seconds) if hours is None else ((int(hours) * 60 + int(minutes)) * 60 + float(seconds)) * 1000
+        yield f"[{milliseconds:12.3f}]" + _OBJECT_ID.sub(r"\1@\2", line[match.end():])
+
+
+def wayland_debug_text(text):
+    """wayland_debug_lines as one text, a line each."""
+    return "".join(line + "\n" for line in wayland_debug_lines(text))
 
 
 def without_wayland_debug(text):
@@ -770,9 +796,7 @@ class BufferLog:
         self.events = []  # ("configure", w, h) and ("attach", w, h), one for each commit of a buffer
         formats = {}  # buffer id -> its wl_shm format
         self.formats = set()  # those of the buffers committed on the toplevel ("RGB565", "XRGB8888", or the code)
-        for line in text.splitlines():
-            if not _DEBUG_LINE.match(line):
-                continue
+        for line in wayland_debug_lines(text):
             if match := re.search(r"create_buffer\(new id wl_buffer@(\d+), -?\d+, (\d+), (\d+), \d+, (\d+)", line):
                 buffers[match[1]] = (int(match[2]), int(match[3]))
                 formats[match[1]] = SHM_FORMATS.get(int(match[4]), match[4])
