@@ -7,7 +7,8 @@ Usage: desktop_matrix.py ROW CHECK PROGRAM [TOOLS]
   ROW: x11-<window manager> or x11-none (desktops/x11.py; kwin and mutter
        among them), x11-xorg-randr, x11-two-monitors,
        x11-two-monitors-declared (desktops/xorg.py), xwayland-sway,
-       wayland-sway, wayland-sway-noinput (desktops/sway.py), wayland-cage
+       wayland-sway, wayland-sway-noinput, wayland-sway-scale-2,
+       wayland-sway-scale-1.5, wayland-sway-transform-90 (desktops/sway.py), wayland-cage
        (desktops/cage.py), wayland-weston, wayland-weston-x11
        (desktops/weston.py), wayland-mutter, xwayland-mutter
        (desktops/mutter.py), wayland-kwin (desktops/kwin.py)
@@ -44,6 +45,9 @@ Usage: desktop_matrix.py ROW CHECK PROGRAM [TOOLS]
               protocol (wl_break_protocol, preloaded): the program ends by
               itself within a second of it, status 1, one line on stderr
               naming the protocol error
+    device_pixels  (a scaled output) each pixel of the picture is one block
+              of N x N device pixels on the screenshot, all one colour, where
+              the picture is N x 640 x 480 device pixels; a click ends it
     all       the three in turn (and buffers on native Wayland)
   PROGRAM: the built sparkvale; TOOLS: the folder of the small helpers
   (x_close_request, wl_virtual_click, wl_fake_input_click).
@@ -109,8 +113,10 @@ class Picture:
                 height * self.height // 480)
 
     def figures_shown(self, image):
-        """Both lines of figures, white on black."""
-        return (image.white(self.first_line) > 50 and image.white(self.second_line) > 50
+        """Both lines of figures, white on black (nearly white where the
+        picture is filtered down to a screen narrower than 640 pixels)."""
+        least = 255 if self.width >= 640 else 192
+        return (image.white(self.first_line, least) > 50 and image.white(self.second_line, least) > 50
                 and image.black(self.figures) > 1000)
 
 
@@ -466,7 +472,7 @@ class Matrix:
         time.sleep(2)
         if not self.app.running():
             self.fail("sparkvale ended by itself")
-        size = (self.desktop.width, self.desktop.height)
+        size = self.desktop.logical or (self.desktop.width, self.desktop.height)
         log = BufferLog(self.app.stderr())
         shown = log.shown_after_configure(*size)
         if shown is None:
@@ -479,9 +485,56 @@ class Matrix:
             self.fail(f"{sum(1 for other in shown if other != size)} of the {len(shown)} buffers attached after the "
                       f"full-screen configure are shown at {', '.join('%dx%d' % other for other in wrong)}, "
                       f"not {size[0]}x{size[1]}")
+        device = self.desktop.buffer_size()
+        pixels = ""
+        if device is not None:
+            # A scaled output: each buffer has the device's pixels, so that
+            # the compositor shows them without enlarging them.
+            own = log.buffers_after_configure(*size)
+            wrong = sorted({other for other in own if other != device})
+            if wrong:
+                self.fail(f"{sum(1 for other in own if other != device)} of the {len(own)} buffers attached after "
+                          f"the full-screen configure are {', '.join('%dx%d' % other for other in wrong)} buffers, "
+                          f"not {device[0]}x{device[1]} (the device's pixels)")
+            pixels = f", each a {device[0]}x{device[1]} buffer"
         formats = ", ".join(sorted(log.formats)) or "none of shared memory"
         print(f"ok: {self.row}: all {len(shown)} buffers attached after the full-screen configure are shown at "
-              f"{size[0]}x{size[1]} (buffer formats: {formats})")
+              f"{size[0]}x{size[1]}{pixels} (buffer formats: {formats})")
+        self.expect_end("a click", self.click_picture)
+
+    def check_device_pixels(self):
+        """On a scaled output where the picture is a whole factor of 640 x
+        480 device pixels (1280 x 960 on a 1280 x 1024 output at scale 2 or
+        1.5): the screenshot, in the device's pixels, shows each pixel of the
+        picture as one block of factor x factor device pixels, all one colour (a picture drawn at the
+        logical size and enlarged by a filtering compositor blurs the edges
+        of every star and letter); the screenshot is kept as a PNG where
+        SPARKVALE_DESKTOP_SHOTS names a folder; a click ends it."""
+        picture = self.picture
+        scale = picture.width // 640
+        if self.desktop.buffer_size() is None or scale < 2 or (picture.width, picture.height) != (640 * scale,
+                                                                                                   480 * scale):
+            print(f"note: {self.row}: device pixels: the output is not scaled, or the picture on it not by a whole "
+                  f"factor ({picture.width}x{picture.height})")
+            return
+        self.launch()
+        time.sleep(2)
+        image = self.shot()
+        area = (picture.x, picture.y, picture.width, picture.height)
+        lit = image.lit(area)
+        if lit == 0 or not picture.figures_shown(image):
+            self.fail(f"no stars or no figures to judge (see {self.saved(image)})", True)
+        uneven = image.uneven_blocks(area, scale)
+        folder = os.environ.get("SPARKVALE_DESKTOP_SHOTS")
+        kept_as = ""
+        if folder:
+            pathlib.Path(folder).mkdir(parents=True, exist_ok=True)
+            kept_as = f" (screenshot {image.save_png(pathlib.Path(folder) / f'{self.row}.png')})"
+        if uneven:
+            self.fail(f"{uneven} of the 640 x 480 picture's pixels are not one {scale} x {scale} block of one colour "
+                      f"on the screen (see {self.saved(image)}){kept_as}", True)
+        print(f"ok: {self.row}: each of the picture's 640 x 480 pixels is one {scale} x {scale} block of device pixels "
+              f"({lit} lit device pixels){kept_as}")
         self.expect_end("a click", self.click_picture)
 
     def check_keyboard_leaves(self):
@@ -707,7 +760,8 @@ class Matrix:
                   "buffers": [self.check_buffers], "mode_change": [self.check_mode_change],
                   "keyboard_leaves": [self.check_keyboard_leaves], "idle_inhibit": [self.check_idle_inhibit],
                   "compositor_stops": [self.check_compositor_stops],
-                  "protocol_error": [self.check_protocol_error]}
+                  "protocol_error": [self.check_protocol_error],
+                  "device_pixels": [self.check_device_pixels]}
         checks["all"] = checks["picture"] + checks["loss"] + checks["ways_out"]
         if self.desktop.wayland:
             checks["all"] += checks["buffers"]
@@ -722,7 +776,7 @@ def stop_on_signal(number, _frame):
 def main(argv):
     if len(argv) not in (4, 5) or argv[2] not in ("picture", "loss", "ways_out", "buffers", "mode_change",
                                                   "keyboard_leaves", "idle_inhibit", "compositor_stops", "protocol_error",
-                                                  "all"):
+                                                  "device_pixels", "all"):
         print(__doc__.split("\n\n")[1], file=sys.stderr)
         return 2
     row, check, program = argv[1], argv[2], os.path.abspath(argv[3])
