@@ -11,7 +11,8 @@ Usage: desktop_matrix.py ROW CHECK PROGRAM [TOOLS]
        wayland-sway-scale-1.5, wayland-sway-transform-90 (desktops/sway.py), wayland-cage
        (desktops/cage.py), wayland-weston, wayland-weston-x11
        (desktops/weston.py), wayland-mutter, xwayland-mutter
-       (desktops/mutter.py), wayland-kwin (desktops/kwin.py)
+       (desktops/mutter.py), wayland-kwin, wayland-kwin-scale-2, xwayland-kwin
+       (desktops/kwin.py)
   CHECK:
     picture   the window takes the whole screen; stars on black after 2 s and
               more 1 to 5 s later; both lines of figures, white on a black
