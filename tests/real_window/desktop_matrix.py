@@ -4,15 +4,16 @@ window manager or compositor) that the test starts and stops itself, and
 the outcomes every desktop must show.
 
 Usage: desktop_matrix.py ROW CHECK PROGRAM [TOOLS]
-  ROW: x11-<window manager> or x11-none (desktops/x11.py; kwin and mutter
-       among them), x11-xorg-randr, x11-two-monitors,
+  ROW: x11-<window manager> or x11-none (desktops/x11.py; kwin, mutter and
+       gnome-shell among them), x11-xorg-randr, x11-two-monitors,
        x11-two-monitors-declared (desktops/xorg.py), xwayland-sway,
        wayland-sway, wayland-sway-noinput, wayland-sway-scale-2,
-       wayland-sway-scale-1.5, wayland-sway-transform-90 (desktops/sway.py), wayland-cage
-       (desktops/cage.py), wayland-weston, wayland-weston-x11
-       (desktops/weston.py), wayland-mutter, xwayland-mutter
-       (desktops/mutter.py), wayland-kwin, wayland-kwin-scale-2, xwayland-kwin
-       (desktops/kwin.py)
+       wayland-sway-scale-1.5, wayland-sway-transform-90 (desktops/sway.py),
+       wayland-cage (desktops/cage.py), wayland-weston, wayland-weston-x11
+       (desktops/weston.py), wayland-mutter, xwayland-mutter,
+       wayland-gnome-shell (desktops/mutter.py), wayland-kwin,
+       wayland-kwin-scale-2, xwayland-kwin (desktops/kwin.py), wayland-phoc
+       (desktops/phoc.py)
   CHECK:
     picture   the window takes the whole screen; stars on black after 2 s and
               more 1 to 5 s later; both lines of figures, white on a black
@@ -73,7 +74,7 @@ import machinery  # noqa: E402
 from machinery import (BufferLog, Cannot, Failure, Skip, TICKS_PER_SECOND, end_limit_ms, kept, now_ms,  # noqa: E402
                        wait_until)
 
-DESKTOP_FILES = ("x11", "xorg", "sway", "cage", "weston", "mutter", "kwin")
+DESKTOP_FILES = ("x11", "xorg", "sway", "cage", "weston", "mutter", "kwin", "phoc")
 
 
 def make_desktop(row, session, tools):
