@@ -74,7 +74,7 @@ import machinery  # noqa: E402
 from machinery import (BufferLog, Cannot, Failure, Skip, TICKS_PER_SECOND, end_limit_ms, kept, now_ms,  # noqa: E402
                        wait_until)
 
-DESKTOP_FILES = ("x11", "xorg", "sway", "cage", "weston", "mutter", "kwin", "phoc")
+DESKTOP_FILES = ("x11", "xorg", "sway", "cage", "weston", "mutter", "kwin", "phoc", "mir")
 
 
 def make_desktop(row, session, tools):

@@ -42,7 +42,7 @@ class Mutter(Desktop):
 
     def start(self):
         need(self.compositor, "weston-flower")
-        self.wayland = self.row == "wayland-mutter"
+        self.wayland = self.row.startswith("wayland-")
         if not self.wayland:
             need("Xwayland", "xprop", "xwininfo", "xdotool")
         self.runtime = Runtime(self.session, as_user=False)
