@@ -66,6 +66,9 @@ test_packages=(
   # GNOME's and KDE's rows of the desktop matrix: mutter (headless Wayland, with XWayland, and on X11),
   # KWin (its virtual Wayland back-end, and on X11)
   mutter kwin-wayland kwin-x11
+  # GNOME's shell (headless Wayland and on X11; its screenshots read with ImageMagick's convert), phoc
+  # (wlroots, headless), Mir's example shell with its X11 platform (Mir 2.12 has no headless one)
+  gnome-shell phoc mir-demos mir-platform-graphics-x imagemagick
   # The matrix's screens that change: a real Xorg with the dummy video driver, xrandr for its modes
   # and monitors
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils

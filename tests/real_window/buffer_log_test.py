@@ -76,6 +76,30 @@ class Sizes(unittest.TestCase):
                 self.assertEqual(log.shown_after_configure(1024, 600), shown)
                 self.assertEqual(log.frames(), len(shown))
 
+    def test_on_a_scaled_output_the_buffers_own_sizes_beside_the_sizes_shown(self):
+        # A 2048 x 1200 output at scale 2: the configure is in logical
+        # pixels, 1024 x 600; a buffer shows at its size divided by the
+        # surface's buffer scale, or at its viewport's destination.
+        def scale(number, surface=32):
+            return f"[  12.060]  -> wl_surface@{surface}.set_buffer_scale({number})\n"
+
+        cases = [
+            ("buffer scale 2", buffer(50, 2048, 1200) + scale(2) + commit(50), [(1024, 600)], [(2048, 1200)]),
+            # Set after the commit: in force only from the next one.
+            ("buffer scale set after the commit", buffer(50, 2048, 1200) + commit(50) + scale(2) + commit(50),
+             [(2048, 1200), (1024, 600)], [(2048, 1200), (2048, 1200)]),
+            ("device pixels under a viewport", buffer(50, 2048, 1200) + destination(1024, 600) + commit(50),
+             [(1024, 600)], [(2048, 1200)]),
+            # The fault the scaled rows look for: logical pixels enlarged by the compositor.
+            ("logical pixels at scale 1", buffer(50, 1024, 600) + commit(50), [(1024, 600)], [(1024, 600)]),
+        ]
+        for what, trace, shown, own in cases:
+            with self.subTest(what):
+                log = BufferLog(START + CONFIGURE + trace)
+                self.assertEqual(log.shown_after_configure(1024, 600), shown)
+                self.assertEqual(log.buffers_after_configure(1024, 600), own)
+        self.assertIsNone(BufferLog(START + buffer(50, 2048, 1200) + commit(50)).buffers_after_configure(1024, 600))
+
     def test_the_buffers_check_still_tells_a_first_buffer_at_the_windowed_size(self):
         # The fault the check was written for: after the full-screen
         # configure, a first buffer at the window's size from before it.

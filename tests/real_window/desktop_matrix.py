@@ -4,13 +4,16 @@ window manager or compositor) that the test starts and stops itself, and
 the outcomes every desktop must show.
 
 Usage: desktop_matrix.py ROW CHECK PROGRAM [TOOLS]
-  ROW: x11-<window manager> or x11-none (desktops/x11.py; kwin and mutter
-       among them), x11-xorg-randr, x11-two-monitors,
+  ROW: x11-<window manager> or x11-none (desktops/x11.py; kwin, mutter and
+       gnome-shell among them), x11-xorg-randr, x11-two-monitors,
        x11-two-monitors-declared (desktops/xorg.py), xwayland-sway,
-       wayland-sway, wayland-sway-noinput (desktops/sway.py), wayland-cage
-       (desktops/cage.py), wayland-weston, wayland-weston-x11
-       (desktops/weston.py), wayland-mutter, xwayland-mutter
-       (desktops/mutter.py), wayland-kwin (desktops/kwin.py)
+       wayland-sway, wayland-sway-noinput, wayland-sway-scale-2,
+       wayland-sway-scale-1.5, wayland-sway-transform-90 (desktops/sway.py),
+       wayland-cage (desktops/cage.py), wayland-weston, wayland-weston-x11
+       (desktops/weston.py), wayland-mutter, xwayland-mutter,
+       wayland-gnome-shell (desktops/mutter.py), wayland-kwin,
+       wayland-kwin-scale-2, xwayland-kwin (desktops/kwin.py), wayland-phoc
+       (desktops/phoc.py)
   CHECK:
     picture   the window takes the whole screen; stars on black after 2 s and
               more 1 to 5 s later; both lines of figures, white on a black
@@ -49,6 +52,9 @@ Usage: desktop_matrix.py ROW CHECK PROGRAM [TOOLS]
               at the output's size and no protocol error, on X11 the window
               over the whole screen with its figures; one SIGTERM then ends
               it, status 0, < 1 s
+    device_pixels  (a scaled output) each pixel of the picture is one block
+              of N x N device pixels on the screenshot, all one colour, where
+              the picture is N x 640 x 480 device pixels; a click ends it
     all       the three in turn (and buffers on native Wayland)
   PROGRAM: the built sparkvale; TOOLS: the folder of the small helpers
   (x_close_request, wl_virtual_click, wl_fake_input_click).
@@ -74,7 +80,7 @@ import machinery  # noqa: E402
 from machinery import (BufferLog, Cannot, Failure, Skip, TICKS_PER_SECOND, end_limit_ms, kept, now_ms,  # noqa: E402
                        wait_until, wayland_debug_text)
 
-DESKTOP_FILES = ("x11", "xorg", "sway", "cage", "weston", "mutter", "kwin")
+DESKTOP_FILES = ("x11", "xorg", "sway", "cage", "weston", "mutter", "kwin", "phoc", "mir")
 
 
 def make_desktop(row, session, tools):
@@ -115,8 +121,10 @@ class Picture:
                 height * self.height // 480)
 
     def figures_shown(self, image):
-        """Both lines of figures, white on black."""
-        return (image.white(self.first_line) > 50 and image.white(self.second_line) > 50
+        """Both lines of figures, white on black (nearly white where the
+        picture is filtered down to a screen narrower than 640 pixels)."""
+        least = 255 if self.width >= 640 else 192
+        return (image.white(self.first_line, least) > 50 and image.white(self.second_line, least) > 50
                 and image.black(self.figures) > 1000)
 
 
@@ -479,7 +487,7 @@ class Matrix:
         self.expect_end("a click", self.click_picture)
 
     def expect_buffers_at_output_size(self):
-        size = (self.desktop.width, self.desktop.height)
+        size = self.desktop.logical or (self.desktop.width, self.desktop.height)
         log = BufferLog(self.app.stderr())
         shown = log.shown_after_configure(*size)
         if shown is None:
@@ -492,9 +500,21 @@ class Matrix:
             self.fail(f"{sum(1 for other in shown if other != size)} of the {len(shown)} buffers attached after the "
                       f"full-screen configure are shown at {', '.join('%dx%d' % other for other in wrong)}, "
                       f"not {size[0]}x{size[1]}")
+        device = self.desktop.buffer_size()
+        pixels = ""
+        if device is not None:
+            # A scaled output: each buffer has the device's pixels, so that
+            # the compositor shows them without enlarging them.
+            own = log.buffers_after_configure(*size)
+            wrong = sorted({other for other in own if other != device})
+            if wrong:
+                self.fail(f"{sum(1 for other in own if other != device)} of the {len(own)} buffers attached after "
+                          f"the full-screen configure are {', '.join('%dx%d' % other for other in wrong)} buffers, "
+                          f"not {device[0]}x{device[1]} (the device's pixels)")
+            pixels = f", each a {device[0]}x{device[1]} buffer"
         formats = ", ".join(sorted(log.formats)) or "none of shared memory"
         print(f"ok: {self.row}: all {len(shown)} buffers attached after the full-screen configure are shown at "
-              f"{size[0]}x{size[1]} (buffer formats: {formats})")
+              f"{size[0]}x{size[1]}{pixels} (buffer formats: {formats})")
 
     def check_release(self):
         """What every release of the libraries must show here: on native
@@ -525,6 +545,41 @@ class Matrix:
             print(f"ok: {self.row}: the window covers the screen, {self.geometry_text()}, with its figures")
         self.expect_end("one SIGTERM", lambda: os.kill(self.app.pid, signal.SIGTERM),
                         1000 * int(os.environ.get("SPARKVALE_TEST_TIME_SCALE", "1")))
+
+    def check_device_pixels(self):
+        """On a scaled output where the picture is a whole factor of 640 x
+        480 device pixels (1280 x 960 on a 1280 x 1024 output at scale 2 or
+        1.5): the screenshot, in the device's pixels, shows each pixel of the
+        picture as one block of factor x factor device pixels, all one colour (a picture drawn at the
+        logical size and enlarged by a filtering compositor blurs the edges
+        of every star and letter); the screenshot is kept as a PNG where
+        SPARKVALE_DESKTOP_SHOTS names a folder; a click ends it."""
+        picture = self.picture
+        scale = picture.width // 640
+        if self.desktop.buffer_size() is None or scale < 2 or (picture.width, picture.height) != (640 * scale,
+                                                                                                   480 * scale):
+            print(f"note: {self.row}: device pixels: the output is not scaled, or the picture on it not by a whole "
+                  f"factor ({picture.width}x{picture.height})")
+            return
+        self.launch()
+        time.sleep(2)
+        image = self.shot()
+        area = (picture.x, picture.y, picture.width, picture.height)
+        lit = image.lit(area)
+        if lit == 0 or not picture.figures_shown(image):
+            self.fail(f"no stars or no figures to judge (see {self.saved(image)})", True)
+        uneven = image.uneven_blocks(area, scale)
+        folder = os.environ.get("SPARKVALE_DESKTOP_SHOTS")
+        kept_as = ""
+        if folder:
+            pathlib.Path(folder).mkdir(parents=True, exist_ok=True)
+            kept_as = f" (screenshot {image.save_png(pathlib.Path(folder) / f'{self.row}.png')})"
+        if uneven:
+            self.fail(f"{uneven} of the 640 x 480 picture's pixels are not one {scale} x {scale} block of one colour "
+                      f"on the screen (see {self.saved(image)}){kept_as}", True)
+        print(f"ok: {self.row}: each of the picture's 640 x 480 pixels is one {scale} x {scale} block of device pixels "
+              f"({lit} lit device pixels){kept_as}")
+        self.expect_end("a click", self.click_picture)
 
     def check_keyboard_leaves(self):
         """The seat's only keyboard leaves while the program is full screen
@@ -752,7 +807,8 @@ class Matrix:
                   "buffers": [self.check_buffers], "mode_change": [self.check_mode_change],
                   "keyboard_leaves": [self.check_keyboard_leaves], "idle_inhibit": [self.check_idle_inhibit],
                   "compositor_stops": [self.check_compositor_stops],
-                  "protocol_error": [self.check_protocol_error], "release": [self.check_release]}
+                  "protocol_error": [self.check_protocol_error], "release": [self.check_release],
+                  "device_pixels": [self.check_device_pixels]}
         checks["all"] = checks["picture"] + checks["loss"] + checks["ways_out"]
         if self.desktop.wayland:
             checks["all"] += checks["buffers"]
@@ -767,7 +823,7 @@ def stop_on_signal(number, _frame):
 def main(argv):
     if len(argv) not in (4, 5) or argv[2] not in ("picture", "loss", "ways_out", "buffers", "mode_change",
                                                   "keyboard_leaves", "idle_inhibit", "compositor_stops", "protocol_error",
-                                                  "release", "all"):
+                                                  "release", "device_pixels", "all"):
         print(__doc__.split("\n\n")[1], file=sys.stderr)
         return 2
     row, check, program = argv[1], argv[2], os.path.abspath(argv[3])

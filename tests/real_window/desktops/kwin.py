@@ -1,5 +1,12 @@
-"""wayland-kwin: KDE's compositor, kwin_wayland on its virtual back-end, one
-1280 x 1024 output, on a session bus of its own. The packaged binary holds
+"""KDE's compositor, kwin_wayland on its virtual back-end, one output, on a
+session bus of its own:
+  wayland-kwin          1280 x 1024, the program on native Wayland
+  wayland-kwin-scale-2  1280 x 1024 device pixels at scale 2 (--scale 2
+                        with --width and --height the logical 640 x 512)
+  xwayland-kwin         1280 x 1024 with KWin's XWayland (--xwayland), the
+                        program started with only DISPLAY set
+The screen's size, screenshots and clicks are in device pixels; KWin's
+window geometry and its configures in logical ones. The packaged binary holds
 a file capability (CAP_SYS_RESOURCE), which a container refuses to execute:
 the row runs a copy without it. KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 opens
 its restricted protocols (fake input) to the test's clients, and
@@ -16,32 +23,47 @@ import re
 import shutil
 
 from machinery import (Desktop, Failure, Image, Runtime, must_run, need, start_session_bus, wait_until,
-                       wayland_client_env)
-from session_bus import BusError, Connection
+                       wayland_client_env, x_environment)
+from session_bus import BusError, Connection, Variant
 
 SCREENSHOT = ("org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2")
 # The script's way to the program's window: its title.
 FIND_WINDOW = 'var app = workspace.clientList().filter(function (c) { return c.caption == "Sparkvale"; })[0];\n'
 
 
+ROWS = ("wayland-kwin", "wayland-kwin-scale-2", "xwayland-kwin")
+
+
 class KWin(Desktop):
     width = 1280
     height = 1024
-    wayland = True
 
     def start(self):
         need("kwin_wayland", "weston-flower")
+        self.wayland = self.row != "xwayland-kwin"
+        self.scale = 2 if self.row == "wayland-kwin-scale-2" else 1
+        if self.scale != 1:
+            self.logical = (self.width // self.scale, self.height // self.scale)
+        if not self.wayland:
+            need("Xwayland")
         if not (self.tools / "wl_fake_input_click").exists():
             raise Failure(f"no wl_fake_input_click in '{self.tools}'")
         self.runtime = Runtime(self.session, as_user=False)
         kwin = self.session.work / "kwin_wayland"
         shutil.copy(shutil.which("kwin_wayland"), kwin)  # the copy has no file capability
         self.bus_address = start_session_bus(self.session)
+        extra = [f"--scale={self.scale}"] if self.scale != 1 else []
+        display_note = self.runtime.folder / "display"
+        if not self.wayland:
+            # KWin hands its XWayland's display and cookie to the programs
+            # it starts, as to a session's.
+            extra += ["--xwayland", f"sh -c 'echo \"$DISPLAY $XAUTHORITY\" >{display_note}'"]
         self.kwin = self.session.start(
             self.runtime.command(f"DBUS_SESSION_BUS_ADDRESS={self.bus_address}", f"HOME={self.runtime.folder}",
                                  "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1", "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1",
-                                 str(kwin), "--virtual", f"--width={self.width}", f"--height={self.height}",
-                                 "--socket=wayland-sparkvale"), "kwin")
+                                 str(kwin), "--virtual", f"--width={self.width // self.scale}",
+                                 f"--height={self.height // self.scale}",
+                                 "--socket=wayland-sparkvale", *extra), "kwin")
         self.bus = Connection(self.bus_address)
 
         def ready():
@@ -63,6 +85,11 @@ class KWin(Desktop):
         # read the program's trace in its place.
         self.screenshots = bool(wait_until(10, screenshots_offered))
         self.scripts = 0
+        if not self.wayland:
+            if not wait_until(20, lambda: display_note.exists() and display_note.read_text().split()):
+                raise Failure("KWin gave its programs no DISPLAY")
+            display, *cookie = display_note.read_text().split()
+            self.x_env = x_environment(display, **({"XAUTHORITY": cookie[0]} if cookie else {}))
 
     def has_screenshot(self):
         return self.screenshots
@@ -71,7 +98,16 @@ class KWin(Desktop):
         return wayland_client_env(self.runtime.folder)
 
     def launch(self, program):
-        return self.start_client(program, self.client_env())
+        if self.wayland:
+            return self.start_client(program, self.client_env())
+        # As a program of the session's: only the X display and its cookie.
+        env = {k: v for k, v in self.client_env().items() if k != "WAYLAND_DISPLAY"}
+        env.update({k: v for k, v in self.x_env.items() if k in ("DISPLAY", "XAUTHORITY")})
+        return self.start_client(program, env)
+
+    def buffer_size(self):
+        """On the scaled output: the device's pixels, the whole output."""
+        return (self.width, self.height) if self.scale != 1 else None
 
     def script(self, text):
         """Runs a KWin script and waits until it has run (KWin reads and runs
@@ -96,7 +132,9 @@ class KWin(Desktop):
     def screenshot(self):
         read_end, write_end = os.pipe()
         try:
-            (result,) = self.bus.call(*SCREENSHOT, "CaptureWorkspace", "a{sv}h", {}, write_end)
+            # In the device's pixels, not the logical ones, on a scaled output.
+            (result,) = self.bus.call(*SCREENSHOT, "CaptureWorkspace", "a{sv}h",
+                                      {"native-resolution": Variant("b", True)}, write_end)
         except BusError as error:
             os.close(read_end)
             raise Failure(f"KWin took no screenshot: {error}") from error
@@ -116,7 +154,9 @@ class KWin(Desktop):
         return Image(width, height, bytes(rgb))
 
     def click(self, x, y):
-        must_run([str(self.tools / "wl_fake_input_click"), str(x), str(y)], "the click", env=self.client_env())
+        # KWin's fake input takes the point in logical pixels.
+        must_run([str(self.tools / "wl_fake_input_click"), str(x // self.scale), str(y // self.scale)], "the click",
+                 env=self.client_env())
 
     def focus_away(self):
         self.start_elsewhere(["weston-flower"], 0.5, env=self.client_env())
@@ -144,8 +184,9 @@ class KWin(Desktop):
         found = re.search(r"geometry (\d+) (\d+) (-?\d+) (-?\d+)", printed)
         if found is None:
             raise Failure("KWin's script printed no geometry for the window")
-        return tuple(int(found[group]) for group in range(1, 5))
+        # In device pixels, as the screen's size is.
+        return tuple(int(found[group]) * self.scale for group in range(1, 5))
 
 
 def make(row, session, tools):
-    return KWin(row, session, tools) if row == "wayland-kwin" else None
+    return KWin(row, session, tools) if row in ROWS else None

@@ -17,10 +17,12 @@ import re
 import shlex
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 
 class Failure(Exception):
@@ -517,6 +519,43 @@ class Image:
         path.write_bytes(b"P6\n%d %d\n255\n" % (self.width, self.height) + self.rgb)
         return path
 
+    def save_png(self, path):
+        """Writes the image as an 8-bit RGB PNG (no filter on any row)."""
+        stride = self.width * 3
+        raw = b"".join(b"\0" + self.rgb[row * stride:(row + 1) * stride] for row in range(self.height))
+
+        def chunk(kind, data):
+            return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)
+        path.write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 6))
+                         + chunk(b"IEND", b""))
+        return path
+
+    def uneven_blocks(self, area, size):
+        """How many of the size x size blocks that tile area (x, y, width,
+        height) are not all one colour: a picture enlarged by a whole factor
+        with no filtering has none."""
+        x, y, width, height = area
+        stride, step = self.width * 3, size * 3
+        uneven = 0
+        for top in range(y, y + height - size + 1, size):
+            rows = [self.rgb[row * stride + x * 3:row * stride + (x + width) * 3] for row in range(top, top + size)]
+            # Each channel of each pixel of a block against the block's
+            # top-left pixel's, a whole row of blocks at a time.
+            bad = bytearray(width // size)
+            for channel in range(3):
+                first = rows[0][channel::step]
+                for row in rows:
+                    for column in range(size):
+                        other = row[column * 3 + channel::step]
+                        if other != first:
+                            for block, (a, b) in enumerate(zip(first, other)):
+                                if a != b:
+                                    bad[block] = 1
+            uneven += bad.count(1)
+        return uneven
+
     def area(self, area):
         """The pixels of area (x, y, width, height), clipped to the image."""
         x, y, width, height = area
@@ -537,10 +576,14 @@ class Image:
         """How many pixels of area are not black."""
         return lit_mask(self.area(area)).count(1)
 
-    def white(self, area):
-        """How many pixels of area are exactly white."""
-        r, g, b = _channels(self.area(area))
-        return (r & g & b).to_bytes(len(self.area(area)) // 3, "little").count(255)
+    def white(self, area, least=255):
+        """How many pixels of area are exactly white, or with least and more
+        in each channel (a picture filtered down to a smaller screen)."""
+        pixels = self.area(area)
+        if least == 255:
+            r, g, b = _channels(pixels)
+            return (r & g & b).to_bytes(len(pixels) // 3, "little").count(255)
+        return sum(1 for i in range(0, len(pixels), 3) if min(pixels[i:i + 3]) >= least)
 
     def black(self, area):
         pixels = self.area(area)
@@ -726,15 +769,27 @@ class Desktop:
         knows it, or None where it does not tell."""
         return None
 
+    # The screen's size in the surface coordinates the compositor's
+    # configures carry, where that is not its size in device pixels (a
+    # scaled output).
+    logical = None
+
+    def buffer_size(self):
+        """Where the output is scaled: the size every buffer of the
+        program's must have once full screen (the device's pixels, not the
+        viewport's destination); else None."""
+        return None
+
 
 # wlroots' compositors (sway, cage) headless, drawn by its pixman renderer,
 # with no input device of their own.
 WLROOTS_HEADLESS = ("WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1")
 
 
-def wayland_screenshot(runtime, socket):
-    """The whole output of a wlroots compositor, by grim."""
-    return ppm_of(["grim", "-t", "ppm", "-"], env={"PATH": os.environ["PATH"], "XDG_RUNTIME_DIR": str(runtime.folder),
+def wayland_screenshot(runtime, socket, words=()):
+    """The whole output of a wlroots compositor, by grim (more of grim's
+    words: which output, at what scale)."""
+    return ppm_of(["grim", "-t", "ppm", *words, "-"], env={"PATH": os.environ["PATH"], "XDG_RUNTIME_DIR": str(runtime.folder),
                                                  "WAYLAND_DISPLAY": socket})
 
 
@@ -782,8 +837,9 @@ class BufferLog:
     """What a program's WAYLAND_DEBUG=1 trace says about its window: the
     toplevel's configures, and each buffer committed on the toplevel's
     surface or on a subsurface of it, with the size the surface then has:
-    its viewport's destination where one is set, else the buffer's own size. A buffer, a destination
-    and a viewport's end take effect at the surface's next commit, as the
+    its viewport's destination where one is set, else the buffer's own size
+    divided by the surface's buffer scale. A buffer, a destination, a buffer
+    scale and a viewport's end take effect at the surface's next commit, as the
     compositor applies them."""
 
     def __init__(self, text):
@@ -793,7 +849,9 @@ class BufferLog:
         viewports = {}  # viewport id -> surface id
         pending = {}  # surface id -> {"buffer": id or None, "destination": (w, h) or None}
         destinations = {}  # surface id -> the committed destination, or None
+        scales = {}  # surface id -> the committed buffer scale
         self.events = []  # ("configure", w, h) and ("attach", w, h), one for each commit of a buffer
+        self.buffer_sizes = {}  # index of an "attach" in events -> the buffer's own (width, height)
         formats = {}  # buffer id -> its wl_shm format
         self.formats = set()  # those of the buffers committed on the toplevel ("RGB565", "XRGB8888", or the code)
         for line in wayland_debug_lines(text):
@@ -819,13 +877,20 @@ class BufferLog:
                     self.events.append(("configure", int(match[1]), int(match[2])))
             elif match := re.search(r"-> wl_surface@(\d+)\.attach\((?:wl_buffer@(\d+)|nil),", line):
                 pending.setdefault(match[1], {})["buffer"] = match[2]
+            elif match := re.search(r"-> wl_surface@(\d+)\.set_buffer_scale\((-?\d+)\)", line):
+                pending.setdefault(match[1], {})["scale"] = int(match[2])
             elif match := re.search(r"-> wl_surface@(\d+)\.commit\(\)", line):
                 state = pending.pop(match[1], {})
                 if "destination" in state:
                     destinations[match[1]] = state["destination"]
+                if "scale" in state:
+                    scales[match[1]] = state["scale"]
                 shown = match[1] in toplevel_surfaces or parents.get(match[1]) in toplevel_surfaces
                 if state.get("buffer") and shown:
-                    size = destinations.get(match[1]) or buffers.get(state["buffer"], (0, 0))
+                    own = buffers.get(state["buffer"], (0, 0))
+                    scale = max(scales.get(match[1], 1), 1)
+                    size = destinations.get(match[1]) or (own[0] // scale, own[1] // scale)
+                    self.buffer_sizes[len(self.events)] = own
                     self.events.append(("attach", *size))
                     if state["buffer"] in formats:
                         self.formats.add(formats[state["buffer"]])
@@ -842,4 +907,14 @@ class BufferLog:
         for index, event in enumerate(self.events):
             if event == ("configure", width, height):
                 return [event[1:] for event in self.events[index + 1:] if event[0] == "attach"]
+        return None
+
+    def buffers_after_configure(self, width, height):
+        """The buffers' own sizes (not their viewports' destinations) of
+        those attached after the first configure to width x height; None if
+        no such configure came."""
+        for index, event in enumerate(self.events):
+            if event == ("configure", width, height):
+                return [self.buffer_sizes[later] for later in range(index + 1, len(self.events))
+                        if later in self.buffer_sizes]
         return None

@@ -26,16 +26,23 @@ from session_bus import BusError, Connection
 ROWS = ("wayland-mutter", "xwayland-mutter")
 REMOTE_DESKTOP = "org.gnome.Mutter.RemoteDesktop"
 SUPER, KEY_F = 0xFFEB, 0x66  # keysyms
+KEY_H, ALT, TAB, F4, ESCAPE = 0x68, 0xFFE9, 0xFF09, 0xFFC1, 0xFF1B
+SHELL_SCREENSHOT = ("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot", "org.gnome.Shell.Screenshot")
 LEFT_BUTTON = 0x110
 
 
 class Mutter(Desktop):
     width = 1280
     height = 1024
+    compositor = "mutter"
+
+    def more_environment(self):
+        """More VAR=VALUE words for the compositor."""
+        return []
 
     def start(self):
-        need("mutter", "weston-flower")
-        self.wayland = self.row == "wayland-mutter"
+        need(self.compositor, "weston-flower")
+        self.wayland = self.row.startswith("wayland-")
         if not self.wayland:
             need("Xwayland", "xprop", "xwininfo", "xdotool")
         self.runtime = Runtime(self.session, as_user=False)
@@ -44,13 +51,14 @@ class Mutter(Desktop):
         (config / "glib-2.0" / "settings").mkdir(parents=True)
         (config / "glib-2.0" / "settings" / "keyfile").write_text(
             "[org/gnome/desktop/wm/keybindings]\ntoggle-fullscreen=['<Super>f']\n")
-        command = ["mutter", "--wayland", "--headless", f"--virtual-monitor={self.width}x{self.height}",
+        command = [self.compositor, "--wayland", "--headless", f"--virtual-monitor={self.width}x{self.height}",
                    "--wayland-display=wayland-sparkvale"]
         if self.wayland:
             command.append("--no-x11")
         mutter = self.session.start(self.runtime.command(f"DBUS_SESSION_BUS_ADDRESS={self.bus_address}",
                                                          f"HOME={self.runtime.folder}", f"XDG_CONFIG_HOME={config}",
-                                                         "GSETTINGS_BACKEND=keyfile", *command), "mutter")
+                                                         "GSETTINGS_BACKEND=keyfile", *self.more_environment(),
+                                                         *command), "mutter")
         self.bus = Connection(self.bus_address)
 
         def ready():
@@ -80,6 +88,10 @@ class Mutter(Desktop):
         self.input = path
         self.remote("Start")
         self.app_window = None
+        self.started()
+
+    def started(self):
+        """What the desktop does once up, before the program starts."""
 
     def remote(self, method, signature="", *arguments, path=None, interface=REMOTE_DESKTOP + ".Session"):
         try:
@@ -180,7 +192,57 @@ class MutterXWayland(Mutter):
         return ppm_of(["import", "-window", self.window(), "-depth", "8", "ppm:-"], env=self.x_env)
 
 
+class GnomeShell(Mutter):
+    """wayland-gnome-shell: GNOME's shell on mutter, headless, with the same
+    monitor, bus and remote-desktop input as mutter alone. It wants a system
+    bus too (a bus of the test's own stands for it), starts in its overview,
+    which a user leaves with Esc, and has what mutter alone lacks: its
+    screenshot interface (org.gnome.Shell.Screenshot, which answers only
+    the holders of a few names, among them gnome-screenshot's
+    org.gnome.Screenshot: the test takes that name on the session bus), a
+    way back for a minimised window (Alt+Tab) and GNOME's stock key
+    bindings: Super+H minimises, Alt+F4 is the close request."""
+
+    compositor = "gnome-shell"
+
+    def more_environment(self):
+        return [f"DBUS_SYSTEM_BUS_ADDRESS={start_session_bus(self.session, 'system-bus')}"]
+
+    def started(self):
+        log = self.session.log("mutter")
+        if not wait_until(30, lambda: "GNOME Shell started" in log.read_text(errors="replace")):
+            raise Failure("gnome-shell did not say it started")
+        (owner,) = self.bus.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                 "RequestName", "su", "org.gnome.Screenshot", 4)
+        if owner != 1:
+            raise Failure(f"the test could not take the name org.gnome.Screenshot ({owner})")
+        time.sleep(2)  # the overview's opening animation
+        self.keys(ESCAPE)
+        time.sleep(1)
+
+    def screenshot(self):
+        path = self.runtime.folder / "screenshot.png"
+        try:
+            success, _ = self.bus.call(*SHELL_SCREENSHOT, "Screenshot", "bbs", False, False, str(path))
+        except BusError as error:
+            raise Failure(f"gnome-shell took no screenshot: {error}") from error
+        if not success:
+            raise Failure("gnome-shell took no screenshot")
+        return ppm_of(["convert", str(path), "-depth", "8", "ppm:-"])
+
+    def minimise(self):
+        self.keys(SUPER, KEY_H)
+
+    def restore(self):
+        self.keys(ALT, TAB)
+
+    def close_request(self):
+        self.keys(ALT, F4)
+
+
 def make(row, session, tools):
+    if row == "wayland-gnome-shell":
+        return GnomeShell(row, session, tools)
     if row == "xwayland-mutter":
         return MutterXWayland(row, session, tools)
     return Mutter(row, session, tools) if row in ROWS else None

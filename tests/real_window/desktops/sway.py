@@ -4,6 +4,14 @@
                         tree tells of the window's idle inhibitors
   wayland-sway-noinput  native Wayland, no input device at all
   xwayland-sway         the program started by sway with only DISPLAY set
+  wayland-sway-scale-2  native Wayland on a 1280 x 1024 output at scale 2
+                        (640 x 512 logical)
+  wayland-sway-scale-1.5  the same output at scale 1.5 (853 x 682 logical)
+  wayland-sway-transform-90  a 1024 x 600 output turned a quarter
+                        (transform 90): a 600 x 1024 screen
+On the scaled rows the screen's size, the screenshots and the clicks are
+in the output's device pixels; sway's tree and its configures are in
+logical ones, which window_geometry turns into device pixels.
 sway refuses to run as root: it and the program run as the test user.
 Clicks go through wlroots' virtual pointer, made only for the click
 (headless sway's seat has no pointer). Focus away is a workspace switch;
@@ -16,7 +24,12 @@ import os
 from machinery import (WLROOTS_HEADLESS, Cannot, Desktop, Failure, Runtime, launched_app, launcher, must_run, need,
                        run, sanitizer_words, wait_until, wayland_screenshot)
 
-ROWS = ("wayland-sway", "wayland-sway-noinput", "xwayland-sway")
+ROWS = ("wayland-sway", "wayland-sway-noinput", "xwayland-sway", "wayland-sway-scale-2", "wayland-sway-scale-1.5",
+        "wayland-sway-transform-90")
+# The output's mode and what else its line in sway's configuration says, per
+# row (the others: 1024 x 600, nothing more).
+OUTPUTS = {"wayland-sway-scale-2": (1280, 1024, "scale 2"), "wayland-sway-scale-1.5": (1280, 1024, "scale 1.5"),
+           "wayland-sway-transform-90": (1024, 600, "transform 90")}
 
 
 class Sway(Desktop):
@@ -24,8 +37,13 @@ class Sway(Desktop):
     height = 600
     bus_address = None  # the session bus of start_screen_saver, once started
 
+    # The output's logical size (sway's layout, its configures), set by
+    # start(); the screen's (width, height) is in device pixels.
+    logical = None
+
     def start(self):
         self.wayland = self.row != "xwayland-sway"
+        mode_width, mode_height, output_words = OUTPUTS.get(self.row, (self.width, self.height, ""))
         need("sway", "swaymsg", "grim", "setpriv")
         if self.row == "wayland-sway":
             need("wtype")
@@ -36,7 +54,7 @@ class Sway(Desktop):
         self.runtime = Runtime(self.session, as_user=True)
         folder = self.runtime.folder
         config = folder / "sway.conf"
-        config.write_text(f"output HEADLESS-1 mode {self.width}x{self.height} position 0 0\n"
+        config.write_text(f"output HEADLESS-1 mode {mode_width}x{mode_height} position 0 0 {output_words}\n"
                           f"xwayland {'enable' if self.row == 'xwayland-sway' else 'disable'}\n")
         config.chmod(0o644)
         sway = self.session.start(self.runtime.command(f"HOME={folder}", *WLROOTS_HEADLESS, "sway", "-c", str(config)),
@@ -54,7 +72,13 @@ class Sway(Desktop):
 
         if not wait_until(10, answers):
             raise Failure("sway does not answer on its socket")
-        self.swaymsg("-t", "get_outputs")
+        (output,) = json.loads(self.swaymsg("-t", "get_outputs").stdout)
+        rect = output["rect"]
+        self.logical = (rect["width"], rect["height"])
+        self.scale = output["scale"]
+        if output["transform"] in ("90", "270"):
+            mode_width, mode_height = mode_height, mode_width
+        self.width, self.height = mode_width, mode_height
         self.socket = self.runtime.socket()
         if self.socket is None:
             raise Failure("sway made no Wayland socket")
@@ -121,7 +145,18 @@ class Sway(Desktop):
         return launched_app(self.session, self.runtime.folder, self.err)
 
     def screenshot(self):
-        return wayland_screenshot(self.runtime, self.socket)
+        # At the output's own scale: one image pixel a device pixel.
+        return wayland_screenshot(self.runtime, self.socket, ["-o", "HEADLESS-1", "-s", str(self.scale)])
+
+    def buffer_size(self):
+        """The size of each buffer of the program's after the full-screen
+        configure on a scaled output: the window's device pixels, its
+        logical size times the scale, rounded (at 1.5 on a 1280 x 1024
+        output sway's layout is 853 x 682, so the window is 1280 x 1023 of
+        the output's pixels)."""
+        if self.scale == 1:
+            return None
+        return tuple(int(side * self.scale + 0.5) for side in self.logical)
 
     def click(self, x, y):
         must_run([str(self.tools / "wl_virtual_click"), str(x), str(y), str(self.width), str(self.height)], "the click",
@@ -160,7 +195,10 @@ class Sway(Desktop):
         if window is None:
             return None
         rect = window["rect"]
-        return rect["width"], rect["height"], rect["x"], rect["y"]
+        # In device pixels, as the screen's size and the screenshots are.
+        across, down = self.width / self.logical[0], self.height / self.logical[1]
+        return (round(rect["width"] * across), round(rect["height"] * down), round(rect["x"] * across),
+                round(rect["y"] * down))
 
     def idle_inhibitors(self):
         window = self.program_window()

@@ -25,6 +25,9 @@ WINDOW_MANAGERS = {
     "x11-matchbox": ["matchbox-window-manager"],
     "x11-kwin": ["kwin_x11", "--replace"],
     "x11-mutter": ["mutter", "--x11", "--replace"],
+    # GNOME's shell on X11; it wants a system bus too, and starts in its
+    # overview, which a user leaves with Esc.
+    "x11-gnome-shell": ["gnome-shell", "--x11", "--replace"],
     "x11-none": None,
 }
 
@@ -62,7 +65,11 @@ class X11Desktop(Desktop):
         self.env["DBUS_SESSION_BUS_ADDRESS"] = start_session_bus(self.session)
         home = self.session.work / "home"
         home.mkdir()
-        self.wm = self.session.start(wm_command, "wm", env={**self.env, "HOME": str(home)})
+        wm_env = {**self.env, "HOME": str(home)}
+        if self.row == "x11-gnome-shell":
+            # A bus of the test's own stands for the system's.
+            wm_env["DBUS_SYSTEM_BUS_ADDRESS"] = start_session_bus(self.session, "system-bus")
+        self.wm = self.session.start(wm_command, "wm", env=wm_env)
         # Started means managing windows: a probe window gets the WM_STATE
         # that every window manager, old or new, puts on the windows it
         # manages. A window mapped while the window manager is still starting
@@ -71,8 +78,20 @@ class X11Desktop(Desktop):
         if not any(self._probe_managed() for _ in range(5)):
             raise Failure(f"{self.row}: the window manager does not manage windows")
         self.ewmh = "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout
+        if self.row == "x11-gnome-shell":
+            self.leave_overview()
         # Tiling window managers lay out new windows a moment after managing them.
         time.sleep(0.2)
+
+    def leave_overview(self):
+        """Esc, as a user leaves the overview gnome-shell starts in, once it
+        is open (its opening animation over) and has the keyboard."""
+        log = self.session.log("wm")
+        if not wait_until(20, lambda: "GNOME Shell started" in log.read_text(errors="replace")):
+            raise Failure(f"{self.row}: gnome-shell did not say it started")
+        time.sleep(2)
+        self.x("xdotool", "key", "Escape")
+        time.sleep(1)
 
     def x(self, *argv, timeout=20):
         return run(list(argv), env=self.env, timeout=timeout)

@@ -1,0 +1,69 @@
+"""wayland-mir: Mir's example shell (miral-shell, Mir 2.12) nested on X11:
+Mir 2.12 in Debian 12 has no headless platform (its platforms are mir:x11
+and mir:wayland, packages mir-platform-graphics-x and -wayland), so its one
+1024 x 600 output is a window on an Xvfb of that size (no window manager, at
+0, 0), drawn by Mesa's llvmpipe. The X server's pointer and keyboard make
+its seat: a click is xdotool's on the Xvfb, and so are miral-shell's keys
+(Alt+F4 the close request, Super+F11 its full-screen toggle); the screenshot is
+the Xvfb's. The focus moves to a second program's window (which Mir
+activates in front) and back when that one ends; Xvfb's Mir has no
+minimised windows that anything brings back."""
+
+from machinery import (Cannot, Desktop, Failure, Runtime, must_run, need, start_xvfb, wait_until, wayland_client_env,
+                       x_environment, x_screenshot)
+
+
+class Mir(Desktop):
+    width = 1024
+    height = 600
+    wayland = True
+
+    def start(self):
+        need("miral-shell", "Xvfb", "xdotool", "import", "weston-flower")
+        self.display = start_xvfb(self.session, self.width, self.height)
+        self.runtime = Runtime(self.session, as_user=False)
+        socket = self.runtime.folder / "wayland-sparkvale"
+        mir = self.session.start(
+            self.runtime.command(f"DISPLAY={self.display}", "WAYLAND_DISPLAY=wayland-sparkvale",
+                                 f"HOME={self.runtime.folder}", "miral-shell", "--platform-display-libs=mir:x11",
+                                 f"--x11-output={self.width}x{self.height}"), "mir")
+        if not wait_until(15, lambda: socket.exists() or mir.poll() is not None) or not socket.exists():
+            raise Failure("miral-shell made no Wayland socket")
+        self.mir = mir
+
+    def client_env(self):
+        return wayland_client_env(self.runtime.folder)
+
+    def launch(self, program):
+        return self.start_client(program, self.client_env())
+
+    def screenshot(self):
+        return x_screenshot(self.display)
+
+    def xdotool(self, *words):
+        must_run(["xdotool", *words], f"xdotool {' '.join(words)}", env=x_environment(self.display))
+
+    def click(self, x, y):
+        self.xdotool("mousemove", str(x), str(y), "sleep", "0.1", "click", "1")
+
+    def close_request(self):
+        self.xdotool("key", "alt+F4")
+
+    def toggle_fullscreen(self):
+        self.xdotool("key", "super+F11")
+
+    def focus_away(self):
+        self.start_elsewhere(["weston-flower"], 0.3, env=self.client_env())
+
+    def focus_back(self):
+        self.stop_elsewhere()
+
+    def minimise(self):
+        raise Cannot("nothing on Mir's example shell brings a minimised window back")
+
+    def compositor_process(self):
+        return self.mir
+
+
+def make(row, session, tools):
+    return Mir(row, session, tools) if row == "wayland-mir" else None

@@ -1,0 +1,84 @@
+"""wayland-phoc: the phone compositor of Phosh (phoc, wlroots), headless
+(wlroots' pixman renderer), one 1024 x 600 output set in its phoc.ini, with
+no shell (no -S). It runs as root, with a runtime folder of its own. Its key
+bindings are GNOME's (org.gnome.desktop.wm.keybindings, in a settings file
+of the row's own): Super+F toggles the full screen (GNOME leaves it
+unbound), Alt+F4 is the close request. The keys come
+from a virtual keyboard (wtype), the click from wlroots' virtual pointer
+(wl_virtual_click); screenshots by grim. Without a shell nothing in phoc
+gives a window its activation back, once a second program's window took
+it, nor brings a minimised one back: the losses here are the full-screen
+toggle's."""
+
+import os
+
+from machinery import (WLROOTS_HEADLESS, Cannot, Desktop, Failure, Runtime, must_run, need, wait_until,
+                       wayland_screenshot)
+
+
+class Phoc(Desktop):
+    width = 1024
+    height = 600
+    wayland = True
+
+    def start(self):
+        need("phoc", "grim", "wtype")
+        if not (self.tools / "wl_virtual_click").exists():
+            raise Failure(f"no wl_virtual_click in '{self.tools}'")
+        self.runtime = Runtime(self.session, as_user=False)
+        folder = self.runtime.folder
+        (folder / "phoc.ini").write_text(f"[output:HEADLESS-1]\nmode = {self.width}x{self.height}\nscale = 1\n")
+        settings = folder / "config" / "glib-2.0" / "settings"
+        settings.mkdir(parents=True)
+        (settings / "keyfile").write_text("[org/gnome/desktop/wm/keybindings]\ntoggle-fullscreen=['<Super>f']\n"
+                                          "close=['<Alt>F4']\n")
+        self.phoc = self.session.start(
+            self.runtime.command(f"HOME={folder}", f"XDG_CONFIG_HOME={folder / 'config'}", "GSETTINGS_BACKEND=keyfile",
+                                 *WLROOTS_HEADLESS, "phoc", "-C", str(folder / "phoc.ini")), "phoc")
+        self.socket = wait_until(10, self.runtime.socket)
+        if self.socket is None or self.phoc.poll() is not None:
+            raise Failure("phoc made no Wayland socket")
+
+    def client_env(self):
+        return {"PATH": os.environ["PATH"], "XDG_RUNTIME_DIR": str(self.runtime.folder), "WAYLAND_DISPLAY": self.socket}
+
+    def launch(self, program):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "SDL_VIDEODRIVER")}
+        env.update(self.client_env())
+        return self.start_client(program, env)
+
+    def screenshot(self):
+        return wayland_screenshot(self.runtime, self.socket)
+
+    def click(self, x, y):
+        must_run([str(self.tools / "wl_virtual_click"), str(x), str(y), str(self.width), str(self.height)], "the click",
+                 env=self.client_env())
+
+    def keys(self, *words):
+        """Types a chord through a virtual keyboard of wtype's."""
+        must_run(["wtype", *words], f"wtype {' '.join(words)}", env=self.client_env())
+
+    def toggle_fullscreen(self):
+        self.keys("-M", "logo", "f", "-m", "logo")
+
+    def close_request(self):
+        self.keys("-M", "alt", "-k", "F4", "-m", "alt")
+
+    def focus_away(self):
+        # A second program's window takes the activation (the program's
+        # toplevel is configured without it), but phoc 0.24 gives it back
+        # to nothing: not when that window ends, not on Alt+Tab (switch-
+        # applications: the keyboard's focus only, no configure with the
+        # activated state). Without phosh's overview the way back is not
+        # there.
+        raise Cannot("phoc 0.24 without a shell never activates the window again once another took it")
+
+    def minimise(self):
+        raise Cannot("without a shell nothing in phoc brings a minimised window back")
+
+    def compositor_process(self):
+        return self.phoc
+
+
+def make(row, session, tools):
+    return Phoc(row, session, tools) if row == "wayland-phoc" else None
