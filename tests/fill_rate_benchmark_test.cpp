@@ -217,6 +217,10 @@ class BenchmarkFailure : public FormFixture, public testing::WithParamInterface<
 TEST_P(BenchmarkFailure, EndsTheProgramWithTheDisplayGivenBackBeforeAnyFrame) {
   const Failure& f = GetParam();
   f.script(sim);
+  // A figure of its own, so that a failed measurement writing any figure
+  // shows.
+  constexpr Single kFigureBefore = 123.25f;
+  form.MaxThroughput = kFigureBefore;
 
   const int status = RunToEnd();
 
@@ -241,7 +245,7 @@ TEST_P(BenchmarkFailure, EndsTheProgramWithTheDisplayGivenBackBeforeAnyFrame) {
   if (f.writes) {
     EXPECT_EQ(sim.CountOf("SetLockedPixel"), *f.writes);
   }
-  EXPECT_EQ(form.MaxThroughput, 0.0f);
+  EXPECT_EQ(form.MaxThroughput, kFigureBefore);
   // The set-up is abandoned: no colour factors, no frame.
   EXPECT_EQ(sim.CountOf("GetPixelFormat"), 0);
   EXPECT_EQ(sim.CountOf("PumpMessages"), 0);

@@ -106,6 +106,8 @@ TEST_P(LostForSomeTests, PumpsWhileLostThenRestoresAndRebuildsOnce) {
   Boolean modeLostAfterFirstPass = Boolean::False;
   sim.SetPumpScript([&](int pump) -> std::vector<sim::Event> {
     if (pump == 4) modeLostAfterFirstPass = form.ModeLost;
+    // The recovery's frame plots with its writes on record.
+    if (pump == n + 2) sim.LogPixelWriteRuns(true);
     return {};
   });
 
@@ -125,20 +127,53 @@ TEST_P(LostForSomeTests, PumpsWhileLostThenRestoresAndRebuildsOnce) {
                      "TickCount() = 9800", "back2.BltFast(0, 0, offscreen4, [0 0 640 480], 16)", kFirstLineOfOneFrame,
                      "back2.DrawText(10, 30, \"Maximum possible throughput: 0.2 MegaPixels/second\", 0)",
                      "primary1.Flip(null, 1)", "PumpMessages()", "event Click", kGiveBack[0], kGiveBack[1]});
-  EXPECT_THAT(CallsFrom("TestCooperativeLevel() = 7"), ElementsAreArray(expected));
+  auto calls = CallsFrom("TestCooperativeLevel() = 7");
+  std::erase_if(calls, [](const std::string& call) { return call.find(".SetLockedPixel(") != std::string::npos; });
+  EXPECT_THAT(calls, ElementsAreArray(expected));
   EXPECT_EQ(modeLostAfterFirstPass, Boolean::True);
   EXPECT_EQ(form.ModeLost, Boolean::False);
   // The picture shown is the new work surface: black but for this frame's
-  // stars.
+  // stars, lit exactly where they left a colour.
   const auto shown = Primary().Pixels().Pixels();
   EXPECT_TRUE(std::equal(shown.begin(), shown.end(), Work().Pixels().Pixels().begin()));
-  const long lit = NonZeroPixels(Primary());
-  EXPECT_GT(lit, 0);
-  EXPECT_LE(lit, kStarPixelsPerFrame);
+  const PixelPositions stars = LitByTheLastWrites(sim.Records(), "offscreen4");
+  EXPECT_FALSE(stars.empty());
+  EXPECT_EQ(LitPositions(Primary()), stars);
   EXPECT_THAT(errors.str(), IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Tests, LostForSomeTests, testing::Values(1, 2, 5));
+
+TEST_F(Frame, CopiesTheBackBuffersRectangleAsTheDisplayReportedIt) {
+  // The back buffer reported smaller than the surfaces (the frame's first
+  // pump comes before its copy): the copy takes the reported rectangle.
+  sim.ScriptTicks(kFirstFrameTicks);
+  sim.SetPumpScript([&](int pump) -> std::vector<sim::Event> {
+    if (pump == 1) {
+      form.BackDesc.lWidth = 320;
+      form.BackDesc.lHeight = 240;
+    }
+    return {};
+  });
+
+  EXPECT_EQ(RunAndClickAtPump(2), 0);
+
+  EXPECT_THAT(Only(sim.Records(), {"BltFast"}).back().Text(), "back2.BltFast(0, 0, offscreen3, [0 0 320 240], 16)");
+  EXPECT_THAT(errors.str(), IsEmpty());
+}
+
+TEST_F(Frame, ACloseRequestEndsItAsAClickDoes) {
+  sim.ScriptTicks(kFirstFrameTicks);
+  // The click, later, only bounds a run that would not end.
+  Deliver({{2, {sim::Event::Close}}, {6, {sim::Event::Click}}});
+
+  EXPECT_EQ(RunToEnd(), 0);
+
+  EXPECT_THAT(CallsFrom("event Close"), ElementsAre("event Close", kGiveBack[0], kGiveBack[1]));
+  EXPECT_EQ(sim.CountOf("Flip"), 1);
+  EXPECT_TRUE(sim.DisplayGivenBack());
+  EXPECT_THAT(errors.str(), IsEmpty());
+}
 
 // Parameter: what TestCooperativeLevel returns at the first frame's test.
 class NonZeroResult : public Frame, public testing::WithParamInterface<Long> {};
@@ -355,24 +390,26 @@ struct FailurePoint {
   std::function<void(sim::SimRuntime&, Long code)> script;
   std::string failingCall;  // the frame's last call
   int clickPump;            // the loop's pump after the next frame
+  const char* operation;    // what a fatal report of that failure names
 };
 
 void PrintTo(const FailurePoint& row, std::ostream* out) { *out << row.name; }
 
 const FailurePoint kFailurePoints[] = {
     {"Copy", [](sim::SimRuntime& s, Long code) { s.FailCall("BltFast", 1, code); },
-     "back2.BltFast(0, 0, offscreen3, [0 0 640 480], 16) -> fails", 4},
+     "back2.BltFast(0, 0, offscreen3, [0 0 640 480], 16) -> fails", 4, "BltFast"},
     {"FirstLine", [](sim::SimRuntime& s, Long code) { s.FailCall("DrawText", 1, code); },
-     kFirstLineOfOneFrame + " -> fails", 4},
+     kFirstLineOfOneFrame + " -> fails", 4, "DrawText"},
     {"SecondLine", [](sim::SimRuntime& s, Long code) { s.FailCall("DrawText", 2, code); },
-     "back2.DrawText(10, 30, \"Maximum possible throughput: 0.31 MegaPixels/second\", 0) -> fails", 4},
-    {"Flip", [](sim::SimRuntime& s, Long code) { s.FailCall("Flip", 1, code); }, "primary1.Flip(null, 1) -> fails", 4},
+     "back2.DrawText(10, 30, \"Maximum possible throughput: 0.31 MegaPixels/second\", 0) -> fails", 4, "DrawText"},
+    {"Flip", [](sim::SimRuntime& s, Long code) { s.FailCall("Flip", 1, code); }, "primary1.Flip(null, 1) -> fails", 4,
+     "Flip"},
     {"Recovery",
      [](sim::SimRuntime& s, Long code) {
        s.ScriptCooperativeLevel({result::kNoExclusiveMode});
        s.FailCall("RestoreAllSurfaces", 1, code);
      },
-     "RestoreAllSurfaces() -> fails", 5},
+     "RestoreAllSurfaces() -> fails", 5, "RestoreAllSurfaces"},
 };
 
 class LostSurfaceInFrame : public Frame, public testing::WithParamInterface<FailurePoint> {};
@@ -426,7 +463,7 @@ TEST_P(OtherFailureInFrame, IsFatal) {
   // Nothing of the program runs after the failure; the run-time's fatal
   // path gives the display back.
   EXPECT_THAT(CallsFrom(GetParam().failingCall), ElementsAre(GetParam().failingCall, kGiveBack[0], kGiveBack[1]));
-  EXPECT_THAT(errors.str(), IsOneFatalLine(""));
+  EXPECT_THAT(errors.str(), IsOneFatalLine(GetParam().operation));
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, OtherFailureInFrame, testing::ValuesIn(kFailurePoints),

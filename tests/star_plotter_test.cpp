@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -252,6 +253,23 @@ TEST_P(FailingThirdStar, KeepsWhatWasWrittenCountsTwoStarsUnlocksAndLeavesTheWin
 
 // The first, a middle and the last pixel of the third star.
 INSTANTIATE_TEST_SUITE_P(Writes, FailingThirdStar, testing::Values(27, 33, 39));
+
+TEST_F(StarPlotter, AnUnlockThatFailsInTheHandlerIsRaised) {
+  // A write fails with the lock held; the handler's unlock is refused too.
+  // Nothing is left to retry it, so the refusal goes up to the caller.
+  sim.FailCall("SetLockedPixel", 5);
+  sim.FailCall("Unlock", 1);
+
+  std::optional<std::string> failedIn;
+  try {
+    form.ProcessMemory();
+  } catch (const Error& error) {
+    failedIn = error.operation();
+  }
+
+  EXPECT_EQ(failedIn, "Unlock");
+  EXPECT_EQ(sim.CountOf("Unlock"), 1);
+}
 
 TEST_F(StarPlotter, ZeroColourDivisorWritesNothingButStillUnlocksEveryCall) {
   form.GreenDiv = 0;  // what a channel mask wider than 8 bits gives

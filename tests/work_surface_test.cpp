@@ -61,6 +61,23 @@ TEST_F(WorkSurfaces, FirstCallCreatesABlackSurfaceOfTheBackBufferSizeAndMeasures
   EXPECT_EQ(form.MaxThroughput, 0.31f);
 }
 
+TEST_F(WorkSurfaces, TakeTheBackBuffersSizeAsTheDisplayReportsIt) {
+  // A back buffer larger than the mode asked for: the work surface follows
+  // the back buffer, and the benchmark still fills the 640 x 480 it measures.
+  form.BackDesc.lWidth = 800;
+  form.BackDesc.lHeight = 600;
+  sim.ScriptTicks(BenchmarkTicks(0, 1000));
+
+  const auto calls = CallsDuring([&] { form.InitSurfaces(); });
+
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.front(), "CreateSurface(flags 7, caps 64, back buffers 0, 800 x 600)");
+  ASSERT_TRUE(form.WorkSurface);
+  EXPECT_EQ(Work().Pixels().Width(), 800);
+  EXPECT_EQ(Work().Pixels().Height(), 600);
+  EXPECT_EQ(form.MaxThroughput, 0.31f);
+}
+
 TEST_F(WorkSurfaces, RecoveryReleasesTheOldSurfaceFirstAndStartsAgainFromBlack) {
   sim.ScriptTicks(BenchmarkTicks(0, 1000));
   form.InitSurfaces();
@@ -116,24 +133,15 @@ TEST_F(RunningProgram, RecoveryRebuildsTheWorkSurfaceAtTheStartUpSizeAndMeasures
   EXPECT_EQ(work.Name(), "offscreen4");
   EXPECT_EQ(work.Pixels().Width(), 640);
   EXPECT_EQ(work.Pixels().Height(), 480);
-  // Black but for the second frame's four stars of 13 pixels.
-  EXPECT_LE(NonZeroPixels(work), kStarPixelsPerFrame);
-  // And lit exactly where those stars left a colour other than black: the
-  // last run of writes is the star plotter's.
+  // Black but for the second frame's four stars of 13 pixels: lit exactly
+  // where they left a colour other than black.
   const auto runs = Only(sim.Records(), {"SetLockedPixel"});
   ASSERT_FALSE(runs.empty());
-  const sim::CallRecord& stars = runs.back();
-  ASSERT_EQ(stars.surface, "offscreen4");
-  ASSERT_EQ(stars.Calls(), static_cast<std::size_t>(kStarPixelsPerFrame));
-  std::map<std::pair<Long, Long>, Long> lastWrite;
-  for (std::size_t i = 0; i < stars.Calls(); ++i) {
-    const sim::CallRecord write = stars.Write(i);
-    lastWrite[{write.values[0], write.values[1]}] = write.values[2];
-  }
-  const auto lit =
-      std::count_if(lastWrite.begin(), lastWrite.end(), [](const auto& pixel) { return pixel.second != 0; });
-  EXPECT_GT(lit, 0);
-  EXPECT_EQ(NonZeroPixels(work), lit);
+  ASSERT_EQ(runs.back().surface, "offscreen4");
+  ASSERT_EQ(runs.back().Calls(), static_cast<std::size_t>(kStarPixelsPerFrame));
+  const PixelPositions stars = LitByTheLastWrites(sim.Records(), "offscreen4");
+  EXPECT_FALSE(stars.empty());
+  EXPECT_EQ(LitPositions(work), stars);
 }
 
 // Parameter: whether an earlier call made a surface (a recovery) or not
