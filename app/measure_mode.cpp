@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/standard_output.h"
-#include "pixels/fill_rate.h"
-#include "pixels/surface_lock.h"
+#include "form/pixels/fill_rate.h"
+#include "form/pixels/surface_lock.h"
 #include "platform/address_space.h"
 #include "platform/errors.h"
 #include "platform/text.h"

@@ -4,7 +4,7 @@
 #include <new>
 #include <ostream>
 
-#include "app/form1.h"
+#include "form/form1.h"
 #include "platform/address_space.h"
 #include "platform/errors.h"
 #include "platform/library_output.h"

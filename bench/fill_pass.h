@@ -1,9 +1,9 @@
-// The fill-rate benchmark's own loop (pixels/fill_pass.h), for the bench's
+// The fill-rate benchmark's own loop (form/pixels/fill_pass.h), for the bench's
 // pixel rows: the references write through other calls, but over the same
 // pixels in the same order with the same counting.
 #pragma once
 
-#include "pixels/fill_pass.h"
+#include "form/pixels/fill_pass.h"
 #include "platform/types.h"
 
 namespace sparkvale::bench {

@@ -19,13 +19,13 @@
 #include <memory>
 #include <vector>
 
-#include "app/form1.h"
 #include "bench/bare_fill.h"
 #include "bench/bare_pixel.h"
 #include "bench/fill_pass.h"
 #include "bench/in_turns.h"
 #include "bench/interface_fill.h"
 #include "bench/probe_runtime.h"
+#include "form/form1.h"
 #include "platform/numbers.h"
 #include "platform/sdl/display_state.h"
 #include "platform/sdl/presenter.h"

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/form1.h"
+#include "form/form1.h"
 #include "platform/runtime.h"
 #include "platform/sdl/sdl_runtime.h"
 

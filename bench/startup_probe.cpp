@@ -36,12 +36,12 @@
 #include <string>
 #include <vector>
 
-#include "app/form1.h"
 #include "app/run_program.h"
 #include "bench/allocation_count.h"
 #include "bench/bare_windows.h"
 #include "bench/cpu_window.h"
 #include "bench/probe_runtime.h"
+#include "form/form1.h"
 
 using sparkvale::bench::MonotonicNs;
 

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <sstream>
 
-#include "app/form1.h"
 #include "app/run_program.h"
+#include "form/form1.h"
 #include "support/watched_runtime.h"
 
 namespace sparkvale {

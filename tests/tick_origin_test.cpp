@@ -12,8 +12,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/form1.h"
 #include "app/run_program.h"
+#include "form/form1.h"
 #include "platform/sdl/clock.h"
 #include "platform/sdl/sdl_runtime.h"
 #include "support/benchmark_windows.h"

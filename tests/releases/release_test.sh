@@ -44,7 +44,7 @@ trap check_unmounted EXIT
 if [ "$step" = build ]; then
   host_build=${5:?"the host's build folder"}
   mkdir -p "$build"
-  want=$(ctest --test-dir "$host_build" -N -L unit | sed -n 's/^Total Tests: \([0-9]*\)$/\1/p')
+  want=$(ctest --test-dir "$host_build" -N -L fast | sed -n 's/^Total Tests: \([0-9]*\)$/\1/p')
   [ -n "$want" ] && [ "$want" -gt 0 ] || { echo "FAIL: no unit tests listed in $host_build"; exit 1; }
   start=$(date +%s)
   in_root bash -c 'cd /src && bash scripts/build.sh /build' >"$build/build.log" 2>&1 || {
@@ -54,13 +54,13 @@ if [ "$step" = build ]; then
     exit 1
   }
   echo "ok: $suite: built with tests and benchmarks in $(($(date +%s) - start)) s"
-  in_root bash -c 'cd /build && ctest -N -L unit' >"$build/unit-list.log" 2>&1 || true
-  if grep -q "_NOT_BUILT" "$build/unit-list.log"; then
-    echo "FAIL: $suite: a test program was not built: $(grep -o '[^ ]*_NOT_BUILT' "$build/unit-list.log" | sort -u | tr '\n' ' ')"
+  in_root bash -c 'cd /build && ctest -N -L fast' >"$build/fast-list.log" 2>&1 || true
+  if grep -q "_NOT_BUILT" "$build/fast-list.log"; then
+    echo "FAIL: $suite: a test program was not built: $(grep -o '[^ ]*_NOT_BUILT' "$build/fast-list.log" | sort -u | tr '\n' ' ')"
     exit 1
   fi
   start=$(date +%s)
-  if ! in_root bash -c 'cd /build && ctest -L unit -j6 --output-on-failure' >"$build/unit.log" 2>&1; then
+  if ! in_root bash -c 'cd /build && ctest -L fast -j6 --output-on-failure' >"$build/unit.log" 2>&1; then
     echo "FAIL: $suite: unit tests failed ($build/unit.log):"
     sed -n '/tests failed out of/,$p' "$build/unit.log"
     exit 1

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/form1.h"
 #include "app/run_program.h"
+#include "form/form1.h"
 #include "platform/sim/sim_runtime.h"
 #include "platform/sim/sim_surface.h"
 #include "support/call_log.h"

@@ -1,8 +1,8 @@
 // The start-up sequence with the main loop, the orderly end, and the window's
 // event handlers.
-#include "app/form1.h"
+#include "form/form1.h"
 
-#include "app/display_mode.h"
+#include "form/display_mode.h"
 
 namespace sparkvale {
 

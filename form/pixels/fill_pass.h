@@ -4,7 +4,7 @@
 // other writes in place of the interface's, so the two cannot drift apart.
 #pragma once
 
-#include "app/display_mode.h"
+#include "form/display_mode.h"
 #include "platform/numbers.h"
 #include "platform/types.h"
 

@@ -2,7 +2,7 @@
 // stars, copy the work surface to the back buffer, write the figures, flip.
 #include <string>
 
-#include "app/form1.h"
+#include "form/form1.h"
 #include "platform/text.h"
 
 namespace sparkvale {

@@ -2,9 +2,9 @@
 // pixel at a time into the work surface, and the pixels-per-second figure.
 #include <cstdint>
 
-#include "app/display_mode.h"
-#include "app/form1.h"
-#include "pixels/surface_lock.h"
+#include "form/display_mode.h"
+#include "form/form1.h"
+#include "form/pixels/surface_lock.h"
 #include "platform/numbers.h"
 
 namespace sparkvale {

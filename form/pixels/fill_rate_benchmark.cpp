@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/display_mode.h"
-#include "app/form1.h"
-#include "pixels/fill_pass.h"
-#include "pixels/fill_rate.h"
-#include "pixels/surface_lock.h"
+#include "form/display_mode.h"
+#include "form/form1.h"
+#include "form/pixels/fill_pass.h"
+#include "form/pixels/fill_rate.h"
+#include "form/pixels/surface_lock.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 

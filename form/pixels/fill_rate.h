@@ -8,8 +8,8 @@
 #include <array>
 #include <cstdint>
 
-#include "app/display_mode.h"
-#include "pixels/surface_lock.h"
+#include "form/display_mode.h"
+#include "form/pixels/surface_lock.h"
 #include "platform/created_on_first_use.h"
 #include "platform/display.h"
 #include "platform/records.h"

@@ -1,6 +1,6 @@
 // Packing of three 8-bit colour channels into one pixel of the display's
 // format, from the channel masks that the primary surface reports.
-#include "app/form1.h"
+#include "form/form1.h"
 #include "platform/numbers.h"
 
 namespace sparkvale {

@@ -1,5 +1,5 @@
 // The off-screen work surface that the stars accumulate in.
-#include "app/form1.h"
+#include "form/form1.h"
 
 namespace sparkvale {
 
