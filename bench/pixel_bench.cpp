@@ -28,7 +28,7 @@
 #include "form/form1.h"
 #include "platform/numbers.h"
 #include "platform/sdl/display_state.h"
-#include "platform/sdl/presenter.h"
+#include "platform/sdl/present/presenter.h"
 #include "platform/sdl/surface.h"
 
 namespace sparkvale::bench {

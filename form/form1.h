@@ -1,9 +1,9 @@
 // The program's one window object. All of the program's state lives in its
 // fields, which start at zero; every procedure of the program is one of its
 // methods. The methods are defined where their subsystem lives:
-//   app/      Init, EndIt and the event handlers
-//   display/  InitSurfaces, blt, ExModeActive
-//   pixels/   MaskFactors, CreateRGB, ProcessMemory, ThroughputTest
+//   form/          Init, EndIt and the event handlers
+//   form/display/  InitSurfaces, blt, ExModeActive
+//   form/pixels/   MaskFactors, CreateRGB, ProcessMemory, ThroughputTest
 #pragma once
 
 #include <memory>

@@ -2,7 +2,7 @@
 // rectangle of whole runs and bands around it, a block of text rewritten
 // as one rectangle (one request to the X server, not one per band), and
 // the whole frame after Forget.
-#include "platform/sdl/changed_areas.h"
+#include "platform/sdl/present/changed_areas.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // layout, the path chosen by what the machine has (and no GL loaded where
 // it would run on the CPU), the whole window drawn again after an expose,
 // and the picture filtered when scaled down but kept sharp when scaled up.
-#include "platform/sdl/presenter.h"
+#include "platform/sdl/present/presenter.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The pace of the software paths on a clock of the test's own: one frame a
 // refresh, the wait shortened by the time the frame took, and a late frame
 // starting the count again instead of a burst of frames to catch up.
-#include "platform/sdl/refresh_pacer.h"
+#include "platform/sdl/present/refresh_pacer.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "platform/runtime.h"
 #include "platform/sdl/clock.h"
 #include "platform/sdl/pixel_format.h"
-#include "platform/sdl/presenter.h"
+#include "platform/sdl/present/presenter.h"
 
 namespace sparkvale::sdl {
 namespace {

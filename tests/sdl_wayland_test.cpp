@@ -17,9 +17,9 @@
 
 #include "platform/sdl/exclusive_mode.h"
 #include "platform/sdl/sdl_session.h"
-#include "platform/sdl/wayland_compositor.h"
-#include "platform/sdl/wayland_protocol_error.h"
-#include "platform/sdl/wayland_window.h"
+#include "platform/sdl/wayland/wayland_compositor.h"
+#include "platform/sdl/wayland/wayland_protocol_error.h"
+#include "platform/sdl/wayland/wayland_window.h"
 #include "support/scoped_variable.h"
 #include "support/wayland_test_server.h"
 

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "platform/pixel_buffer.h"
-#include "platform/sdl/frame_painter.h"
-#include "platform/sdl/pixel_layout.h"
+#include "platform/sdl/present/frame_painter.h"
+#include "platform/sdl/present/pixel_layout.h"
 
 namespace sparkvale::sdl {
 namespace {

@@ -12,8 +12,8 @@
 
 #include "icon/window_icon.h"
 #include "platform/sdl/exclusive_mode.h"
-#include "platform/sdl/x11_errors.h"
-#include "platform/sdl/x11_window.h"
+#include "platform/sdl/x11/x11_errors.h"
+#include "platform/sdl/x11/x11_window.h"
 
 namespace sparkvale::sdl {
 namespace {

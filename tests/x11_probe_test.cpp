@@ -1,6 +1,6 @@
 // The look at an X server before SDL connects: where DISPLAY points, and
 // what a server that answers, closes, says nothing or is not there gives.
-#include "platform/sdl/x11_probe.h"
+#include "platform/sdl/x11/x11_probe.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

@@ -9,7 +9,7 @@
 #include "platform/sdl/clock.h"
 #include "platform/sdl/exclusive_mode.h"
 #include "platform/sdl/font_lookup.h"
-#include "platform/sdl/presenter.h"
+#include "platform/sdl/present/presenter.h"
 #include "platform/sdl/text_renderer.h"
 
 namespace sparkvale::sdl {

@@ -6,9 +6,9 @@
 
 #include "platform/errors.h"
 #include "platform/sdl/screen_saver.h"
-#include "platform/sdl/wayland_window.h"
-#include "platform/sdl/x11_errors.h"
-#include "platform/sdl/x11_window.h"
+#include "platform/sdl/wayland/wayland_window.h"
+#include "platform/sdl/x11/x11_errors.h"
+#include "platform/sdl/x11/x11_window.h"
 #include "platform/signals.h"
 
 namespace sparkvale::sdl {

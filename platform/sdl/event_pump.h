@@ -21,7 +21,7 @@
 
 #include "platform/runtime.h"
 #include "platform/sdl/display_state.h"
-#include "platform/sdl/wayland_window.h"
+#include "platform/sdl/wayland/wayland_window.h"
 
 namespace sparkvale::sdl {
 

@@ -6,7 +6,7 @@
 #include <X11/extensions/scrnsaver.h>
 
 #include "platform/sdl/bus_screen_saver.h"
-#include "platform/sdl/wayland_idle_inhibitor.h"
+#include "platform/sdl/wayland/wayland_idle_inhibitor.h"
 
 namespace sparkvale::sdl {
 

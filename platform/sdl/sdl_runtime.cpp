@@ -6,7 +6,7 @@
 
 #include "platform/errors.h"
 #include "platform/library_output.h"
-#include "platform/sdl/wayland_window.h"
+#include "platform/sdl/wayland/wayland_window.h"
 #include "platform/signals.h"
 
 namespace sparkvale::sdl {

@@ -13,9 +13,9 @@
 #include "platform/library_output.h"
 #include "platform/sdl/screen_saver.h"
 #include "platform/sdl/session_bus.h"
-#include "platform/sdl/wayland_protocol_error.h"
-#include "platform/sdl/x11_errors.h"
-#include "platform/sdl/x11_probe.h"
+#include "platform/sdl/wayland/wayland_protocol_error.h"
+#include "platform/sdl/x11/x11_errors.h"
+#include "platform/sdl/x11/x11_probe.h"
 
 namespace sparkvale::sdl {
 

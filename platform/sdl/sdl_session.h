@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/sdl/font_lookup.h"
-#include "platform/sdl/wayland_compositor.h"
+#include "platform/sdl/wayland/wayland_compositor.h"
 
 namespace sparkvale::sdl {
 

@@ -36,9 +36,9 @@ class SdlSurface final : public DirectDrawSurface7 {
 
   void Lock(const RECT& area, DDSURFACEDESC2& desc, Long flags, Long event) override;
   // The hot path: one bounds check and one store, nothing else. It starts
-  // a cache line of its own: its 46 bytes placed across two lines, as any
-  // change elsewhere in the program can place them, cost a tenth of its
-  // speed.
+  // a cache line of its own, so that a change elsewhere in the program
+  // cannot place its code across two lines, which slows every pixel
+  // (BENCHMARKS.md).
   [[gnu::aligned(64)]] void SetLockedPixel(Long x, Long y, Long value) override { pixels_.WriteLocked(x, y, value); }
   void Unlock(const RECT& area) override;
 

@@ -7,9 +7,9 @@
 #include "icon/window_icon.h"
 #include "platform/errors.h"
 #include "platform/sdl/screen_saver.h"
-#include "platform/sdl/wayland_window.h"
-#include "platform/sdl/x11_errors.h"
-#include "platform/sdl/x11_window.h"
+#include "platform/sdl/wayland/wayland_window.h"
+#include "platform/sdl/x11/x11_errors.h"
+#include "platform/sdl/x11/x11_window.h"
 
 namespace sparkvale::sdl {
 

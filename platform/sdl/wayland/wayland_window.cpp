@@ -1,0 +1,226 @@
+// The window's Wayland side; see wayland_window.h.
+#include "platform/sdl/wayland/wayland_window.h"
+
+#include <SDL_syswm.h>
+#include <wayland-client.h>
+
+#include <cstring>
+
+#include "platform/sdl/wayland/wayland_protocol_error.h"
+
+namespace sparkvale::sdl::wayland {
+
+ToplevelRules::Actions ToplevelRules::Apply(const ToplevelState& now, bool fullScreenWanted, ExclusiveMode& mode) {
+  Actions actions;
+  if (applied_ && now.configures == last_.configures) return actions;
+  const bool active = CountsAsActive(now);
+  const bool wasActive = applied_ && CountsAsActive(last_);
+  if (!applied_ || active != wasActive) {
+    if (active) {
+      mode.OnFocusGained();
+    } else {
+      mode.OnFocusLost();
+    }
+  }
+  mode.OnCoverage(now.fullScreen);
+  // Given back to the user (activated again after another window had it),
+  // and the compositor took the full screen away meanwhile: ask again. A
+  // toggle that leaves the window active is the user's choice, and stands.
+  actions.askFullScreenAgain = fullScreenWanted && applied_ && !wasActive && active && !now.fullScreen;
+  // While the program draws, its next frame answers the configure.
+  actions.answerConfigure = now.configures > 0 && !mode.Held();
+  last_ = now;
+  applied_ = true;
+  return actions;
+}
+
+namespace {
+
+struct Handle {
+  wl_display* display;
+  wl_proxy* toplevel;  // null while the window is not mapped
+};
+
+std::optional<Handle> HandleOf(SDL_Window* window) {
+  if (window == nullptr) return std::nullopt;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WAYLAND) return std::nullopt;
+  return Handle{info.info.wl.display, reinterpret_cast<wl_proxy*>(info.info.wl.xdg_toplevel)};
+}
+
+// xdg_toplevel's events, in the protocol's order (xdg-shell), and the states
+// of its configure this program reads.
+struct ToplevelListener {
+  void (*configure)(void* data, wl_proxy* toplevel, int32_t width, int32_t height, wl_array* states);
+  void (*close)(void* data, wl_proxy* toplevel);
+  void (*configureBounds)(void* data, wl_proxy* toplevel, int32_t width, int32_t height);  // version 4
+  void (*wmCapabilities)(void* data, wl_proxy* toplevel, wl_array* capabilities);          // version 5
+};
+constexpr uint32_t kStateFullScreen = 2;
+constexpr uint32_t kStateActivated = 4;
+
+// The one followed toplevel: the program has one window.
+struct Followed {
+  wl_proxy* toplevel = nullptr;
+  const ToplevelListener* original = nullptr;  // SDL's (or libdecor's) listener
+  ToplevelState state;
+};
+Followed followed;
+
+void OnConfigure(void* data, wl_proxy* toplevel, int32_t width, int32_t height, wl_array* states) {
+  if (toplevel == followed.toplevel) {
+    ToplevelState& state = followed.state;
+    state.activated = false;
+    state.fullScreen = false;
+    const auto* each = static_cast<const uint32_t*>(states->data);
+    for (std::size_t i = 0; i < states->size / sizeof(uint32_t); ++i) {
+      if (each[i] == kStateActivated) state.activated = state.everActivated = true;
+      if (each[i] == kStateFullScreen) state.fullScreen = true;
+    }
+    state.width = width;
+    state.height = height;
+    ++state.configures;
+  }
+  followed.original->configure(data, toplevel, width, height, states);
+}
+void OnClose(void* data, wl_proxy* toplevel) { followed.original->close(data, toplevel); }
+// Sent only at the versions the original listener was made for.
+void OnConfigureBounds(void* data, wl_proxy* toplevel, int32_t width, int32_t height) {
+  followed.original->configureBounds(data, toplevel, width, height);
+}
+void OnWmCapabilities(void* data, wl_proxy* toplevel, wl_array* capabilities) {
+  followed.original->wmCapabilities(data, toplevel, capabilities);
+}
+const ToplevelListener kFollowingListener = {OnConfigure, OnClose, OnConfigureBounds, OnWmCapabilities};
+static_assert(sizeof(ToplevelListener) / sizeof(void (*)()) == 4 && kHighestToplevelVersionKnown == 5,
+              "the table holds one entry for each event up to the highest version it knows");
+
+// The Wayland library lets a proxy have one listener, set once, and SDL (or
+// libdecor for it) has set it. The listener is swapped for one that reads
+// each configure and hands every event on unchanged. A proxy begins with
+// its interface and its listener (libwayland's wl_object, unchanged since
+// 1.0); both are checked against the library's own answers first, so that a
+// library laid out otherwise is left alone.
+bool SwapListener(wl_proxy* toplevel) {
+  auto** const slots = reinterpret_cast<const void**>(toplevel);
+  const void* listener = wl_proxy_get_listener(toplevel);
+  const char* className = wl_proxy_get_class(toplevel);
+  const auto* interface = static_cast<const wl_interface*>(slots[0]);
+  if (listener == nullptr || slots[1] != listener || className == nullptr || interface == nullptr ||
+      interface->name != className || std::strcmp(className, "xdg_toplevel") != 0) {
+    return false;
+  }
+  // A later version may add events past the end of the table, which
+  // libwayland would look up in it.
+  if (wl_proxy_get_version(toplevel) > kHighestToplevelVersionKnown) return false;
+  followed.original = static_cast<const ToplevelListener*>(listener);
+  slots[1] = &kFollowingListener;
+  return true;
+}
+
+}  // namespace
+
+bool IsWayland(SDL_Window* window) { return HandleOf(window).has_value(); }
+
+void PrepareWindow(SDL_Window* window) {
+  // Borderless, it has no edges to drag; the picture keeps its proportions
+  // at any size.
+  if (IsWayland(window)) SDL_SetWindowResizable(window, SDL_TRUE);
+}
+
+bool FollowToplevelProxy(wl_proxy* toplevel) {
+  if (toplevel == nullptr) return false;
+  if (followed.toplevel == toplevel) return true;
+  if (followed.toplevel != nullptr || !SwapListener(toplevel)) return false;
+  followed.toplevel = toplevel;
+  followed.state = ToplevelState{};
+  return true;
+}
+
+void StopFollowingProxy(wl_proxy* toplevel) {
+  if (toplevel == nullptr || toplevel != followed.toplevel) return;
+  reinterpret_cast<const void**>(followed.toplevel)[1] = followed.original;
+  followed = Followed{};
+}
+
+std::optional<ToplevelState> FollowedState(wl_proxy* toplevel) {
+  if (toplevel == nullptr || toplevel != followed.toplevel) return std::nullopt;
+  return followed.state;
+}
+
+bool FollowToplevel(SDL_Window* window) {
+  const auto handle = HandleOf(window);
+  return handle && FollowToplevelProxy(handle->toplevel);
+}
+
+void StopFollowing(SDL_Window* window) {
+  const auto handle = HandleOf(window);
+  if (handle) StopFollowingProxy(handle->toplevel);
+}
+
+std::optional<ToplevelState> Toplevel(SDL_Window* window) {
+  const auto handle = HandleOf(window);
+  return handle ? FollowedState(handle->toplevel) : std::nullopt;
+}
+
+bool CoversItsScreen(SDL_Window* window) {
+  const auto state = Toplevel(window);
+  if (state && state->configures > 0) return state->fullScreen;
+  return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+bool Active(SDL_Window* window, bool sdlFocus) {
+  const auto state = Toplevel(window);
+  return state ? CountsAsActive(*state) : sdlFocus;
+}
+
+void AwaitFullScreenConfigure(SDL_Window* window, int windowedWidth, int windowedHeight, Uint32 waitMs) {
+  if (!IsWayland(window)) return;
+  const Uint64 deadline = SDL_GetTicks64() + waitMs;
+  while (!ConnectionFailed(window)) {
+    SDL_PumpEvents();
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    const auto now = Toplevel(window);
+    // The configure often comes within SDL's own request already (the
+    // toplevel is followed from after its first configure, so any counted
+    // one answers the request). SDL takes the configured size in the same
+    // dispatch that brings it; a compositor that leaves the size to the
+    // client (0 x 0) gets the one SDL chose. One that answers with a
+    // configure that is not full screen shows the window full screen only
+    // once it has a first buffer (sway): nothing to wait for.
+    const bool sized = now && (now->width == 0 || now->height == 0 || (width == now->width && height == now->height));
+    const bool handled =
+        now ? now->configures > 0 && (!now->fullScreen || sized) : width != windowedWidth || height != windowedHeight;
+    if (handled || SDL_GetTicks64() >= deadline) return;
+    SDL_Delay(1);
+  }
+}
+
+void AnswerConfigure(SDL_Window* window) {
+  SDL_Renderer* const renderer = SDL_GetRenderer(window);
+  if (renderer == nullptr) return;
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  SDL_RenderPresent(renderer);
+}
+
+void AskFullScreen(SDL_Window* window) {
+  if (!IsWayland(window)) return;
+  // The compositor's configure cleared SDL's flag; asking again goes to it.
+  SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+bool ConnectionFailed(SDL_Window* window) {
+  const auto handle = HandleOf(window);
+  return handle && handle->display != nullptr && wl_display_get_error(handle->display) != 0;
+}
+
+std::string ConnectionFailure(SDL_Window* window) {
+  if (!ConnectionFailed(window)) return {};
+  return ConnectionFailureReason(HandleOf(window)->display);
+}
+
+}  // namespace sparkvale::sdl::wayland

@@ -1,0 +1,97 @@
+// What the program's window needs on X11 beyond what SDL2 does, through the
+// window's X handle (SDL_GetWindowWMInfo). Every function does nothing, and
+// says so where it returns something, when the window is not an X11 one.
+// Does: the focus request only for a viewable window (a window manager that
+//       has not yet framed it answers BadMatch); the window's real place and
+//       size as the X server has them (SDL's own figures take a full-screen
+//       request for done); covering the monitor it is on where nobody
+//       honours the full-screen request, and asking again for the full
+//       screen that a window manager took away; the wait for the window
+//       manager to say that the full screen is taken, and that it is given
+//       back before the window goes; both icon images on _NET_WM_ICON; the
+//       notice that the window was destroyed by another program.
+// Does not: decide what a loss of the full screen is (exclusive_mode.h).
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "icon/window_icon.h"
+#include "platform/sdl/x11/x11_screen.h"
+
+namespace sparkvale::sdl::x11 {
+
+// The window is an X11 one.
+bool IsX11(SDL_Window* window);
+// The window is an X11 one and its connection holds nothing to read: no
+// event in Xlib's queue and nothing waiting on the socket (one poll).
+bool NothingToRead(SDL_Window* window);
+// Asks for the keyboard focus only once the window can take it.
+void RequestFocusIfViewable(SDL_Window* window);
+
+// The window's place and size on the screen as the X server has them;
+// nothing if it is not an X11 window or cannot be told.
+std::optional<SDL_Rect> Geometry(SDL_Window* window);
+// The window covers the monitor it is on, as the server has the monitors
+// now (true where that cannot be told).
+bool CoversItsScreen(SDL_Window* window);
+// Has SDL hand the message pump the notices that the screen changed.
+void FollowScreenChanges(SDL_Window* window);
+// Asks the window manager for the full screen again (after it took it away
+// and the window was given back to the user); where no window manager
+// knows full-screen requests, does nothing: nobody took it.
+void AskForFullScreenAgain(SDL_Window* window);
+
+// After a full-screen request: waits up to `waitMs` for the window manager
+// to make the window cover its screen; if nobody does (there is no window
+// manager, or it ignores the request), moves and sizes the window over the
+// screen itself. Returns whether it did so.
+bool EnsureCovering(SDL_Window* window, Uint32 waitMs);
+// Puts the window back at `windowed` (after EnsureCovering moved it).
+void PlaceWindow(SDL_Window* window, const SDL_Rect& windowed);
+// After the screen changed: a window that EnsureCovering moved over its
+// monitor is moved and sized over the monitor it is on now (nobody else
+// will), waiting up to `waitMs` for it to land there.
+void RefitAfterScreenChange(SDL_Window* window, Uint32 waitMs);
+
+// Before the first map of a window that is to be full screen: gives it the
+// size of the screen it would be on, so that the full-screen request after
+// the map does not resize it; where a window manager takes that request,
+// one pixel off the screen's corner, so that the request moves it. Returns
+// whether it did (the window is an X11 one).
+bool PrepareFullScreenMap(SDL_Window* window);
+
+// A window manager does part of its work for a full-screen request (moving
+// the window) before it says so in the window's state (_NET_WM_STATE), and
+// a window unmapped before it has said the full screen is over stays listed
+// as full screen. Both do nothing where no window manager keeps that state.
+// After the program asked for the full screen: waits up to `waitMs` for the
+// window manager to list the window as full screen. A request it has not
+// answered by then is remembered (as is AskForFullScreenAgain's).
+void AwaitFullScreenTaken(SDL_Window* window, Uint32 waitMs);
+// After the program asked to leave the full screen: waits up to `waitMs`
+// for a request for the full screen not yet answered to be answered, and
+// then until the window manager no longer lists the window as full screen.
+// Returns whether it came to that.
+bool AwaitFullScreenGivenBack(SDL_Window* window, Uint32 waitMs);
+
+// _NET_WM_ICON's data for these images, in order: width, height, then the
+// pixels row by row as 0xAARRGGBB, for each image. Transparent is 0.
+std::vector<unsigned long> IconProperty(const std::vector<IconImage>& images);
+// Sets _NET_WM_ICON of the window to all the images (SDL2 sets only one).
+void SetIcons(SDL_Window* window, const std::vector<IconImage>& images);
+
+// Has SDL hand the message pump the X server's events, so that the
+// window's destruction is seen even while the program draws nothing.
+void WatchForDestruction(SDL_Window* window);
+// The event is the X server's notice that `window` was destroyed.
+bool IsDestroyedNotice(const SDL_Event& event, SDL_Window* window);
+// Before SDL_DestroyWindow of a window that another program destroyed: SDL
+// withdraws the window and waits for the server to say it is unmapped,
+// which it never does for a window that is gone; this says it in its place.
+void PrepareToDestroyLostWindow(SDL_Window* window);
+
+}  // namespace sparkvale::sdl::x11
