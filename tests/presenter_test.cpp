@@ -129,11 +129,17 @@ bool GlLoaded() {
 // sets (an off-screen one).
 class PresenterOnAWindow : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError(); }
+  void SetUp() override {
+    // As the program's session asks before SDL starts: a window surface
+    // drawn straight into, not through GL.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  }
   void TearDown() override {
     presenter.Close();
     if (window != nullptr) SDL_DestroyWindow(window);
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, nullptr);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, nullptr);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
   void Open(int width, int height) {

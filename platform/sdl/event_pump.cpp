@@ -6,14 +6,13 @@
 
 #include "platform/errors.h"
 #include "platform/sdl/screen_saver.h"
-#include "platform/sdl/wayland/wayland_window.h"
-#include "platform/sdl/x11/x11_errors.h"
-#include "platform/sdl/x11/x11_window.h"
+#include "platform/sdl/window_system.h"
 #include "platform/signals.h"
 
 namespace sparkvale::sdl {
 
 void EventPump::PumpMessages(FormEvents* form) {
+  WindowSystem& system = TheWindowSystem();
   SDL_Event event;
   if (state_.exclusive.Idle() && SDL_WaitEventTimeout(&event, kInactiveWaitMs) == 1) {
     Dispatch(event, form);
@@ -31,7 +30,7 @@ void EventPump::PumpMessages(FormEvents* form) {
     SDL_PumpEvents();
     callsWithoutPump_ = 0;
   } else if (!lookedJustNow) {
-    if (x11::NothingToRead(state_.window)) {
+    if (system.NothingToRead(state_.window)) {
       lastEmptyLook_ = now;
     } else {
       SDL_PumpEvents();
@@ -39,14 +38,16 @@ void EventPump::PumpMessages(FormEvents* form) {
     }
   }
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) Dispatch(event, form);
-  FollowCompositor();
+  // What the display server said of the window's state meanwhile (a
+  // Wayland compositor's configures).
+  system.FollowWindowState(state_.window, state_.exclusive, state_.presenter);
   // Every loss and recovery of the full screen comes through here.
   FollowThePicture(state_.window, state_.exclusive.Held());
   // SIGTERM, SIGINT or SIGHUP: the same as the window manager's close.
   if (OrderlyEndRequested() && form != nullptr) form->OnCloseRequest();
   // A window destroyed by another program cannot come back: the run ends
   // as at any display failure, with one line saying so.
-  const std::string gone = x11::WindowGoneReason();
+  const std::string gone = system.WindowGoneReason();
   if (!gone.empty()) RaiseDisplayFailure("the message pump", result::kDeviceFailure, gone);
 }
 
@@ -76,11 +77,10 @@ void EventPump::Dispatch(const SDL_Event& event, FormEvents* form) {
       break;
     }
     case SDL_SYSWMEVENT:
-      if (x11::IsDestroyedNotice(event, state_.window)) x11::NoteWindowDestroyed();
       // A new mode or new monitors: the window may no longer cover the
       // monitor it is on, or cover it again, before the window manager moves it.
-      if (x11::IsScreenChangeNotice(event) && !state_.headless) {
-        x11::RefitAfterScreenChange(state_.window, kRefitWaitMs);
+      if (TheWindowSystem().OnSystemEvent(event, state_.window) && !state_.headless) {
+        TheWindowSystem().RefitAfterScreenChange(state_.window, kRefitWaitMs);
         CheckPlace();
       }
       break;
@@ -94,23 +94,12 @@ void EventPump::Dispatch(const SDL_Event& event, FormEvents* form) {
   }
 }
 
-// A Wayland compositor says in each configure whether the toplevel is
-// activated and full screen; SDL's focus, which also follows the keyboard,
-// is not used where those configures are followed.
-void EventPump::FollowCompositor() {
-  const auto toplevel = wayland::Toplevel(state_.window);
-  if (!toplevel) return;
-  const auto actions = toplevel_.Apply(*toplevel, state_.exclusive.FullScreenAsked(), state_.exclusive);
-  // A compositor holds a state change (a toggle of the full screen, a
-  // resize) until the client commits a buffer for it.
-  if (actions.answerConfigure) state_.presenter.AnswerConfigure(state_.window);
-  if (actions.askFullScreenAgain) wayland::AskFullScreen(state_.window);
-}
-
 void EventPump::OnWindowEvent(const SDL_WindowEvent& event, FormEvents* form) {
   ExclusiveMode& mode = state_.exclusive;
   const bool wasActive = mode.WindowActive();
-  const bool compositorSays = wayland::Toplevel(state_.window).has_value();
+  // Where the display server says whether the window is active (a Wayland
+  // compositor), SDL's focus, which also follows the keyboard, is not used.
+  const bool compositorSays = TheWindowSystem().SaysWhetherActive(state_.window);
   switch (event.event) {
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       if (!compositorSays) mode.OnFocusGained();
@@ -146,7 +135,7 @@ void EventPump::OnWindowEvent(const SDL_WindowEvent& event, FormEvents* form) {
   // Given back to the user (focus back, restored) without the full screen
   // that a window manager took away: the user came back to the program, so
   // it asks for the full screen again, as when it started.
-  if (!wasActive && mode.FullScreenMissing()) x11::AskForFullScreenAgain(state_.window);
+  if (!wasActive && mode.FullScreenMissing()) TheWindowSystem().AskForFullScreenAgain(state_.window);
   if (event.event == SDL_WINDOWEVENT_EXPOSED && form != nullptr) form->OnPaint();
 }
 
@@ -154,16 +143,9 @@ void EventPump::OnWindowEvent(const SDL_WindowEvent& event, FormEvents* form) {
 // the surfaces, and one that comes with the loss of the cover is not a
 // second one.
 void EventPump::CheckPlace() {
-  if (const auto place = x11::Geometry(state_.window)) state_.exclusive.OnWindowSize(place->w, place->h);
-  state_.exclusive.OnCoverage(CoversItsScreen(state_.window));
-}
-
-// An X server tells where the window really is. A Wayland compositor tells
-// nobody where a window lies, but it does say whether the window is full
-// screen.
-bool EventPump::CoversItsScreen(SDL_Window* window) {
-  if (x11::IsX11(window)) return x11::CoversItsScreen(window);
-  return wayland::CoversItsScreen(window);
+  WindowSystem& system = TheWindowSystem();
+  if (const auto place = system.Geometry(state_.window)) state_.exclusive.OnWindowSize(place->w, place->h);
+  state_.exclusive.OnCoverage(system.CoversItsScreen(state_.window));
 }
 
 bool EventPump::ChangesPlaceOrState(Uint8 windowEvent) {

@@ -21,7 +21,6 @@
 
 #include "platform/runtime.h"
 #include "platform/sdl/display_state.h"
-#include "platform/sdl/wayland/wayland_window.h"
 
 namespace sparkvale::sdl {
 
@@ -50,20 +49,15 @@ class EventPump {
 
  private:
   void OnWindowEvent(const SDL_WindowEvent& event, FormEvents* form);
-  // On Wayland: what the compositor's configures since the last call change.
-  void FollowCompositor();
   static bool ChangesPlaceOrState(Uint8 windowEvent);
   // Tells the exclusive mode the window's size and whether it covers its
   // screen, as the display server has them now.
   void CheckPlace();
-  // Whether the window lies over its whole screen, as the platform can tell.
-  static bool CoversItsScreen(SDL_Window* window);
 
   DisplayState& state_;
   int callsWithoutPump_ = 0;
   std::chrono::steady_clock::time_point lastEmptyLook_{};
   Uint32 buttonsPressed_ = 0;  // buttons pressed on the window, as SDL_BUTTON masks
-  wayland::ToplevelRules toplevel_;
 };
 
 }  // namespace sparkvale::sdl

@@ -6,7 +6,7 @@
 
 #include "platform/errors.h"
 #include "platform/library_output.h"
-#include "platform/sdl/wayland/wayland_window.h"
+#include "platform/sdl/window_system.h"
 #include "platform/signals.h"
 
 namespace sparkvale::sdl {
@@ -43,28 +43,25 @@ SdlRuntime::~SdlRuntime() {
   window_.reset();
 }
 
-bool SdlRuntime::ConnectionGone() const {
-  return session_.Wayland() && window_ && wayland::ConnectionFailed(window_->Get());
-}
+bool SdlRuntime::ConnectionGone() const { return window_ && TheWindowSystem().ConnectionFailed(window_->Get()); }
 
 void SdlRuntime::Load(FormEvents& form) {
   if (!window_) {
     // On Wayland the window's pixel size follows its outputs' scale, which
     // the frames are drawn at; X11 of SDL 2 has no such scale.
-    window_.emplace(session_.Wayland());
+    const bool wayland = TheWindowSystem().IsWayland();
+    window_.emplace(wayland);
     // From here on there is something to give back: a signal to end asks
     // for the orderly end, which the message pump carries out, and which a
     // display server that does not answer cannot hold up for longer than
     // the deadline (platform/signals.h).
-    EndSignalsAskForOrderlyEnd(DisplayServerName(session_.Wayland()));
+    EndSignalsAskForOrderlyEnd(DisplayServerName(wayland));
     state_->window = window_->Get();
     state_->windowId = window_->Id();
-    // On Wayland the renderer waits for the full screen (SetFullScreen): its
-    // first use fixes the size of the first buffer, and a buffer drawn at
-    // the windowed size after the full-screen configure leaves the window
-    // small or off-centre (mutter keeps where it put that buffer, KWin
-    // answers with a configure at its size).
-    if (!session_.Wayland()) state_->presenter.CreateRenderer(window_->Get(), "creating the window");
+    // On Wayland the renderer waits for the full screen (SetFullScreen).
+    if (!TheWindowSystem().RendererWaitsForFullScreen()) {
+      state_->presenter.CreateRenderer(window_->Get(), "creating the window");
+    }
   }
   form_ = &form;
   form.OnLoad();
@@ -73,11 +70,11 @@ void SdlRuntime::Load(FormEvents& form) {
 // On X11 the window is mapped once the program has said whether it is to be
 // full screen, which it does next (SetCooperativeLevel), or by the next
 // message pump: a window mapped at the size it keeps is not resized after
-// its first map (see x11::PrepareFullScreenMap). A Wayland toplevel is
+// its first map (see x11_window.h, PrepareFullScreenMap). A Wayland toplevel is
 // mapped at once: it shows nothing before its first buffer.
 void SdlRuntime::Show() {
   if (!window_) return;
-  if (!state_->headless && !session_.Wayland()) {
+  if (!state_->headless && !TheWindowSystem().IsWayland()) {
     showPending_ = true;
     return;
   }
@@ -108,7 +105,8 @@ void SdlRuntime::PumpMessages() {
 // ends as at any display failure, before SDL is asked for events again.
 void SdlRuntime::RefuseIfCompositorGone() {
   if (ConnectionGone()) {
-    RaiseDisplayFailure("the message pump", result::kDeviceFailure, wayland::ConnectionFailure(window_->Get()));
+    RaiseDisplayFailure("the message pump", result::kDeviceFailure,
+                        TheWindowSystem().ConnectionFailure(window_->Get()));
   }
 }
 
@@ -121,8 +119,8 @@ void SdlRuntime::SetFullScreen(bool on, const char* operation) {
   if (!window_ || ConnectionGone()) return;
   if (showPending_) ShowNow(on, operation);
   window_->SetFullScreen(on, operation);
-  if (on && session_.Wayland()) {
-    wayland::AwaitFullScreenConfigure(window_->Get(), Window::kWidth, Window::kHeight, Window::kCoverWaitMs);
+  if (on && TheWindowSystem().RendererWaitsForFullScreen()) {
+    TheWindowSystem().AwaitFullScreenConfigure(window_->Get(), Window::kWidth, Window::kHeight, Window::kCoverWaitMs);
     state_->presenter.CreateRenderer(window_->Get(), operation);
   }
   if (on && !state_->headless) {
@@ -146,12 +144,7 @@ void SdlRuntime::ShowBlackFrame() { state_->presenter.ShowBlackFrame(); }
 void SdlRuntime::AwaitFocus() {
   constexpr Uint64 kFocusWaitMs = 500;
   const Uint64 deadline = SDL_GetTicks64() + kFocusWaitMs;
-  // A Wayland compositor's activation comes in a configure, whether or not
-  // the seat has a keyboard to give the window.
-  const auto activated = [this] {
-    const auto toplevel = wayland::Toplevel(window_->Get());
-    return toplevel && toplevel->activated;
-  };
+  WindowSystem& system = TheWindowSystem();
   Uint32 flags = 0;
   for (;;) {
     // What came while the black frame was shown is read before any wait:
@@ -159,13 +152,14 @@ void SdlRuntime::AwaitFocus() {
     RefuseIfCompositorGone();
     SDL_PumpEvents();
     flags = SDL_GetWindowFlags(window_->Get());
-    if ((flags & SDL_WINDOW_INPUT_FOCUS) != 0 || activated() || SDL_GetTicks64() >= deadline) break;
+    if ((flags & SDL_WINDOW_INPUT_FOCUS) != 0 || system.SaysActivated(window_->Get()) || SDL_GetTicks64() >= deadline) {
+      break;
+    }
     SDL_Delay(1);
   }
   const bool reported = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
-  // On Wayland the compositor's word (or, without one, the rule that a
-  // window never activated counts as active) decides; see wayland_window.h.
-  const bool focused = session_.Wayland() ? wayland::Active(window_->Get(), true) : reported;
+  // On Wayland the compositor's word decides.
+  const bool focused = system.Active(window_->Get(), reported);
   state_->exclusive.SetWindowState(focused, (flags & SDL_WINDOW_MINIMIZED) != 0, (flags & SDL_WINDOW_HIDDEN) != 0);
 }
 

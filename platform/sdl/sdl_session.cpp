@@ -14,6 +14,7 @@
 #include "platform/sdl/screen_saver.h"
 #include "platform/sdl/session_bus.h"
 #include "platform/sdl/wayland/wayland_protocol_error.h"
+#include "platform/sdl/window_system.h"
 #include "platform/sdl/x11/x11_errors.h"
 #include "platform/sdl/x11/x11_probe.h"
 
@@ -228,7 +229,6 @@ SdlSession::SdlSession() {
   }
   const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   headless_ = driver == "offscreen" || driver == "dummy";
-  wayland_ = driver == "wayland";
   // Unasked for, an off-screen driver means that none of the displays named
   // could be opened: SDL falls back to one rather than fail.
   if (headless_ && !IsSet(std::getenv("SDL_VIDEODRIVER"))) {
@@ -243,6 +243,7 @@ SdlSession::SdlSession() {
   // Done by now, unless this machine is very busy: no thread of the
   // start-up may still run while the fill-rate benchmark measures.
   fontLookup_.Await();
+  ChooseWindowSystem(driver);
 }
 
 // Both are counted: a second session (tests make several) leaves SDL

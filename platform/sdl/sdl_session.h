@@ -22,8 +22,6 @@ class SdlSession {
   // The headless drivers (offscreen, dummy) have no window manager and
   // never report keyboard focus.
   bool Headless() const { return headless_; }
-  // SDL's Wayland driver: the window is seen only once it has shown a frame.
-  bool Wayland() const { return wayland_; }
   // The display connection has gone: SDL's video is left as it is at the
   // end (shutting it down would wait on the connection).
   void AbandonVideo() { videoAbandoned_ = true; }
@@ -31,7 +29,6 @@ class SdlSession {
  private:
   FontLookupHeadStart fontLookup_;
   bool headless_ = false;
-  bool wayland_ = false;
   bool videoAbandoned_ = false;
 };
 

@@ -7,9 +7,7 @@
 #include "icon/window_icon.h"
 #include "platform/errors.h"
 #include "platform/sdl/screen_saver.h"
-#include "platform/sdl/wayland/wayland_window.h"
-#include "platform/sdl/x11/x11_errors.h"
-#include "platform/sdl/x11/x11_window.h"
+#include "platform/sdl/window_system.h"
 
 namespace sparkvale::sdl {
 
@@ -40,38 +38,25 @@ Window::Window(bool devicePixels) {
   icon32_ = MakeIconSurface(32);
   icon16_ = MakeIconSurface(16);
   if (icon32_) SDL_SetWindowIcon(window_, icon32_.get());
-  x11::InstallErrorHandlers();
-  wayland::PrepareWindow(window_);
+  TheWindowSystem().PrepareWindow(window_);
 }
 
 Window::~Window() {
   if (window_ == nullptr) return;
-  // On X11 SDL would leave the full screen on its way to unmapping the
-  // window without waiting for the window manager to have done so.
-  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0 && x11::IsX11(window_) &&
-      x11::WindowGoneReason().empty()) {
-    SDL_SetWindowFullscreen(window_, 0);
-    x11::AwaitFullScreenGivenBack(window_, kGiveBackWaitMs);
-  }
-  x11::PrepareToDestroyLostWindow(window_);
-  wayland::StopFollowing(window_);
+  TheWindowSystem().BeforeDestroy(window_, kGiveBackWaitMs);
   StopFollowingThePicture(window_);
   SDL_DestroyWindow(window_);
 }
 
 void Window::Show() {
-  // Here, not at creation: making the renderer can replace the X window.
-  // SDL2 sets one icon image; X11's property holds both. (Wayland of this
-  // era has no icon protocol: there the desktop entry's icon shows.)
-  x11::SetIcons(window_, {DrawIcon(32), DrawIcon(16)});
-  x11::WatchForDestruction(window_);
-  x11::FollowScreenChanges(window_);
+  // (Wayland of this era has no icon protocol: there the desktop entry's
+  // icon shows.)
+  WindowSystem& system = TheWindowSystem();
+  system.BeforeShow(window_);
   SDL_ShowWindow(window_);
-  // SDL has mapped the toplevel: from here its configures are followed.
-  wayland::FollowToplevel(window_);
+  system.AfterShow(window_);
   SDL_RaiseWindow(window_);
-  // Without a window manager nobody else gives the window the keyboard.
-  x11::RequestFocusIfViewable(window_);
+  system.RequestFocus(window_);
 }
 
 void Window::PrepareFullScreenShow(const char* operation) {
@@ -81,7 +66,7 @@ void Window::PrepareFullScreenShow(const char* operation) {
     RaiseDisplayFailure(operation, result::kDeviceFailure, std::string("full screen refused: ") + SDL_GetError());
   }
   // Laid over the screen by the program: put back when the full screen ends.
-  if (x11::PrepareFullScreenMap(window_)) coveredHere_ = true;
+  if (TheWindowSystem().PrepareFullScreenMap(window_)) coveredHere_ = true;
 }
 
 void Window::SetFullScreen(bool on, const char* operation) {
@@ -89,23 +74,20 @@ void Window::SetFullScreen(bool on, const char* operation) {
     RaiseDisplayFailure(operation, result::kDeviceFailure,
                         std::string(on ? "full screen refused: " : "leaving full screen refused: ") + SDL_GetError());
   }
+  WindowSystem& system = TheWindowSystem();
   if (on) {
-    const bool coveredItself = x11::EnsureCovering(window_, kCoverWaitMs);
-    // Taken once the window manager says so in the window's state; the
-    // way back waits for a saying that comes later (x11_window.h).
-    if (!coveredItself) x11::AwaitFullScreenTaken(window_, kStateWaitMs);
-    coveredHere_ = coveredItself || coveredHere_;
+    coveredHere_ = system.AwaitFullScreenTaken(window_, kCoverWaitMs, kStateWaitMs) || coveredHere_;
     SDL_RaiseWindow(window_);
-    x11::RequestFocusIfViewable(window_);
+    system.RequestFocus(window_);
     return;
   }
   // SDL's own wait after the request ends as soon as the window moves,
   // which the window manager may do before it drops the full screen from
   // the window's state: a window unmapped then would stay listed as full
   // screen.
-  x11::AwaitFullScreenGivenBack(window_, kGiveBackWaitMs);
+  system.AwaitFullScreenGivenBack(window_, kGiveBackWaitMs);
   if (coveredHere_) {
-    x11::PlaceWindow(window_, SDL_Rect{kLeft, kTop, kWidth, kHeight});
+    system.PlaceWindow(window_, SDL_Rect{kLeft, kTop, kWidth, kHeight});
     coveredHere_ = false;
   }
 }

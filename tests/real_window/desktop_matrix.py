@@ -169,11 +169,12 @@ class Matrix:
         """Starts the program and waits until it has drawn a frame: one with
         its figures on the screenshot (that screenshot), or where the
         desktop has no screenshot, a buffer attached (None)."""
+        stale = False
         if self.screenshots and self.app is not None:
             # A compositor can go on showing the last run's frame for a
             # moment after it ended; taken for the new run's, it would send
             # the next action before the new run has a window at all.
-            wait_until(3, self.last_frame_gone, 0.1)
+            stale = not wait_until(3, self.last_frame_gone, 0.1)
         self.app = self.desktop.launch(self.program)
         deadline = now_ms() + 20000
         image = None
@@ -187,7 +188,11 @@ class Matrix:
             else:
                 self.place_picture()
                 image = self.shot()
-                if self.picture.figures_shown(image):
+                # Where the last run's frame stayed (Mir nested on an X
+                # server keeps it until another client draws), figures count
+                # only once the new run has measured: its fill-rate benchmark
+                # runs after its window exists, for about 0.3 s of CPU.
+                if self.picture.figures_shown(image) and (not stale or (self.app.cpu_ticks() or 0) >= 20):
                     return image
             time.sleep(0.2)
         if not self.screenshots:

@@ -10,6 +10,7 @@
 #include "platform/errors.h"
 #include "platform/sdl/pixel_format.h"
 #include "platform/sdl/wayland/wayland_window.h"
+#include "platform/sdl/window_system.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -84,8 +85,7 @@ void Presenter::CreateRenderer(SDL_Window* window, const char* operation) {
   // its surface instead, unless the environment names another of SDL's
   // renderers. SDL's software renderer would need a window surface, which
   // SDL 2 makes there through GL and SDL 3 refuses without acceleration.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  const bool wayland = driver != nullptr && std::strcmp(driver, "wayland") == 0;
+  const bool wayland = TheWindowSystem().IsWayland();
   if (!cpuOnly.empty() && (!driverAsked || softwareAsked) && wayland) {
     if (shm_.Attach(window)) {
       window_ = window;
@@ -98,13 +98,9 @@ void Presenter::CreateRenderer(SDL_Window* window, const char* operation) {
     cpuOnly += std::string("; shared memory failed: ") + SDL_GetError();
   }
   if (!cpuOnly.empty()) {
-    // Straight into the window's own memory (X11 shared memory), not
-    // through a texture of a GL renderer: unless the environment says
-    // otherwise, or the window system has no memory of its own to give
-    // (Wayland, where SDL makes one of GL).
-    if (!wayland) {
-      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    }
+    // Straight into the window's own memory (X11 shared memory, or SDL's
+    // window surface, which the session asks SDL not to draw through GL),
+    // not through a texture of a GL renderer.
     if (direct_.Attach(window)) {
       window_ = window;
       chosen_.renderer = direct_.Name();

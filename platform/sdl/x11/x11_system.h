@@ -1,0 +1,13 @@
+// The X11 entries of the window-system table (window_system.h): what the
+// window needs beyond SDL2 on an X server, from this room's functions.
+#pragma once
+
+#include <memory>
+
+#include "platform/sdl/window_system.h"
+
+namespace sparkvale::sdl::x11 {
+
+std::unique_ptr<WindowSystem> MakeSystem();
+
+}  // namespace sparkvale::sdl::x11
