@@ -13,7 +13,7 @@ import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "desktops"))
-from machinery import BufferLog, wayland_debug_lines, without_wayland_debug  # noqa: E402
+from wayland_trace import BufferLog, wayland_debug_lines, without_wayland_debug  # noqa: E402
 
 # The start every trace shares: the toplevel's surface, a viewport on it.
 START = """\

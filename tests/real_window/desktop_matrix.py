@@ -4,58 +4,9 @@ window manager or compositor) that the test starts and stops itself, and
 the outcomes every desktop must show.
 
 Usage: desktop_matrix.py ROW CHECK PROGRAM [TOOLS]
-  ROW: x11-<window manager> or x11-none (desktops/x11.py; kwin, mutter and
-       gnome-shell among them), x11-xorg-randr, x11-two-monitors,
-       x11-two-monitors-declared (desktops/xorg.py), xwayland-sway,
-       wayland-sway, wayland-sway-noinput, wayland-sway-scale-2,
-       wayland-sway-scale-1.5, wayland-sway-transform-90 (desktops/sway.py),
-       wayland-cage (desktops/cage.py), wayland-weston, wayland-weston-x11
-       (desktops/weston.py), wayland-mutter, xwayland-mutter,
-       wayland-gnome-shell (desktops/mutter.py), wayland-kwin,
-       wayland-kwin-scale-2, xwayland-kwin (desktops/kwin.py), wayland-phoc
-       (desktops/phoc.py)
-  CHECK:
-    picture   the window takes the whole screen; stars on black after 2 s and
-              more 1 to 5 s later; both lines of figures, white on a black
-              box, at the top left; a click ends it, status 0, < 2 s
-    loss      each way the full screen is lost here (focus moved away,
-              minimised, the full screen taken away by the desktop): the
-              picture pauses, the CPU use stays low, and coming back restarts
-              the picture from black; then a click ends it
-    ways_out  a close request, SIGINT and SIGTERM each end it, status 0, < 2 s
-    buffers   (native Wayland) every buffer committed after the full-screen
-              configure is shown at the output's size (the buffer's own, or
-              its viewport's destination); a click ends it
-    mode_change  (x11-xorg-randr) the screen's mode made smaller and back
-              while it runs: each time within a second the window covers the
-              new screen and draws at its size; a click ends it
-    keyboard_leaves  (wayland-sway) the seat's only keyboard taken away while
-              it runs: the picture goes on, more buffers and more stars,
-              not restarted from black; a click ends it
-    idle_inhibit  (wayland-sway) the compositor's idle inhibition follows the
-              picture: an idle inhibitor of the program's on its window,
-              keeping the screen awake, while shown; none while the full
-              screen is lost (focus moved away); one again once back; then
-              a click ends it. Again with a screen saver on a session bus
-              (screen_saver_service): there it is also called, Inhibit
-              under the program's name, UnInhibit, Inhibit again
-    compositor_stops  (wayland-sway) the compositor stopped (SIGSTOP) for 2 s
-              while it runs: at most 3 buffers committed and no more than a
-              fifth of a CPU used meanwhile; more buffers once it goes on;
-              a click ends it
-    protocol_error  (native Wayland) a request of the program's that breaks the
-              protocol (wl_break_protocol, preloaded): the program ends by
-              itself within a second of it, status 1, one line on stderr
-              naming the protocol error
-    release   what a new release of the libraries must show (tests/releases/):
-              on native Wayland every buffer after the full-screen configure
-              at the output's size and no protocol error, on X11 the window
-              over the whole screen with its figures; one SIGTERM then ends
-              it, status 0, < 1 s
-    device_pixels  (a scaled output) each pixel of the picture is one block
-              of N x N device pixels on the screenshot, all one colour, where
-              the picture is N x 640 x 480 device pixels; a click ends it
-    all       the three in turn (and buffers on native Wayland)
+  ROW: a row of one of the files in desktops/ (its ROWS)
+  CHECK: one of the checks below, or all (picture, loss and ways_out in
+         turn, and buffers on native Wayland)
   PROGRAM: the built sparkvale; TOOLS: the folder of the small helpers
   (x_close_request, wl_virtual_click, wl_fake_input_click).
 A desktop that cannot do one of the actions (no window manager cannot
@@ -76,20 +27,43 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "desktops"))
 
-import machinery  # noqa: E402
-from machinery import (BufferLog, Cannot, Failure, Skip, TICKS_PER_SECOND, end_limit_ms, kept, now_ms,  # noqa: E402
-                       wait_until, wayland_debug_text)
+from processes import Cannot, Failure, Skip, TICKS_PER_SECOND, end_limit_ms, now_ms, wait_until  # noqa: E402
+from screenshots import kept  # noqa: E402
+from wayland_trace import BufferLog, wayland_debug_text  # noqa: E402
+from processes import Session  # noqa: E402
 
-DESKTOP_FILES = ("x11", "xorg", "sway", "cage", "weston", "mutter", "kwin", "phoc", "mir")
+def row_files():
+    """The files of desktops/ that hold rows: each has ROWS, every row it
+    holds with the class of its desktop. A new desktop is a new file."""
+    folder = pathlib.Path(__file__).resolve().parent / "desktops"
+    modules = (__import__(path.stem) for path in sorted(folder.glob("*.py")))
+    return [module for module in modules if hasattr(module, "ROWS")]
 
 
 def make_desktop(row, session, tools):
-    for name in DESKTOP_FILES:
-        desktop = __import__(name).make(row, session, tools)
-        if desktop is not None:
-            return desktop
-    print(f"unknown row {row}", file=sys.stderr)
-    sys.exit(2)
+    for module in row_files():
+        if row in module.ROWS:
+            return module.ROWS[row](row, session, tools)
+    return None
+
+
+# Every check of the matrix, by its name: a method of Matrix, with the line
+# that the usage shows. A new check is a new method.
+CHECKS = {}
+
+
+def check(name, summary):
+    def register(method):
+        CHECKS[name] = (method, summary)
+        return method
+
+    return register
+
+
+def usage():
+    rows = "\n".join(f"  {module.__name__}.py: {', '.join(module.ROWS)}" for module in row_files())
+    checks = "\n".join(f"  {name}: {summary}" for name, (_, summary) in CHECKS.items())
+    return f"{__doc__.split(chr(10) + chr(10))[1]}\nRows:\n{rows}\nChecks:\n{checks}"
 
 
 class Picture:
@@ -286,6 +260,9 @@ class Matrix:
                 if monitor != self.picture.screen:
                     self.picture = Picture(*monitor)
 
+    @check("picture",
+           "the window takes the whole screen; stars on black after 2 s and more 1 to 5 s later; both "
+           "lines of figures, white on a black box, at the top left; a click ends it, status 0, < 2 s")
     def check_picture(self):
         self.launch()
         geometry = self.desktop.window_geometry()
@@ -294,7 +271,7 @@ class Matrix:
             if not self.covers_screen():
                 self.fail(f"the window is {geometry}, not the whole %dx%d+%d+%d screen" % self.picture.screen)
         if not self.screenshots:
-            self.check_drawing(geometry)
+            self.expect_drawing(geometry)
             self.expect_end("a click", self.click_picture)
             return
         time.sleep(2)
@@ -338,7 +315,7 @@ class Matrix:
         time.sleep(seconds)
         return self.frames() - before
 
-    def check_drawing(self, geometry):
+    def expect_drawing(self, geometry):
         """The picture where the desktop offers no screenshot: the window is
         shown (as the desktop tells), and the program goes on drawing."""
         time.sleep(2)
@@ -355,7 +332,7 @@ class Matrix:
         print(f"ok: {self.row}: window {geometry or 'of untold geometry'}{'; ' + shown if shown else ''}; "
               f"{drawn} {unit} in 2 s")
 
-    def check_paused_unseen(self, what):
+    def expect_paused_unseen(self, what):
         """While lost, where no screenshot shows the picture: the program
         answers the compositor's configures but draws nothing else, and uses
         little CPU; CPU ticks in 2 s."""
@@ -384,7 +361,7 @@ class Matrix:
             self.fail(f"{what}: {ticks} CPU ticks in {seconds} s while the full screen was lost")
         return ticks
 
-    def check_back_unseen(self, what, ticks):
+    def expect_back_unseen(self, what, ticks):
         """Back, where no screenshot shows the picture: it runs again."""
         least = 20 if self.desktop.trace else TICKS_PER_SECOND * 2 // 5
         if not wait_until(10, lambda: self.drawing(2) >= least, 0):
@@ -393,7 +370,7 @@ class Matrix:
               f"(no screenshot here shows whether it restarted from black)")
         return True
 
-    def check_one_loss(self, what, lose, restore):
+    def try_one_loss(self, what, lose, restore):
         """One way of losing the full screen. The picture must stand still
         while lost, the CPU use stay low, and the picture start again from
         black once it is back. False where the desktop cannot do it."""
@@ -417,9 +394,9 @@ class Matrix:
             print(f"note: {self.row}: {what}: the window still covered the whole screen, so nothing was lost")
             return True
         if not self.screenshots:
-            ticks = self.check_paused_unseen(what)
+            ticks = self.expect_paused_unseen(what)
             restore()
-            return self.check_back_unseen(what, ticks)
+            return self.expect_back_unseen(what, ticks)
         paused1 = self.shot()
         ticks = self.ticks_in(what, 2)
         paused2 = self.shot()
@@ -446,18 +423,24 @@ class Matrix:
         self.fail(f"{what}: coming back did not restart the picture from black (see {self.saved(before)}, then "
                   f"{self.saved(image)})", True)
 
+    @check("loss",
+           "each way the full screen is lost here (focus moved away, minimised, the full screen taken "
+           "away by the desktop): the picture pauses, the CPU use stays low, and coming back restarts "
+           "the picture from black; then a click ends it")
     def check_loss(self):
         self.launch()
         desktop = self.desktop
-        self.check_one_loss("focus moved away", desktop.focus_away, desktop.focus_back)
-        self.check_one_loss("minimised", desktop.minimise, desktop.restore)
+        self.try_one_loss("focus moved away", desktop.focus_away, desktop.focus_back)
+        self.try_one_loss("minimised", desktop.minimise, desktop.restore)
         # The desktop's toggle twice in a row: the toggle back must leave the
         # program as able to lose the full screen again as at the start.
         for what in (TOGGLE_LOSS, TOGGLE_LOSS + ", again"):
-            if not self.check_one_loss(what, desktop.toggle_fullscreen, desktop.toggle_fullscreen):
+            if not self.try_one_loss(what, desktop.toggle_fullscreen, desktop.toggle_fullscreen):
                 break
         self.expect_end("a click after the losses", self.click_picture)
 
+    @check("ways_out",
+           "a close request, SIGINT and SIGTERM each end it, status 0, < 2 s")
     def check_ways_out(self):
         self.launch()
         self.expect_end("a close request", self.desktop.close_request)
@@ -466,7 +449,7 @@ class Matrix:
         self.launch()
         self.expect_end("SIGTERM", lambda: os.kill(self.app.pid, signal.SIGTERM))
 
-    def check_refused(self, refuses):
+    def expect_refused(self, refuses):
         app = self.desktop.launch(self.program)
         status = app.wait_exit(20)
         if status is None:
@@ -478,6 +461,9 @@ class Matrix:
             self.fail(f"expected one line saying '{refuses}', got: {app.errors()}")
         print(f"ok: {self.row}: refused with status {status}: {lines[0]}")
 
+    @check("buffers",
+           "(native Wayland) every buffer committed after the full-screen configure is shown at the "
+           "output's size (the buffer's own, or its viewport's destination); a click ends it")
     def check_buffers(self):
         """Every buffer the program commits after the configure that makes
         it full screen is shown at the output's size, the buffer's own or its
@@ -521,6 +507,10 @@ class Matrix:
         print(f"ok: {self.row}: all {len(shown)} buffers attached after the full-screen configure are shown at "
               f"{size[0]}x{size[1]}{pixels} (buffer formats: {formats})")
 
+    @check("release",
+           "what a new release of the libraries must show (tests/releases/): on native Wayland every "
+           "buffer after the full-screen configure at the output's size and no protocol error, on X11 "
+           "the window over the whole screen with its figures; one SIGTERM then ends it, status 0, < 1 s")
     def check_release(self):
         """What every release of the libraries must show here: on native
         Wayland the buffers check's answer and no protocol error in the
@@ -551,6 +541,10 @@ class Matrix:
         self.expect_end("one SIGTERM", lambda: os.kill(self.app.pid, signal.SIGTERM),
                         1000 * int(os.environ.get("SPARKVALE_TEST_TIME_SCALE", "1")))
 
+    @check("device_pixels",
+           "(a scaled output) each pixel of the picture is one block of N x N device pixels on the "
+           "screenshot, all one colour, where the picture is N x 640 x 480 device pixels; a click ends "
+           "it")
     def check_device_pixels(self):
         """On a scaled output where the picture is a whole factor of 640 x
         480 device pixels (1280 x 960 on a 1280 x 1024 output at scale 2 or
@@ -586,6 +580,9 @@ class Matrix:
               f"({lit} lit device pixels){kept_as}")
         self.expect_end("a click", self.click_picture)
 
+    @check("keyboard_leaves",
+           "(wayland-sway) the seat's only keyboard taken away while it runs: the picture goes on, more "
+           "buffers and more stars, not restarted from black; a click ends it")
     def check_keyboard_leaves(self):
         """The seat's only keyboard leaves while the program is full screen
         (wl_keyboard.leave, the seat's capabilities 0). The compositor still
@@ -631,6 +628,10 @@ class Matrix:
               f"{stars}")
         self.expect_end("a click after the keyboard left", self.click_picture)
 
+    @check("protocol_error",
+           "(native Wayland) a request of the program's that breaks the protocol (wl_break_protocol, "
+           "preloaded): the program ends by itself within a second of it, status 1, one line on stderr "
+           "naming the protocol error")
     def check_protocol_error(self):
         """A request of the program's that breaks the protocol, sent by a
         library preloaded for the purpose once the picture runs: the
@@ -667,6 +668,10 @@ class Matrix:
             self.fail(f"ended {took} ms after the protocol error, more than a second")
         print(f"ok: {self.row}: a protocol error ended it with status 1 within {took} ms: {lines[0]}")
 
+    @check("compositor_stops",
+           "(wayland-sway) the compositor stopped (SIGSTOP) for 2 s while it runs: at most 3 buffers "
+           "committed and no more than a fifth of a CPU used meanwhile; more buffers once it goes on; a "
+           "click ends it")
     def check_compositor_stops(self):
         """The compositor stops answering (SIGSTOP, as a hung one would)
         while the picture runs: no frame callback comes, so the program
@@ -702,6 +707,12 @@ class Matrix:
               f"then {after} buffers in 2 s")
         self.expect_end("a click", self.click_picture)
 
+    @check("idle_inhibit",
+           "(wayland-sway) the compositor's idle inhibition follows the picture: an idle inhibitor of "
+           "the program's on its window, keeping the screen awake, while shown; none while the full "
+           "screen is lost (focus moved away); one again once back; then a click ends it. Again with a "
+           "screen saver on a session bus (screen_saver_service): there it is also called, Inhibit under "
+           "the program's name, UnInhibit, Inhibit again")
     def check_idle_inhibit(self):
         """The program's idle inhibitor on its window while the picture is
         shown, none while the full screen is lost, one again once it is
@@ -764,6 +775,9 @@ class Matrix:
         expect_calls("back", f"{inhibit}\nUnInhibit {cookie}\n{inhibit}")
         self.expect_end("a click after coming back", self.click_picture)
 
+    @check("mode_change",
+           "(x11-xorg-randr) the screen's mode made smaller and back while it runs: each time within a "
+           "second the window covers the new screen and draws at its size; a click ends it")
     def check_mode_change(self):
         """The screen's mode changed while it runs, smaller and back: each
         time, within a second, the window covers the new screen and the
@@ -806,19 +820,13 @@ class Matrix:
         self.desktop.trace = not self.screenshots and self.desktop.wayland
         self.picture = Picture(self.desktop.width, self.desktop.height)
         if self.desktop.refuses:
-            self.check_refused(self.desktop.refuses)
+            self.expect_refused(self.desktop.refuses)
             return
-        checks = {"picture": [self.check_picture], "loss": [self.check_loss], "ways_out": [self.check_ways_out],
-                  "buffers": [self.check_buffers], "mode_change": [self.check_mode_change],
-                  "keyboard_leaves": [self.check_keyboard_leaves], "idle_inhibit": [self.check_idle_inhibit],
-                  "compositor_stops": [self.check_compositor_stops],
-                  "protocol_error": [self.check_protocol_error], "release": [self.check_release],
-                  "device_pixels": [self.check_device_pixels]}
-        checks["all"] = checks["picture"] + checks["loss"] + checks["ways_out"]
-        if self.desktop.wayland:
-            checks["all"] += checks["buffers"]
-        for step in checks[check]:
-            step()
+        names = [check]
+        if check == "all":
+            names = ["picture", "loss", "ways_out"] + (["buffers"] if self.desktop.wayland else [])
+        for name in names:
+            CHECKS[name][0](self)
 
 
 def stop_on_signal(number, _frame):
@@ -826,20 +834,22 @@ def stop_on_signal(number, _frame):
 
 
 def main(argv):
-    if len(argv) not in (4, 5) or argv[2] not in ("picture", "loss", "ways_out", "buffers", "mode_change",
-                                                  "keyboard_leaves", "idle_inhibit", "compositor_stops", "protocol_error",
-                                                  "release", "device_pixels", "all"):
-        print(__doc__.split("\n\n")[1], file=sys.stderr)
+    if len(argv) not in (4, 5) or (argv[2] not in CHECKS and argv[2] != "all"):
+        print(usage(), file=sys.stderr)
         return 2
     row, check, program = argv[1], argv[2], os.path.abspath(argv[3])
     tools = argv[4] if len(argv) == 5 else None
     signal.signal(signal.SIGTERM, stop_on_signal)
     signal.signal(signal.SIGHUP, stop_on_signal)
-    session = machinery.Session()
+    session = Session()
     try:
         if not os.access(program, os.X_OK):
             raise Failure(f"no program at '{program}'")
-        Matrix(make_desktop(row, session, tools), program).run(check)
+        desktop = make_desktop(row, session, tools)
+        if desktop is None:
+            print(f"unknown row {row}\n{usage()}", file=sys.stderr)
+            return 2
+        Matrix(desktop, program).run(check)
         return 0
     except Skip as reason:
         print(f"SKIP: {row}: {reason}")

@@ -5,8 +5,11 @@ as the test user. Focus away: a second program's window, which cage shows
 and activates in its place until that one ends. cage offers no virtual
 pointer, no close command, no minimised state and no full-screen toggle."""
 
-from machinery import (WLROOTS_HEADLESS, Cannot, Desktop, Failure, Runtime, launched_app, launcher, need,
-                       sanitizer_words, wait_until, wayland_screenshot)
+from desktop import Desktop
+from processes import Cannot, Failure, need, wait_until
+from program import launched_app, launcher, sanitizer_words
+from test_user import Runtime
+from wayland_tools import WLROOTS_HEADLESS, wayland_screenshot
 
 
 class Cage(Desktop):
@@ -48,5 +51,4 @@ class Cage(Desktop):
         raise Cannot("xdg-shell lets only the program itself ask to be minimised, and cage has no minimised state")
 
 
-def make(row, session, tools):
-    return Cage(row, session, tools) if row == "wayland-cage" else None
+ROWS = {"wayland-cage": Cage}

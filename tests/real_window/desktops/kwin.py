@@ -22,8 +22,12 @@ import os
 import re
 import shutil
 
-from machinery import (Desktop, Failure, Image, Runtime, must_run, need, start_session_bus, wait_until,
-                       wayland_client_env, x_environment)
+from desktop import Desktop
+from processes import Failure, must_run, need, wait_until
+from screenshots import Image
+from test_user import Runtime
+from wayland_tools import wayland_client_env
+from x_servers import start_session_bus, x_environment
 from session_bus import BusError, Connection, Variant
 
 SCREENSHOT = ("org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2")
@@ -31,17 +35,16 @@ SCREENSHOT = ("org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenS
 FIND_WINDOW = 'var app = workspace.clientList().filter(function (c) { return c.caption == "Sparkvale"; })[0];\n'
 
 
-ROWS = ("wayland-kwin", "wayland-kwin-scale-2", "xwayland-kwin")
-
 
 class KWin(Desktop):
     width = 1280
     height = 1024
+    scale = 1  # the output's
+    xwayland = False  # the program runs under KWin's XWayland
 
     def start(self):
         need("kwin_wayland", "weston-flower")
-        self.wayland = self.row != "xwayland-kwin"
-        self.scale = 2 if self.row == "wayland-kwin-scale-2" else 1
+        self.wayland = not self.xwayland
         if self.scale != 1:
             self.logical = (self.width // self.scale, self.height // self.scale)
         if not self.wayland:
@@ -188,5 +191,12 @@ class KWin(Desktop):
         return tuple(int(found[group]) * self.scale for group in range(1, 5))
 
 
-def make(row, session, tools):
-    return KWin(row, session, tools) if row in ROWS else None
+class KWinScaleTwo(KWin):
+    scale = 2
+
+
+class KWinXWayland(KWin):
+    xwayland = True
+
+
+ROWS = {"wayland-kwin": KWin, "wayland-kwin-scale-2": KWinScaleTwo, "xwayland-kwin": KWinXWayland}

@@ -9,8 +9,12 @@ the Xvfb's. The focus moves to a second program's window (which Mir
 activates in front) and back when that one ends; Xvfb's Mir has no
 minimised windows that anything brings back."""
 
-from machinery import (Cannot, Desktop, Failure, Runtime, must_run, need, start_xvfb, wait_until, wayland_client_env,
-                       x_environment, x_screenshot)
+from desktop import Desktop
+from processes import Cannot, Failure, must_run, need, wait_until
+from screenshots import x_screenshot
+from test_user import Runtime
+from wayland_tools import wayland_client_env
+from x_servers import start_xvfb, x_environment
 
 
 class Mir(Desktop):
@@ -65,5 +69,4 @@ class Mir(Desktop):
         return self.mir
 
 
-def make(row, session, tools):
-    return Mir(row, session, tools) if row == "wayland-mir" else None
+ROWS = {"wayland-mir": Mir}

@@ -19,11 +19,13 @@ import os
 import re
 import time
 
-from machinery import (Cannot, Desktop, Failure, Runtime, find_x_window, must_run, need, ppm_of, run,
-                       start_session_bus, wait_until, x_environment, x_window_geometry)
+from desktop import Desktop
+from processes import Cannot, Failure, must_run, need, run, wait_until
+from screenshots import ppm_of
+from test_user import Runtime
+from x_servers import find_x_window, start_session_bus, x_environment, x_window_geometry
 from session_bus import BusError, Connection
 
-ROWS = ("wayland-mutter", "xwayland-mutter")
 REMOTE_DESKTOP = "org.gnome.Mutter.RemoteDesktop"
 SUPER, KEY_F = 0xFFEB, 0x66  # keysyms
 KEY_H, ALT, TAB, F4, ESCAPE = 0x68, 0xFFE9, 0xFF09, 0xFFC1, 0xFF1B
@@ -35,6 +37,7 @@ class Mutter(Desktop):
     width = 1280
     height = 1024
     compositor = "mutter"
+    xwayland = False  # the program runs under mutter's XWayland
 
     def more_environment(self):
         """More VAR=VALUE words for the compositor."""
@@ -42,7 +45,7 @@ class Mutter(Desktop):
 
     def start(self):
         need(self.compositor, "weston-flower")
-        self.wayland = self.row.startswith("wayland-")
+        self.wayland = not self.xwayland
         if not self.wayland:
             need("Xwayland", "xprop", "xwininfo", "xdotool")
         self.runtime = Runtime(self.session, as_user=False)
@@ -187,6 +190,8 @@ class MutterXWayland(Mutter):
     X server hands out: its screenshot is the window's, which mutter shows
     once it lets the window's frames through (check_shown)."""
 
+    xwayland = True
+
     def screenshot(self):
         self.check_shown()
         return ppm_of(["import", "-window", self.window(), "-depth", "8", "ppm:-"], env=self.x_env)
@@ -240,9 +245,4 @@ class GnomeShell(Mutter):
         self.keys(ALT, F4)
 
 
-def make(row, session, tools):
-    if row == "wayland-gnome-shell":
-        return GnomeShell(row, session, tools)
-    if row == "xwayland-mutter":
-        return MutterXWayland(row, session, tools)
-    return Mutter(row, session, tools) if row in ROWS else None
+ROWS = {"wayland-mutter": Mutter, "xwayland-mutter": MutterXWayland, "wayland-gnome-shell": GnomeShell}

@@ -12,8 +12,10 @@ toggle's."""
 
 import os
 
-from machinery import (WLROOTS_HEADLESS, Cannot, Desktop, Failure, Runtime, must_run, need, wait_until,
-                       wayland_screenshot)
+from desktop import Desktop
+from processes import Cannot, Failure, must_run, need, wait_until
+from test_user import Runtime
+from wayland_tools import WLROOTS_HEADLESS, wayland_screenshot
 
 
 class Phoc(Desktop):
@@ -80,5 +82,4 @@ class Phoc(Desktop):
         return self.phoc
 
 
-def make(row, session, tools):
-    return Phoc(row, session, tools) if row == "wayland-phoc" else None
+ROWS = {"wayland-phoc": Phoc}

@@ -21,41 +21,46 @@ program ask), and sway has no minimised state."""
 import json
 import os
 
-from machinery import (WLROOTS_HEADLESS, Cannot, Desktop, Failure, Runtime, launched_app, launcher, must_run, need,
-                       run, sanitizer_words, wait_until, wayland_screenshot)
-
-ROWS = ("wayland-sway", "wayland-sway-noinput", "xwayland-sway", "wayland-sway-scale-2", "wayland-sway-scale-1.5",
-        "wayland-sway-transform-90")
-# The output's mode and what else its line in sway's configuration says, per
-# row (the others: 1024 x 600, nothing more).
-OUTPUTS = {"wayland-sway-scale-2": (1280, 1024, "scale 2"), "wayland-sway-scale-1.5": (1280, 1024, "scale 1.5"),
-           "wayland-sway-transform-90": (1024, 600, "transform 90")}
+from desktop import Desktop
+from processes import Cannot, Failure, must_run, need, run, wait_until
+from program import launched_app, launcher, sanitizer_words
+from test_user import Runtime
+from wayland_tools import WLROOTS_HEADLESS, wayland_screenshot
 
 
 class Sway(Desktop):
+    """wayland-sway-noinput: sway's seat with no input device at all."""
+
     width = 1024
     height = 600
     bus_address = None  # the session bus of start_screen_saver, once started
+    # What differs from row to row: the output's mode and what else its line
+    # in sway's configuration says, whether the program runs under sway's
+    # XWayland, and whether a virtual keyboard sits on the seat.
+    mode = (1024, 600)
+    output_words = ""
+    xwayland = False
+    virtual_keyboard = False
 
     # The output's logical size (sway's layout, its configures), set by
     # start(); the screen's (width, height) is in device pixels.
     logical = None
 
     def start(self):
-        self.wayland = self.row != "xwayland-sway"
-        mode_width, mode_height, output_words = OUTPUTS.get(self.row, (self.width, self.height, ""))
+        self.wayland = not self.xwayland
+        mode_width, mode_height = self.mode
         need("sway", "swaymsg", "grim", "setpriv")
-        if self.row == "wayland-sway":
+        if self.virtual_keyboard:
             need("wtype")
-        if self.row == "xwayland-sway":
+        if self.xwayland:
             need("Xwayland")
         if not (self.tools / "wl_virtual_click").exists():
             raise Failure(f"no wl_virtual_click in '{self.tools}'")
         self.runtime = Runtime(self.session, as_user=True)
         folder = self.runtime.folder
         config = folder / "sway.conf"
-        config.write_text(f"output HEADLESS-1 mode {mode_width}x{mode_height} position 0 0 {output_words}\n"
-                          f"xwayland {'enable' if self.row == 'xwayland-sway' else 'disable'}\n")
+        config.write_text(f"output HEADLESS-1 mode {mode_width}x{mode_height} position 0 0 {self.output_words}\n"
+                          f"xwayland {'enable' if self.xwayland else 'disable'}\n")
         config.chmod(0o644)
         sway = self.session.start(self.runtime.command(f"HOME={folder}", *WLROOTS_HEADLESS, "sway", "-c", str(config)),
                                   "sway")
@@ -82,13 +87,13 @@ class Sway(Desktop):
         self.socket = self.runtime.socket()
         if self.socket is None:
             raise Failure("sway made no Wayland socket")
-        if self.row == "wayland-sway":
+        if self.virtual_keyboard:
             # A virtual keyboard, as a person at the desk has a real one: it
             # stays on the seat for as long as wtype waits to type.
             self.keyboard = self.session.start(["wtype", "-s", "3600000", "x"], "wtype", env=self.client_env())
             if not wait_until(5, self.has_keyboard):
                 raise Failure("the virtual keyboard is not on the seat")
-        if self.row == "xwayland-sway":
+        if self.xwayland:
             # sway hands DISPLAY to the programs it starts once XWayland listens.
             note = folder / "display"
             self.swaymsg("exec", f"echo $DISPLAY >'{note}'")
@@ -104,7 +109,7 @@ class Sway(Desktop):
         return seats and seats[0]["capabilities"] & 2
 
     def remove_keyboard(self):
-        if self.row != "wayland-sway":
+        if not self.virtual_keyboard:
             raise Cannot("its seat has no keyboard")
         # Ending wtype destroys its virtual keyboard: the seat's
         # capabilities drop to none.
@@ -136,7 +141,7 @@ class Sway(Desktop):
         program = self.runtime.runnable(program)
         # As from the user's launcher or terminal: started by sway, with
         # only the one display variable of its kind.
-        unset = "DISPLAY" if self.row != "xwayland-sway" else "WAYLAND_DISPLAY"
+        unset = "WAYLAND_DISPLAY" if self.xwayland else "DISPLAY"
         bus = [f"DBUS_SESSION_BUS_ADDRESS={self.bus_address}"] if self.bus_address else []
         script = launcher(self.runtime.folder, self.out, self.err,
                           ["-u", unset, *sanitizer_words(), *self.trace_words(), *bus], [program])
@@ -216,5 +221,33 @@ class Sway(Desktop):
         self.swaymsg('[title="^Sparkvale$"] fullscreen toggle')
 
 
-def make(row, session, tools):
-    return Sway(row, session, tools) if row in ROWS else None
+class SwayWithKeyboard(Sway):
+    """wayland-sway: a virtual keyboard on the seat, as a person at the desk
+    has a real one."""
+
+    virtual_keyboard = True
+
+
+class SwayXWayland(Sway):
+    """xwayland-sway: the program as an X client of sway's XWayland."""
+
+    xwayland = True
+
+
+class SwayScaleTwo(Sway):
+    mode = (1280, 1024)
+    output_words = "scale 2"
+
+
+class SwayScaleOneAndAHalf(Sway):
+    mode = (1280, 1024)
+    output_words = "scale 1.5"
+
+
+class SwayTurned(Sway):
+    output_words = "transform 90"
+
+
+ROWS = {"wayland-sway": SwayWithKeyboard, "wayland-sway-noinput": Sway, "xwayland-sway": SwayXWayland,
+        "wayland-sway-scale-2": SwayScaleTwo, "wayland-sway-scale-1.5": SwayScaleOneAndAHalf,
+        "wayland-sway-transform-90": SwayTurned}

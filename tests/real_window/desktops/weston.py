@@ -12,8 +12,12 @@
                   has no command to close, minimise or toggle the full
                   screen of a window."""
 
-from machinery import (Desktop, Failure, Runtime, must_run, need, start_xvfb, wait_until, wayland_client_env,
-                       x_environment, x_screenshot)
+from desktop import Desktop
+from processes import Failure, must_run, need, wait_until
+from screenshots import x_screenshot
+from test_user import Runtime
+from wayland_tools import wayland_client_env
+from x_servers import start_xvfb, x_environment
 
 
 class Weston(Desktop):
@@ -76,7 +80,3 @@ class WestonX11(Weston):
 
 
 ROWS = {"wayland-weston": WestonHeadless, "wayland-weston-x11": WestonX11}
-
-
-def make(row, session, tools):
-    return ROWS[row](row, session, tools) if row in ROWS else None

@@ -6,8 +6,10 @@ request: each is bounded."""
 
 import time
 
-from machinery import (Cannot, Desktop, Failure, find_x_window, must_run, need, run, start_session_bus, start_xvfb,
-                       wait_until, x_environment, x_screenshot, x_window_geometry)
+from desktop import Desktop
+from processes import Cannot, Failure, must_run, need, run, wait_until
+from screenshots import x_screenshot
+from x_servers import find_x_window, start_session_bus, start_xvfb, x_environment, x_window_geometry
 
 # The command that starts each window manager with its stock settings, as
 # its Debian package installs it.
@@ -57,7 +59,6 @@ class X11Desktop(Desktop):
         self.wm = None
         self.app_window = None
         self.helper = None
-        self.workspace_away = False
         if not wm_command:
             return
         # A session bus, as every desktop session has one (xfwm4 ends at
@@ -65,10 +66,7 @@ class X11Desktop(Desktop):
         self.env["DBUS_SESSION_BUS_ADDRESS"] = start_session_bus(self.session)
         home = self.session.work / "home"
         home.mkdir()
-        wm_env = {**self.env, "HOME": str(home)}
-        if self.row == "x11-gnome-shell":
-            # A bus of the test's own stands for the system's.
-            wm_env["DBUS_SYSTEM_BUS_ADDRESS"] = start_session_bus(self.session, "system-bus")
+        wm_env = {**self.env, "HOME": str(home), **self.window_manager_needs()}
         self.wm = self.session.start(wm_command, "wm", env=wm_env)
         # Started means managing windows: a probe window gets the WM_STATE
         # that every window manager, old or new, puts on the windows it
@@ -78,20 +76,16 @@ class X11Desktop(Desktop):
         if not any(self._probe_managed() for _ in range(5)):
             raise Failure(f"{self.row}: the window manager does not manage windows")
         self.ewmh = "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout
-        if self.row == "x11-gnome-shell":
-            self.leave_overview()
+        self.after_window_manager_started()
         # Tiling window managers lay out new windows a moment after managing them.
         time.sleep(0.2)
 
-    def leave_overview(self):
-        """Esc, as a user leaves the overview gnome-shell starts in, once it
-        is open (its opening animation over) and has the keyboard."""
-        log = self.session.log("wm")
-        if not wait_until(20, lambda: "GNOME Shell started" in log.read_text(errors="replace")):
-            raise Failure(f"{self.row}: gnome-shell did not say it started")
-        time.sleep(2)
-        self.x("xdotool", "key", "Escape")
-        time.sleep(1)
+    def window_manager_needs(self):
+        """More of the window manager's environment than the display."""
+        return {}
+
+    def after_window_manager_started(self):
+        """What a user does first on this desktop, once it manages windows."""
 
     def x(self, *argv, timeout=20):
         return run(list(argv), env=self.env, timeout=timeout)
@@ -136,12 +130,6 @@ class X11Desktop(Desktop):
         must_run(list(argv), f"{self.row}: {' '.join(argv)}", env=self.env, timeout=timeout)
 
     def focus_away(self):
-        # A tiling window manager keeps a full-screen window in front of any
-        # other on its workspace: its users change workspaces.
-        if self.row == "x11-i3":
-            self.must("i3-msg", "-q", "workspace", "2")
-            self.workspace_away = True
-            return
         self.helper = self.session.start(["xmessage", "-title", "sparkvale-elsewhere", "-geometry", "200x80+20+400",
                                           "sparkvale-elsewhere"], "elsewhere", env=self.env)
         helper = find_x_window("^sparkvale-elsewhere$", 20, env=self.env)
@@ -152,10 +140,6 @@ class X11Desktop(Desktop):
         self.must("xdotool", "windowfocus", "--sync", helper, timeout=10)
 
     def focus_back(self):
-        if self.workspace_away:
-            self.must("i3-msg", "-q", "workspace", "1")
-            self.workspace_away = False
-            return
         window = self.window()
         if self.ewmh:
             self.must("xdotool", "windowactivate", "--sync", window, timeout=10)
@@ -173,8 +157,6 @@ class X11Desktop(Desktop):
         # Minimising is the window manager's: with none, nothing can.
         if self.wm is None:
             raise Cannot("no window manager, nothing minimises")
-        if self.row == "x11-i3":
-            raise Cannot("i3 has no minimised windows")
         self.must("xdotool", "windowminimize", "--sync", self.window(), timeout=10)
 
     def close_request(self):
@@ -192,7 +174,39 @@ class X11Desktop(Desktop):
         self.must("wmctrl", "-i", "-r", self.window(), "-b", "toggle,fullscreen")
 
 
-def make(row, session, tools):
-    if row not in WINDOW_MANAGERS:
-        return None
-    return X11Desktop(row, session, tools)
+class I3Desktop(X11Desktop):
+    """i3 keeps a full-screen window in front of any other on its workspace,
+    and has no minimised windows: its users change workspaces."""
+
+    def focus_away(self):
+        self.must("i3-msg", "-q", "workspace", "2")
+
+    def focus_back(self):
+        self.must("i3-msg", "-q", "workspace", "1")
+
+    def minimise(self):
+        raise Cannot("i3 has no minimised windows")
+
+
+class GnomeShellDesktop(X11Desktop):
+    """GNOME's shell on X11 wants a system bus too, and starts in its
+    overview, which a user leaves with Esc."""
+
+    def window_manager_needs(self):
+        # A bus of the test's own stands for the system's.
+        return {"DBUS_SYSTEM_BUS_ADDRESS": start_session_bus(self.session, "system-bus")}
+
+    def after_window_manager_started(self):
+        """Esc once the overview is open (its opening animation over) and has
+        the keyboard."""
+        log = self.session.log("wm")
+        if not wait_until(20, lambda: "GNOME Shell started" in log.read_text(errors="replace")):
+            raise Failure(f"{self.row}: gnome-shell did not say it started")
+        time.sleep(2)
+        self.x("xdotool", "key", "Escape")
+        time.sleep(1)
+
+
+# Each window manager's row, with a desktop of its own where it has quirks.
+QUIRKS = {"x11-i3": I3Desktop, "x11-gnome-shell": GnomeShellDesktop}
+ROWS = {row: QUIRKS.get(row, X11Desktop) for row in WINDOW_MANAGERS}

@@ -16,7 +16,8 @@ configuration file of the test's own."""
 
 import os
 
-from machinery import Cannot, Skip, must_run, need, run, start_x_server, start_xvfb
+from processes import Cannot, Skip, must_run, need, run
+from x_servers import start_x_server, start_xvfb
 from x11 import X11Desktop
 
 DUMMY_CONFIG = """\
@@ -49,56 +50,74 @@ EndSection
 
 
 class XorgDesktop(X11Desktop):
+    """x11-xorg-randr: one output whose mode changes."""
+
     width = 1280
     height = 1024
     window_manager_row = "x11-openbox"
 
     def start_server(self):
         need("xrandr")
-        if self.row == "x11-two-monitors-declared":
-            need("Xvfb")
-            display = start_xvfb(self.session, 2 * self.width, self.height)
-            # The left one takes the place of the output's own monitor.
-            for name, x, output in (("left", 0, "screen"), ("right", self.width, "none")):
-                self.xrandr(display, "--setmonitor", name, f"{self.width}/339x{self.height}/271+{x}+0", output)
-        else:
-            need("Xorg")
-            if not os.path.exists("/usr/lib/xorg/modules/drivers/dummy_drv.so"):
-                raise Skip("the dummy video driver is not installed (scripts/setup.sh installs it)")
-            if os.getuid() != 0:
-                raise Skip("Xorg runs a configuration of the test's own only for root")
-            config = self.session.work / "xorg.conf"
-            config.write_text(DUMMY_CONFIG)
-            display = start_x_server(self.session, ["Xorg", "-config", str(config), "-logfile",
-                                                    str(self.session.log("xorg")), "-novtswitch", "-sharevts"],
-                                     "xorg-output")
-            if self.row == "x11-two-monitors":
-                self.xrandr(display, "--addmode", "DUMMY1", f"{self.width}x{self.height}")
-                self.xrandr(display, "--output", "DUMMY1", "--mode", f"{self.width}x{self.height}", "--right-of",
-                            "DUMMY0")
+        display = self.start_display()
         monitors = self.xrandr(display, "--listmonitors").stdout
         print(f"note: {self.row}: {' '.join(monitors.split())}")
-        if self.row != "x11-xorg-randr":
-            run(["xdotool", "mousemove", "100", "100"], env={**os.environ, "DISPLAY": display})
         return display
 
-    def monitors(self):
-        if self.row == "x11-xorg-randr":
-            return None
-        return [(self.width, self.height, 0, 0), (self.width, self.height, self.width, 0)]
+    def start_display(self):
+        need("Xorg")
+        if not os.path.exists("/usr/lib/xorg/modules/drivers/dummy_drv.so"):
+            raise Skip("the dummy video driver is not installed (scripts/setup.sh installs it)")
+        if os.getuid() != 0:
+            raise Skip("Xorg runs a configuration of the test's own only for root")
+        config = self.session.work / "xorg.conf"
+        config.write_text(DUMMY_CONFIG)
+        return start_x_server(self.session, ["Xorg", "-config", str(config), "-logfile",
+                                             str(self.session.log("xorg")), "-novtswitch", "-sharevts"], "xorg-output")
 
     def xrandr(self, display, *words):
         return must_run(["xrandr", "--display", display, *words], f"xrandr {' '.join(words)}")
 
     def change_mode(self, width, height):
         """The screen's mode changed, as in the display settings."""
-        if self.row != "x11-xorg-randr":
-            raise Cannot("its screen has no other modes")
         self.xrandr(self.display, "-s", f"{width}x{height}")
         self.width, self.height = width, height
 
 
-def make(row, session, tools):
-    if row not in ("x11-xorg-randr", "x11-two-monitors", "x11-two-monitors-declared"):
-        return None
-    return XorgDesktop(row, session, tools)
+class TwoMonitors(XorgDesktop):
+    """x11-two-monitors: the same Xorg with a second output to the right."""
+
+    def start_display(self):
+        display = super().start_display()
+        self.xrandr(display, "--addmode", "DUMMY1", f"{self.width}x{self.height}")
+        self.xrandr(display, "--output", "DUMMY1", "--mode", f"{self.width}x{self.height}", "--right-of", "DUMMY0")
+        return display
+
+    def start_server(self):
+        display = super().start_server()
+        # The window manager places the program on the monitor with the
+        # pointer: the left one.
+        run(["xdotool", "mousemove", "100", "100"], env={**os.environ, "DISPLAY": display})
+        return display
+
+    def monitors(self):
+        return [(self.width, self.height, 0, 0), (self.width, self.height, self.width, 0)]
+
+    def change_mode(self, width, height):
+        raise Cannot("its screen has no other modes")
+
+
+class TwoMonitorsDeclared(TwoMonitors):
+    """x11-two-monitors-declared: one wide Xvfb screen declared as two
+    monitors."""
+
+    def start_display(self):
+        need("Xvfb")
+        display = start_xvfb(self.session, 2 * self.width, self.height)
+        # The left one takes the place of the output's own monitor.
+        for name, x, output in (("left", 0, "screen"), ("right", self.width, "none")):
+            self.xrandr(display, "--setmonitor", name, f"{self.width}/339x{self.height}/271+{x}+0", output)
+        return display
+
+
+ROWS = {"x11-xorg-randr": XorgDesktop, "x11-two-monitors": TwoMonitors,
+        "x11-two-monitors-declared": TwoMonitorsDeclared}

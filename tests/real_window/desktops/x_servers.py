@@ -1,0 +1,87 @@
+"""Private X servers and session buses, and what the X server says of a
+window."""
+
+import os
+import re
+import time
+
+from processes import Failure, run, wait_until
+
+
+def start_xvfb(session, width, height, depth=24, name="xvfb", extra=()):
+    """A private Xvfb on a display number it picks itself (tests running
+    side by side never share one); returns its DISPLAY."""
+    return start_x_server(session, ["Xvfb", "-screen", "0", f"{width}x{height}x{depth}", *extra], name)
+
+
+def start_x_server(session, argv, name):
+    """An X server that writes its display number to a descriptor once it
+    accepts connections (-displayfd)."""
+    read_end, write_end = os.pipe()
+    process = session.start([argv[0], "-displayfd", str(write_end), *argv[1:], "-nolisten", "tcp", "-noreset"],
+                            name, pass_fds=(write_end,))
+    os.close(write_end)
+    number = b""
+    deadline = time.monotonic() + 30
+    os.set_blocking(read_end, False)
+    while b"\n" not in number and time.monotonic() < deadline and process.poll() is None:
+        try:
+            chunk = os.read(read_end, 64)
+            if not chunk:
+                break
+            number += chunk
+        except BlockingIOError:
+            time.sleep(0.05)
+    os.close(read_end)
+    if not number.strip():
+        raise Failure(f"{argv[0]} did not start")
+    display = f":{number.decode().strip()}"
+    if run(["xdpyinfo", "-display", display]).returncode != 0:
+        raise Failure(f"{argv[0]} on {display} does not answer")
+    return display
+
+
+def start_session_bus(session, name="bus"):
+    """A session bus, as every desktop session has one; returns its address."""
+    read_end, write_end = os.pipe()
+    session.start(["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--print-address={write_end}"], name,
+                  pass_fds=(write_end,))
+    os.close(write_end)
+    with os.fdopen(read_end) as stream:
+        address = stream.readline().strip()
+    if not address:
+        raise Failure("the session bus did not start")
+    return address
+
+
+def find_x_window(pattern, seconds, env=None):
+    """The id of a shown window whose title matches pattern. A search ends
+    with an X error when a window goes while it looks at it, as one does at
+    every start of the program (SDL makes and drops a window of the same name
+    first), so each try is a new search rather than one that waits."""
+
+    def search():
+        found = run(["xdotool", "search", "--onlyvisible", "--name", pattern], env=env).stdout.split()
+        return found[0] if found else None
+
+    return wait_until(seconds, search)
+
+
+def x_window_geometry(window, env=None):
+    """(width, height, x, y) of an X window, from the server, or None."""
+    text = run(["xwininfo", "-id", window], env=env).stdout
+    numbers = {}
+    for key, label in (("x", "Absolute upper-left X"), ("y", "Absolute upper-left Y"), ("w", "Width"),
+                       ("h", "Height")):
+        match = re.search(rf"^\s*{label}:\s*(-?\d+)", text, re.M)
+        if match is None:
+            return None
+        numbers[key] = int(match.group(1))
+    return numbers["w"], numbers["h"], numbers["x"], numbers["y"]
+
+
+def x_environment(display, **more):
+    environment = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+    environment["DISPLAY"] = display
+    environment.update(more)
+    return environment
