@@ -51,13 +51,24 @@ class Form1 : public FormEvents {
   Boolean PaintOwed = Boolean::False;
 
   // --- Procedures ---
+  // A colour in the screen's pixel format, from 8-bit channels.
   Long CreateRGB(const Long& Red, const Long& Green, const Long& Blue);
+  // The start-up: the full screen and its surfaces, the colour factors, the
+  // font, then the main loop.
   void Init();
+  // A new black work surface, and the fill-rate benchmark on it.
   void InitSurfaces();
+  // One frame: the wait for the full screen, the stars, the copy, the
+  // figures, the flip.
   void blt();
+  // The orderly end: the display given back.
   [[noreturn]] void EndIt();
+  // Plots this frame's four stars into the work surface, and keeps the
+  // pixels-per-second figure.
   void ProcessMemory();
+  // Measures the fill rate into MaxThroughput.
   void ThroughputTest();
+  // Whether the full screen is held now.
   Boolean ExModeActive();
 
   // --- Event handlers: each makes one call ---

@@ -53,7 +53,7 @@ class DirectDraw7 {
   virtual void SetCooperativeLevel(Long windowHandle, Long flags) = 0;
   virtual void SetDisplayMode(Long width, Long height, Long bitsPerPixel, Long refreshRate, Long flags) = 0;
   virtual std::shared_ptr<DirectDrawSurface7> CreateSurface(DDSURFACEDESC2& desc) = 0;
-  // DD_OK while the exclusive mode is held, another code while it is not.
+  // DD_OK while the full screen (the exclusive level) is held, another code while it is not.
   virtual Long TestCooperativeLevel() = 0;
   virtual void RestoreAllSurfaces() = 0;
   virtual void RestoreDisplayMode() = 0;

@@ -1,4 +1,4 @@
-// Frames: the wait for the exclusive mode, the recovery after losing it, the
+// Frames: the wait for the full screen, the recovery after losing it, the
 // picture and its two lines of figures, nested frames, and failures part-way
 // through a frame.
 #include <gmock/gmock.h>

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/exclusive_mode.h"
+#include "platform/sdl/full_screen_state.h"
 #include "platform/sdl/sdl_session.h"
 #include "platform/sdl/wayland/wayland_compositor.h"
 #include "platform/sdl/wayland/wayland_protocol_error.h"
@@ -427,10 +427,10 @@ TEST(ToplevelRules, TheCompositorsStatesDecideLossCommitsAndTheNewRequest) {
   };
   for (const ToplevelCase& row : cases) {
     SCOPED_TRACE(row.what);
-    ExclusiveMode mode;
+    FullScreenState mode;
     mode.SetWindowState(true, false, false);
     mode.SetFullScreen(row.fullScreenWanted);
-    const ExclusiveMode::Generation drawn = mode.CurrentGeneration();
+    const FullScreenState::Generation drawn = mode.CurrentGeneration();
     wayland::ToplevelRules rules;
     wayland::ToplevelState state;
     wayland::ToplevelRules::Actions actions;
@@ -450,7 +450,7 @@ TEST(ToplevelRules, TheCompositorsStatesDecideLossCommitsAndTheNewRequest) {
 
 // The pump asks after every batch of events; only a new configure is news.
 TEST(ToplevelRules, NoNewConfigureNoActionsAndNoLoss) {
-  ExclusiveMode mode;
+  FullScreenState mode;
   mode.SetWindowState(true, false, false);
   mode.SetFullScreen(true);
   wayland::ToplevelRules rules;
@@ -459,14 +459,14 @@ TEST(ToplevelRules, NoNewConfigureNoActionsAndNoLoss) {
   state.activated = state.everActivated = true;
   state.fullScreen = false;
   EXPECT_TRUE(rules.Apply(state, true, mode).answerConfigure);
-  const ExclusiveMode::Generation after = mode.CurrentGeneration();
+  const FullScreenState::Generation after = mode.CurrentGeneration();
   const auto again = rules.Apply(state, true, mode);
   EXPECT_FALSE(again.answerConfigure);
   EXPECT_FALSE(again.askFullScreenAgain);
   EXPECT_EQ(mode.CurrentGeneration(), after);
   // Before any configure is seen, nothing is owed to the compositor.
   wayland::ToplevelRules fresh;
-  ExclusiveMode waiting;
+  FullScreenState waiting;
   EXPECT_FALSE(fresh.Apply(wayland::ToplevelState{}, true, waiting).answerConfigure);
 }
 

@@ -35,7 +35,7 @@ void PrintTo(const FirstFrames& row, std::ostream* out) { *out << "click at pump
 
 class SimulatedTickOrigin : public FormFixture, public testing::WithParamInterface<FirstFrames> {};
 
-// Each frame pumps twice (after the exclusive-mode test and in the main
+// Each frame pumps twice (after the full-screen test and in the main
 // loop), and the simulated clock goes on in steps of 100 ms after the
 // benchmark's three windows.
 TEST_P(SimulatedTickOrigin, FirstFramePublishes52AndTheNextFigureIsAWholeSecondsCount) {

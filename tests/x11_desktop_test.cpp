@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "icon/window_icon.h"
-#include "platform/sdl/exclusive_mode.h"
+#include "platform/sdl/full_screen_state.h"
 #include "platform/sdl/x11/x11_errors.h"
 #include "platform/sdl/x11/x11_window.h"
 
@@ -180,8 +180,8 @@ class CoverageOfTheFullScreen : public testing::Test {
     mode.SetFullScreen(true);
     surface = mode.CurrentGeneration();
   }
-  ExclusiveMode mode;
-  ExclusiveMode::Generation surface = 0;
+  FullScreenState mode;
+  FullScreenState::Generation surface = 0;
 };
 
 TEST_F(CoverageOfTheFullScreen, TakenAwayWhileFocusedIsALossAndTheWaitSleeps) {
@@ -224,7 +224,7 @@ TEST_F(CoverageOfTheFullScreen, MissingOnlyWhileTheWindowIsTheUsersWithoutTheCov
 }
 
 TEST(CoverageOfANormalWindow, DoesNotMatterWhenTheFullScreenWasNotAskedFor) {
-  ExclusiveMode mode;
+  FullScreenState mode;
   mode.SetWindowState(true, false, false);
   mode.OnCoverage(false);
   EXPECT_FALSE(mode.Idle()) << "a normal window that can be seen is not waiting for anything";

@@ -1,4 +1,4 @@
-// One frame: wait for the exclusive mode, recover after losing it, plot the
+// One frame: wait for the full screen, recover after losing it, plot the
 // stars, copy the work surface to the back buffer, write the figures, flip.
 #include <string>
 

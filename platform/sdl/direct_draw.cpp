@@ -27,7 +27,7 @@ void SdlDirectDraw7::SetCooperativeLevel(Long windowHandle, Long flags) {
   const bool exclusive =
       rules::CheckCooperativeLevel(state_->window != nullptr && windowHandle == state_->windowId, windowHandle, flags);
   window_.SetFullScreen(exclusive, "SetCooperativeLevel");
-  state_->exclusive.SetFullScreen(exclusive);
+  state_->fullScreen.SetFullScreen(exclusive);
   exclusive_ = exclusive;
 }
 
@@ -50,7 +50,7 @@ std::shared_ptr<DirectDrawSurface7> SdlDirectDraw7::CreateSurface(DDSURFACEDESC2
 
 Long SdlDirectDraw7::TestCooperativeLevel() {
   if (state_->closed) return result::kDeviceFailure;
-  return exclusive_ && state_->exclusive.Held() ? DD_OK : result::kNoExclusiveMode;
+  return exclusive_ && state_->fullScreen.Held() ? DD_OK : result::kNoExclusiveMode;
 }
 
 void SdlDirectDraw7::RestoreAllSurfaces() {
@@ -59,7 +59,7 @@ void SdlDirectDraw7::RestoreAllSurfaces() {
   // this call (the pump runs in between). The surfaces then stay lost, and
   // saying so lets the caller treat it as the loss it is.
   rules::CheckRestore(TestCooperativeLevel() == DD_OK);
-  state_->exclusive.RestoreAll();
+  state_->fullScreen.RestoreAll();
 }
 
 // With desktop full screen the desktop's mode never changed; what remains is

@@ -1,5 +1,5 @@
 // What the runtime, the display objects and the surfaces share: the window,
-// the exclusive-mode state, the presenter, the fonts and the text cache.
+// the full-screen state, the presenter, the fonts and the text cache.
 // The runtime owns it through a shared pointer; display objects and surfaces
 // keep it alive, and find it closed once the runtime is gone.
 #pragma once
@@ -7,8 +7,8 @@
 #include <SDL.h>
 
 #include "platform/sdl/clock.h"
-#include "platform/sdl/exclusive_mode.h"
 #include "platform/sdl/font_lookup.h"
+#include "platform/sdl/full_screen_state.h"
 #include "platform/sdl/present/presenter.h"
 #include "platform/sdl/text_renderer.h"
 
@@ -21,7 +21,7 @@ struct DisplayState {
   bool headless = false;  // an off-screen driver: no window manager, no pointer
 
   Clock clock;
-  ExclusiveMode exclusive;
+  FullScreenState fullScreen;
   Presenter presenter;
   FontLibrary fonts;
   TextRenderer text;

@@ -14,7 +14,7 @@ namespace sparkvale::sdl {
 void EventPump::PumpMessages(FormEvents* form) {
   WindowSystem& system = TheWindowSystem();
   SDL_Event event;
-  if (state_.exclusive.Idle() && SDL_WaitEventTimeout(&event, kInactiveWaitMs) == 1) {
+  if (state_.fullScreen.Idle() && SDL_WaitEventTimeout(&event, kInactiveWaitMs) == 1) {
     Dispatch(event, form);
   }
   // One look at the display server a call at most: SDL_PollEvent would look
@@ -40,9 +40,9 @@ void EventPump::PumpMessages(FormEvents* form) {
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) Dispatch(event, form);
   // What the display server said of the window's state meanwhile (a
   // Wayland compositor's configures).
-  system.FollowWindowState(state_.window, state_.exclusive, state_.presenter);
+  system.FollowWindowState(state_.window, state_.fullScreen, state_.presenter);
   // Every loss and recovery of the full screen comes through here.
-  FollowThePicture(state_.window, state_.exclusive.Held());
+  KeepScreenAwake(state_.window, state_.fullScreen.Held());
   // SIGTERM, SIGINT or SIGHUP: the same as the window manager's close.
   if (OrderlyEndRequested() && form != nullptr) form->OnCloseRequest();
   // A window destroyed by another program cannot come back: the run ends
@@ -87,7 +87,7 @@ void EventPump::Dispatch(const SDL_Event& event, FormEvents* form) {
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
       state_.presenter.DropTexture();
-      state_.exclusive.OnRenderReset();
+      state_.fullScreen.OnRenderReset();
       break;
     default:
       break;
@@ -95,7 +95,7 @@ void EventPump::Dispatch(const SDL_Event& event, FormEvents* form) {
 }
 
 void EventPump::OnWindowEvent(const SDL_WindowEvent& event, FormEvents* form) {
-  ExclusiveMode& mode = state_.exclusive;
+  FullScreenState& mode = state_.fullScreen;
   const bool wasActive = mode.WindowActive();
   // Where the display server says whether the window is active (a Wayland
   // compositor), SDL's focus, which also follows the keyboard, is not used.
@@ -144,8 +144,8 @@ void EventPump::OnWindowEvent(const SDL_WindowEvent& event, FormEvents* form) {
 // second one.
 void EventPump::CheckPlace() {
   WindowSystem& system = TheWindowSystem();
-  if (const auto place = system.Geometry(state_.window)) state_.exclusive.OnWindowSize(place->w, place->h);
-  state_.exclusive.OnCoverage(system.CoversItsScreen(state_.window));
+  if (const auto place = system.Geometry(state_.window)) state_.fullScreen.OnWindowSize(place->w, place->h);
+  state_.fullScreen.OnCoverage(system.CoversItsScreen(state_.window));
 }
 
 bool EventPump::ChangesPlaceOrState(Uint8 windowEvent) {

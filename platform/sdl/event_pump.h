@@ -1,5 +1,5 @@
 // Takes SDL's pending events and turns them into the window's events and
-// into exclusive-mode changes.
+// into changes of the full-screen state.
 // Does: click (pressed and released on the window) -> OnClick, expose ->
 //       OnPaint, SDL_QUIT (close, SIGINT, SIGTERM) -> OnCloseRequest;
 //       focus lost / minimised / hidden -> full screen lost; render resets
@@ -50,7 +50,7 @@ class EventPump {
  private:
   void OnWindowEvent(const SDL_WindowEvent& event, FormEvents* form);
   static bool ChangesPlaceOrState(Uint8 windowEvent);
-  // Tells the exclusive mode the window's size and whether it covers its
+  // Tells the full-screen state the window's size and whether it covers its
   // screen, as the display server has them now.
   void CheckPlace();
 

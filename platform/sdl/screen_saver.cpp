@@ -15,9 +15,9 @@ void NameScreenSaverInhibition() {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
 }
 
-void FollowThePicture(SDL_Window* window, bool pictureShown) {
+void KeepScreenAwake(SDL_Window* window, bool pictureShown) {
   // On Wayland the program's own idle inhibitor (wayland_idle_inhibitor.h).
-  if (TheWindowSystem().FollowThePicture(window, pictureShown)) return;
+  if (TheWindowSystem().KeepScreenAwake(window, pictureShown)) return;
   if (pictureShown) {
     SDL_DisableScreenSaver();
   } else if (SDL_IsScreenSaverEnabled() == SDL_FALSE) {
@@ -27,6 +27,6 @@ void FollowThePicture(SDL_Window* window, bool pictureShown) {
   }
 }
 
-void StopFollowingThePicture(SDL_Window* window) { TheWindowSystem().StopFollowingThePicture(window); }
+void StopKeepingScreenAwake(SDL_Window* window) { TheWindowSystem().StopKeepingScreenAwake(window); }
 
 }  // namespace sparkvale::sdl

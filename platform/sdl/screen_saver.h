@@ -9,7 +9,7 @@
 //       saver, which is lifted here, for SDL 2.26 leaves it in place. On
 //       Wayland the program holds its own idle inhibitor on the window's
 //       surface (wayland_idle_inhibitor.h), SDL's being never released.
-// Does not: decide when the full screen is held (ExclusiveMode does).
+// Does not: decide when the full screen is held (FullScreenState does).
 #pragma once
 
 #include <SDL.h>
@@ -20,8 +20,8 @@ namespace sparkvale::sdl {
 void NameScreenSaverInhibition();
 // Keeps the screen saver off while `pictureShown`, lets it run otherwise.
 // Cheap when nothing changed: SDL acts only on a change.
-void FollowThePicture(SDL_Window* window, bool pictureShown);
+void KeepScreenAwake(SDL_Window* window, bool pictureShown);
 // Drops what was made for `window`; before SDL destroys it.
-void StopFollowingThePicture(SDL_Window* window);
+void StopKeepingScreenAwake(SDL_Window* window);
 
 }  // namespace sparkvale::sdl

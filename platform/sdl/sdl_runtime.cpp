@@ -88,7 +88,7 @@ void SdlRuntime::ShowNow(bool fullScreen, const char* operation) {
   const Uint32 flags = SDL_GetWindowFlags(window_->Get());
   // The headless drivers never report focus; their window is the only one.
   const bool focused = state_->headless || (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
-  state_->exclusive.SetWindowState(focused, (flags & SDL_WINDOW_MINIMIZED) != 0, (flags & SDL_WINDOW_HIDDEN) != 0);
+  state_->fullScreen.SetWindowState(focused, (flags & SDL_WINDOW_MINIMIZED) != 0, (flags & SDL_WINDOW_HIDDEN) != 0);
 }
 
 void SdlRuntime::PumpMessages() {
@@ -160,7 +160,7 @@ void SdlRuntime::AwaitFocus() {
   const bool reported = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
   // On Wayland the compositor's word decides.
   const bool focused = system.Active(window_->Get(), reported);
-  state_->exclusive.SetWindowState(focused, (flags & SDL_WINDOW_MINIMIZED) != 0, (flags & SDL_WINDOW_HIDDEN) != 0);
+  state_->fullScreen.SetWindowState(focused, (flags & SDL_WINDOW_MINIMIZED) != 0, (flags & SDL_WINDOW_HIDDEN) != 0);
 }
 
 }  // namespace sparkvale::sdl

@@ -8,7 +8,10 @@
 namespace sparkvale::sdl {
 
 SdlSurface::SdlSurface(std::shared_ptr<DisplayState> state, Role role, Long width, Long height)
-    : state_(std::move(state)), role_(role), pixels_(width, height), createdAt_(state_->exclusive.CurrentGeneration()) {
+    : state_(std::move(state)),
+      role_(role),
+      pixels_(width, height),
+      createdAt_(state_->fullScreen.CurrentGeneration()) {
   style_.fore = ToolkitColour(0);
   style_.back = ToolkitColour(ComposeColour(255, 255, 255));
 }
@@ -22,7 +25,7 @@ std::shared_ptr<SdlSurface> SdlSurface::MakeFlipChain(const std::shared_ptr<Disp
 
 std::uint16_t SdlSurface::ToolkitColour(Long colour) { return ToolkitColourTo565(colour); }
 
-bool SdlSurface::IsLost() const { return state_->exclusive.IsLost(createdAt_); }
+bool SdlSurface::IsLost() const { return state_->fullScreen.IsLost(createdAt_); }
 
 void SdlSurface::RefuseIfUnusable(const char* operation) const {
   if (state_->closed) RaiseDisplayFailure(operation, result::kDeviceFailure, "the display has been closed");

@@ -57,7 +57,7 @@ class SdlSurface final : public DirectDrawSurface7 {
   Role role_;
   PixelBuffer pixels_;
   std::shared_ptr<SdlSurface> backBuffer_;  // the primary's only
-  ExclusiveMode::Generation createdAt_;
+  FullScreenState::Generation createdAt_;
   const OpenFont* font_ = nullptr;  // null until SetFont: then the standard font
   TextStyle style_;
 };

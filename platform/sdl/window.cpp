@@ -44,7 +44,7 @@ Window::Window(bool devicePixels) {
 Window::~Window() {
   if (window_ == nullptr) return;
   TheWindowSystem().BeforeDestroy(window_, kGiveBackWaitMs);
-  StopFollowingThePicture(window_);
+  StopKeepingScreenAwake(window_);
   SDL_DestroyWindow(window_);
 }
 

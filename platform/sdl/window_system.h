@@ -18,7 +18,7 @@
 #include <string_view>
 
 namespace sparkvale {
-class ExclusiveMode;
+class FullScreenState;
 }
 
 namespace sparkvale::sdl {
@@ -69,7 +69,7 @@ class WindowSystem {
   virtual bool SaysWhetherActive(SDL_Window*) { return false; }
   // After each pump: what the display server said of the window's state
   // since the last one, applied to `mode`.
-  virtual void FollowWindowState(SDL_Window*, ExclusiveMode&, Presenter&) {}
+  virtual void FollowWindowState(SDL_Window*, FullScreenState&, Presenter&) {}
   // Asks for the full screen again, after a window manager took it away
   // and the user came back.
   virtual void AskForFullScreenAgain(SDL_Window*) {}
@@ -96,9 +96,9 @@ class WindowSystem {
   // --- The screen saver (screen_saver.cpp) ---
   // Keeps the screen saver off while `pictureShown` by the system's own
   // means. Returns false where it has none (SDL's inhibition then serves).
-  virtual bool FollowThePicture(SDL_Window*, bool /*pictureShown*/) { return false; }
-  // Drops what FollowThePicture made for the window.
-  virtual void StopFollowingThePicture(SDL_Window*) {}
+  virtual bool KeepScreenAwake(SDL_Window*, bool /*pictureShown*/) { return false; }
+  // Drops what KeepScreenAwake made for the window.
+  virtual void StopKeepingScreenAwake(SDL_Window*) {}
   // After SDL let the screen saver run again.
   virtual void ScreenSaverAllowed(SDL_Window*) {}
 };

@@ -1,6 +1,6 @@
 // A small program on the SDL backend alone, for the real-window tests: it
 // takes the full screen, shows a known picture and reports on stdout what it
-// sees of the exclusive mode, until a click or a close request ends it.
+// sees of the full screen, until a click or a close request ends it.
 //
 // The picture (640 x 480): green, with a red band over columns 0-63 and a
 // blue band over columns 576-639, and a line of text.

@@ -2,7 +2,7 @@
 #include "platform/sdl/wayland/wayland_system.h"
 
 #include "platform/sdl/bus_screen_saver.h"
-#include "platform/sdl/exclusive_mode.h"
+#include "platform/sdl/full_screen_state.h"
 #include "platform/sdl/present/presenter.h"
 #include "platform/sdl/wayland/wayland_idle_inhibitor.h"
 #include "platform/sdl/wayland/wayland_window.h"
@@ -13,7 +13,7 @@ namespace {
 
 // The window followed, its own idle inhibitor and whether the picture was
 // last shown there. Not a member of the system, nor a static object: it
-// must go before SDL's connection does (StopFollowingThePicture), never at
+// must go before SDL's connection does (StopKeepingScreenAwake), never at
 // the program's exit, and after a connection that has gone it is left.
 SDL_Window* followedWindow = nullptr;
 IdleInhibitor* idleInhibitor = nullptr;
@@ -42,7 +42,7 @@ class WaylandSystem final : public WindowSystem {
   // and full screen; SDL's focus, which also follows the keyboard, is not
   // used where those configures are followed.
   bool SaysWhetherActive(SDL_Window* window) override { return Toplevel(window).has_value(); }
-  void FollowWindowState(SDL_Window* window, ExclusiveMode& mode, Presenter& presenter) override {
+  void FollowWindowState(SDL_Window* window, FullScreenState& mode, Presenter& presenter) override {
     const auto toplevel = Toplevel(window);
     if (!toplevel) return;
     const auto actions = toplevel_.Apply(*toplevel, mode.FullScreenAsked(), mode);
@@ -78,7 +78,7 @@ class WaylandSystem final : public WindowSystem {
   // The program's own inhibitor; SDL's only where a screen saver answers on
   // the session bus, for there SDL inhibits on the bus alone and releases
   // it (and elsewhere would make an inhibitor it never destroys).
-  bool FollowThePicture(SDL_Window* window, bool pictureShown) override {
+  bool KeepScreenAwake(SDL_Window* window, bool pictureShown) override {
     IdleInhibitor& idle = InhibitorOf(window);
     if (!idle.OnWayland()) return false;
     if (pictureShown == shownOnWayland) return true;
@@ -92,7 +92,7 @@ class WaylandSystem final : public WindowSystem {
     }
     return true;
   }
-  void StopFollowingThePicture(SDL_Window* window) override {
+  void StopKeepingScreenAwake(SDL_Window* window) override {
     if (window == nullptr || window != followedWindow) return;
     delete idleInhibitor;
     idleInhibitor = nullptr;

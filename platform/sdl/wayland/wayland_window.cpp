@@ -10,7 +10,7 @@
 
 namespace sparkvale::sdl::wayland {
 
-ToplevelRules::Actions ToplevelRules::Apply(const ToplevelState& now, bool fullScreenWanted, ExclusiveMode& mode) {
+ToplevelRules::Actions ToplevelRules::Apply(const ToplevelState& now, bool fullScreenWanted, FullScreenState& mode) {
   Actions actions;
   if (applied_ && now.configures == last_.configures) return actions;
   const bool active = CountsAsActive(now);

@@ -18,7 +18,7 @@
 //       state change until the client commits a buffer for it); ask for the
 //       full screen again when the compositor activates the window again;
 //       tell whether the connection to the compositor has failed.
-// Does not: decide what a loss of the full screen is (exclusive_mode.h).
+// Does not: decide what a loss of the full screen is (full_screen_state.h).
 #pragma once
 
 #include <SDL.h>
@@ -27,7 +27,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/sdl/exclusive_mode.h"
+#include "platform/sdl/full_screen_state.h"
 
 struct wl_proxy;
 
@@ -49,7 +49,7 @@ struct ToplevelState {
 // compositor has said "activated", its word decides.
 constexpr bool CountsAsActive(const ToplevelState& state) { return !state.everActivated || state.activated; }
 
-// Turns the compositor's configures into changes of the exclusive-mode state
+// Turns the compositor's configures into changes of the full-screen state
 // and into what the window owes the compositor. Pure: fed snapshots.
 class ToplevelRules {
  public:
@@ -59,7 +59,7 @@ class ToplevelRules {
   };
 
   // `fullScreenWanted`: the program asked for the full screen.
-  Actions Apply(const ToplevelState& now, bool fullScreenWanted, ExclusiveMode& mode);
+  Actions Apply(const ToplevelState& now, bool fullScreenWanted, FullScreenState& mode);
 
  private:
   ToplevelState last_;

@@ -9,7 +9,7 @@
 //       another, and the notices that the screen changed (RandR's, and the
 //       root window's ConfigureNotify, the only one for declared monitors).
 // Does not: decide what a change means for the full screen (the message
-//       pump and exclusive_mode.h do).
+//       pump and full_screen_state.h do).
 #pragma once
 
 #include <SDL.h>

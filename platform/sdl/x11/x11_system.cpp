@@ -47,7 +47,7 @@ class X11System final : public WindowSystem {
   void BeforeShow(SDL_Window* window) override {
     SetIcons(window, {DrawIcon(32), DrawIcon(16)});
     WatchForDestruction(window);
-    FollowScreenChanges(window);
+    WatchScreenChanges(window);
   }
   // Without a window manager nobody else gives the window the keyboard.
   void RequestFocus(SDL_Window* window) override { RequestFocusIfViewable(window); }

@@ -162,7 +162,7 @@ bool CoversItsScreen(SDL_Window* window) {
   return Covers(*place, ScreenUnder(*handle, *place));
 }
 
-void FollowScreenChanges(SDL_Window* window) {
+void WatchScreenChanges(SDL_Window* window) {
   const auto handle = HandleOf(window);
   if (!handle) return;
   WatchScreenChanges(handle->display);

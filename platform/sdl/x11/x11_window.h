@@ -10,7 +10,7 @@
 //       manager to say that the full screen is taken, and that it is given
 //       back before the window goes; both icon images on _NET_WM_ICON; the
 //       notice that the window was destroyed by another program.
-// Does not: decide what a loss of the full screen is (exclusive_mode.h).
+// Does not: decide what a loss of the full screen is (full_screen_state.h).
 #pragma once
 
 #include <SDL.h>
@@ -39,7 +39,7 @@ std::optional<SDL_Rect> Geometry(SDL_Window* window);
 // now (true where that cannot be told).
 bool CoversItsScreen(SDL_Window* window);
 // Has SDL hand the message pump the notices that the screen changed.
-void FollowScreenChanges(SDL_Window* window);
+void WatchScreenChanges(SDL_Window* window);
 // Asks the window manager for the full screen again (after it took it away
 // and the window was given back to the user); where no window manager
 // knows full-screen requests, does nothing: nobody took it.

@@ -14,7 +14,7 @@
 
 namespace sparkvale {
 
-class ExclusiveMode {
+class FullScreenState {
  public:
   using Generation = std::uint64_t;
 

@@ -1,6 +1,6 @@
-// The exclusive-mode state of the SDL backend, fed the event orders that
+// The full-screen state of the SDL backend, fed the event orders that
 // desktops actually send (several send only part of the set).
-#include "platform/sdl/exclusive_mode.h"
+#include "platform/sdl/full_screen_state.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace {
 
 enum class Step { FullScreen, Normal, Focus, Blur, Minimise, Restore, Show, Hide, Expose, Reset, RestoreAll };
 
-void Apply(ExclusiveMode& mode, Step step) {
+void Apply(FullScreenState& mode, Step step) {
   switch (step) {
     case Step::FullScreen:
       mode.SetFullScreen(true);
@@ -61,7 +61,7 @@ struct Sequence {
 class ExclusiveModeSequence : public testing::TestWithParam<Sequence> {};
 
 TEST_P(ExclusiveModeSequence, EndsInTheExpectedState) {
-  ExclusiveMode mode;
+  FullScreenState mode;
   mode.SetWindowState(true, false, false);
   mode.SetFullScreen(true);
   const auto surface = mode.CurrentGeneration();
@@ -89,8 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Sequence{"FocusLostInANormalWindowIsNoLoss", {S::Normal, S::Blur, S::FullScreen}, false, false}),
     [](const testing::TestParamInfo<Sequence>& param) { return std::string(param.param.name); });
 
-TEST(ExclusiveMode, SurfaceMadeAfterALossIsNotLost) {
-  ExclusiveMode mode;
+TEST(FullScreenState, SurfaceMadeAfterALossIsNotLost) {
+  FullScreenState mode;
   mode.SetWindowState(true, false, false);
   mode.SetFullScreen(true);
   const auto old = mode.CurrentGeneration();
@@ -105,7 +105,7 @@ TEST(ExclusiveMode, SurfaceMadeAfterALossIsNotLost) {
 
 // A new size while held is a screen whose mode changed under the window:
 // the surfaces are lost, but nothing waits (the window still covers).
-TEST(ExclusiveMode, ANewSizeWhileHeldLosesTheSurfacesOnce) {
+TEST(FullScreenState, ANewSizeWhileHeldLosesTheSurfacesOnce) {
   const struct {
     const char* name;
     std::vector<std::pair<int, int>> sizes;  // reported in turn while held
@@ -118,7 +118,7 @@ TEST(ExclusiveMode, ANewSizeWhileHeldLosesTheSurfacesOnce) {
       {"only the width", {{1280, 1024}, {2560, 1024}}, true},
   };
   for (const auto& c : cases) {
-    ExclusiveMode mode;
+    FullScreenState mode;
     mode.SetWindowState(true, false, false);
     mode.SetFullScreen(true);
     const auto surface = mode.CurrentGeneration();
@@ -130,8 +130,8 @@ TEST(ExclusiveMode, ANewSizeWhileHeldLosesTheSurfacesOnce) {
   }
 }
 
-TEST(ExclusiveMode, ANewSizeWhileNotHeldIsNoSecondLoss) {
-  ExclusiveMode mode;
+TEST(FullScreenState, ANewSizeWhileNotHeldIsNoSecondLoss) {
+  FullScreenState mode;
   mode.SetWindowState(true, false, false);
   mode.SetFullScreen(true);
   mode.OnWindowSize(1280, 1024);
@@ -147,8 +147,8 @@ TEST(ExclusiveMode, ANewSizeWhileNotHeldIsNoSecondLoss) {
   EXPECT_FALSE(mode.IsLost(restored)) << "the size it was given back at is the one drawn at";
 }
 
-TEST(ExclusiveMode, WindowActiveIgnoresTheFullScreenRequest) {
-  ExclusiveMode mode;
+TEST(FullScreenState, WindowActiveIgnoresTheFullScreenRequest) {
+  FullScreenState mode;
   EXPECT_FALSE(mode.WindowActive()) << "a window starts hidden";
   mode.SetWindowState(true, false, false);
   EXPECT_TRUE(mode.WindowActive());
