@@ -113,6 +113,10 @@ class CpuWindow {
     const double shown = static_cast<double>(frames - frames_);
     std::printf("window_s=%.2f\nfps=%.1f\ncpu_own_pct=%.1f\ncpu_xserver_pct=%.1f\ncpu_ms_per_frame=%.3f\n", wall,
                 shown / wall, own / wall * 100, server / wall * 100, shown > 0 ? (own + server) / shown * 1e3 : 0.0);
+    // Each side's share of a frame on its own: the Wayland rows set the
+    // compositor's against what it costs under a bare paced client.
+    std::printf("cpu_own_ms_per_frame=%.3f\ncpu_server_ms_per_frame=%.3f\n", shown > 0 ? own / shown * 1e3 : 0.0,
+                shown > 0 ? server / shown * 1e3 : 0.0);
     std::string names;
     for (const auto& child : ServerChildren()) names += (names.empty() ? "" : ",") + child.name;
     std::printf("server_children=%s\n", names.c_str());
