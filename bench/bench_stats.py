@@ -368,6 +368,12 @@ def _wayland_rows(work, table, sizes):
         table.row("wayland %s: commits damaging half the buffer or more" % size,
                   "%s %%" % fixed(1, None if share is None else share * 100),
                   "%s commits" % (work.key(damage, "commits") or MISSING), fixed(3, share), "<=", 0.1)
+    # On a headless cage (1280 x 720, its only size), two of each in turns.
+    for key, what, target in (("cpu_server_ms_per_frame", "cage's CPU a frame vs under a paced 16x16 client",
+                               ("<=", 1.2)),
+                              ("cpu_own_ms_per_frame", "own CPU a frame vs a paced 16x16 client's", ("-", ""))):
+        _versus(table, "cage 1280x720: " + what, work.num_median("cage-program", key),
+                work.num_median("cage-paced", key), 1, 3, "ms", *target)
     rss = work.num_median("mem-wl-program", "maxrss_kb")
     _versus(table, "wayland: peak resident memory vs bare software", rss,
             work.num_median("mem-wl-baresw", "maxrss_kb"), 1024, 1, "MiB", "<=", 1.5)
@@ -418,6 +424,11 @@ def _wayland_lines(work, sizes, seconds):
             tuple(_words(work.keys(p, "exit_status")) for p in ("mem-wl-program", "mem-wl-bare", "mem-wl-baresw")),
             "  paced 16x16 client: fps %s; windows at the end %s" %
             (each("wl-paced.", "fps"), each("wl-paced.", "output")),
+            "  cage: fps program %s/ paced client %s; windows at the end %s; cage started besides: %s" %
+            (_words(work.keys("cage-program", "fps")), _words(work.keys("cage-paced", "fps")),
+             _words(sorted(set(work.keys("cage-program", "output") + work.keys("cage-paced", "output")))),
+             _words(sorted(set(v for v in work.keys("cage-program", "server_children") +
+                               work.keys("cage-paced", "server_children") if v))) or "nothing"),
             "  commits after the first second: window's own surface %s, half the buffer or more %s; subsurfaces %s,"
             " %s" % tuple(each("wl-damage.", k) for k in ("window_commits", "window_half_or_more", "sub_commits",
                                                           "sub_half_or_more")),

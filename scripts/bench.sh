@@ -59,7 +59,9 @@
 #                             then the probe once more with WAYLAND_DEBUG=
 #                             client, for the share of its commits that
 #                             damage half the buffer or more (bench/
-#                             damage_share.py); then peak resident memory of
+#                             damage_share.py); the probe and that client in
+#                             turns on a headless cage too (scripts/
+#                             private_cage.sh); then peak resident memory of
 #                             bin/sparkvale and both bare programs on sway,
 #                             REPETITIONS times; and bin/sparkvale's resident
 #                             memory after 4 s of frames on
@@ -174,7 +176,7 @@ startups=10
 scaling_seconds=3
 
 tools=(cmake Xvfb openbox xdpyinfo fc-match taskset jq python3)
-if part wayland; then tools+=(sway swaymsg setpriv); fi
+if part wayland; then tools+=(sway swaymsg setpriv cage); fi
 for tool in "${tools[@]}"; do
   command -v "$tool" >/dev/null 2>&1 || { echo "bench.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
@@ -214,6 +216,8 @@ display() {
 }
 # shellcheck source=private_sway.sh
 source scripts/private_sway.sh
+# shellcheck source=private_cage.sh
+source scripts/private_cage.sh
 # Starts a private headless sway with its output in the mode given, in a
 # folder of its own; stops the display or compositor before.
 wayland() {  # WIDTHxHEIGHT
@@ -398,6 +402,16 @@ for size in "${wayland_sizes[@]}"; do
   python3 bench/damage_share.py "$work/wl-trace.$size" >"$work/wl-damage.$size"
   turn=$((turn + 1))
   echo "load $(load)" >>"$work/wl-output.$size"
+done
+# The same two on cage, the other headless compositor that runs the program
+# here (weston's headless back-end offers no seat, which SDL 2.26 cannot do
+# without), twice each in turns: each cage shows one program and ends with it.
+echo "bench.sh: Wayland on headless cage at its 1280x720, the probe and the paced client in turns (2 each)"
+for side in program.1 paced.1 paced.2 program.2; do
+  case $side in
+    program.*) run_in_private_cage "$work/cage" "$work/cage-$side" "$wl_probe" --seconds "$scaling_seconds" ;;
+    paced.*) run_in_private_cage "$work/cage" "$work/cage-$side" "$wl_paced" "$scaling_seconds" ;;
+  esac 2>>"$work/wayland.err" || echo "cage: $side ended with status $?" >>"$work/wayland.err"
 done
 echo "bench.sh: peak resident memory on Wayland over ${memory_seconds} s runs ($reps each)"
 wayland 1024x768

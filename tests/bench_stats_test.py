@@ -183,6 +183,11 @@ class WaylandRows(unittest.TestCase):
             "held-wl.1": "vmrss_kb=40960\ngl_mapped=libEGL_mesa.so.0,swrast_dri.so\nsdl_mapped=libSDL2-2.0.so.0.2600.5\n",
             "held-wl.2": "vmrss_kb=51200\ngl_mapped=libEGL_mesa.so.0,swrast_dri.so\n",
             "held-x11.1": "vmrss_kb=20480\ngl_mapped=none\n",
+            # cage: the medians of two runs of each
+            "cage-program.1": "fps=62.0\ncpu_own_ms_per_frame=0.200\ncpu_server_ms_per_frame=0.100\noutput=1280x720\n",
+            "cage-program.2": "fps=61.0\ncpu_own_ms_per_frame=0.300\ncpu_server_ms_per_frame=0.120\noutput=1280x720\n",
+            "cage-paced.1": "fps=62.0\ncpu_own_ms_per_frame=0.050\ncpu_server_ms_per_frame=0.100\noutput=1280x720\n",
+            "cage-paced.2": "fps=62.0\ncpu_own_ms_per_frame=0.050\ncpu_server_ms_per_frame=0.080\n",
         })
 
     def tearDown(self):
@@ -220,18 +225,23 @@ class WaylandRows(unittest.TestCase):
             "wayland: peak resident memory vs bare software": ["25.0 MiB", "16.0 MiB", "1.56", "<= 1.5", "NO"],
             "wayland: peak resident memory vs bare GL": ["25.0 MiB", "100.0 MiB", "0.25", "-", "-"],
             "wayland: peak resident memory vs bare software on X11": ["25.0 MiB", "n/a MiB", "n/a", "-", "-"],
+            "cage 1280x720: cage's CPU a frame vs under a paced 16x16 client": ["0.110 ms", "0.090 ms", "1.22",
+                                                                               "<= 1.2", "NO"],
+            "cage 1280x720: own CPU a frame vs a paced 16x16 client's": ["0.250 ms", "0.050 ms", "5.00", "-", "-"],
             # VmRSS once the frames run, the median of two against X11's
             "wayland: resident memory after frames vs itself on X11": ["45.0 MiB", "20.0 MiB", "2.25", "<= 1.3",
                                                                        "NO"],
         }
         # Only the Wayland part's rows: the X11 ones were not measured.
         self.assertEqual(rows, expected)
-        self.assertIn("Targets met: 5 of 12", lines)
+        self.assertIn("Targets met: 5 of 13", lines)
         text = "\n".join(lines)
         self.assertRegex(text, r"wayland 640x480 .*at 50 Hz, scale 1; windows at the end 640x480, n/a, 320x240; "
                                r"sway started: nothing; load 1.0 2.0 3.0")
         self.assertRegex(text, r"wayland 1920x1080 .*sway started: Xwayland;")
         self.assertIn("renderer software its window surface uploaded through opengl", text)
+        self.assertIn("cage: fps program 62.0 61.0 / paced client 62.0 62.0 ; windows at the end 1280x720 ; "
+                      "cage started besides: nothing", text)
         self.assertIn("after frames: GL mapped on Wayland libEGL_mesa.so.0,swrast_dri.so / on X11 none ; "
                       "SDL libSDL2-2.0.so.0.2600.5 ;", text)
         self.assertNotIn("Notes:", text)
