@@ -25,6 +25,7 @@ run_in_private_cage() {  # FOLDER OUT PROGRAM [ARGS...]
   mkdir -p "$runtime"
   chmod 700 "$runtime"
   if [ "$(id -u)" -eq 0 ]; then
+    # shellcheck disable=SC2154  # sway_user is private_sway.sh's
     chown "$sway_user:$sway_user" "$runtime"
     chmod 711 "$folder"
     as_user=(setpriv "--reuid=$sway_user" "--regid=$sway_user" --init-groups --)
