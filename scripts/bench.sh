@@ -64,9 +64,8 @@
 #                             private_cage.sh); then peak resident memory of
 #                             bin/sparkvale and both bare programs on sway,
 #                             REPETITIONS times; and bin/sparkvale's resident
-#                             memory after 4 s of frames on
-#                             sway and on Xvfb in turns, with the GL
-#                             libraries mapped in it
+#                             memory after 4 s of frames on sway and on Xvfb
+#                             in turns, with the GL libraries mapped in it
 # and prints medians with their ratios, with the machine's load (uptime):
 # bench/bench_stats.py makes the table and its notes from the outputs kept
 # in the work folder, and the --summary from the runs' tables.
