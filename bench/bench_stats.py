@@ -304,8 +304,9 @@ def _fps_row(work, table, what, name, refresh_name=None):
     table.row(what, "%s fps" % (fps or MISSING), "%s Hz" % hz, fixed(2, ratio(number(fps), number(hz))), ">=", 0.95)
 
 
-def _cpu_row(work, table, what, name, reference, op, target):
-    program_ms, reference_ms = work.key(name, "cpu_ms_per_frame"), work.key(reference, "cpu_ms_per_frame")
+def _cpu_row(work, table, what, name, reference, op, target, key="cpu_ms_per_frame"):
+    """NAME's CPU a frame (KEY: both sides', or one side's) against REFERENCE's."""
+    program_ms, reference_ms = work.key(name, key), work.key(reference, key)
     table.row(what, "%s ms" % (program_ms or MISSING), "%s ms" % (reference_ms or MISSING),
               fixed(2, ratio(number(program_ms), number(reference_ms))), op, target)
 
@@ -355,6 +356,24 @@ def _wayland_rows(work, table, sizes):
                  "scale-program." + size, "<=", 1.5)
         _cpu_row(work, table, "wayland %s: CPU per frame (with sway) vs bare software" % size, program,
                  "wl-baresw." + size, "-", "")
+        # Against the least a client can ask of sway: one 16 x 16 square
+        # damaged a frame (bench/paced_wayland_client.cpp), each side alone.
+        paced = "wl-paced." + size
+        _cpu_row(work, table, "wayland %s: sway's CPU a frame vs under a paced 16x16 client" % size, program, paced,
+                 "<=", 1.2, "cpu_server_ms_per_frame")
+        _cpu_row(work, table, "wayland %s: own CPU a frame vs a paced 16x16 client's" % size, program, paced, "-", "",
+                 "cpu_own_ms_per_frame")
+        damage = "wl-damage." + size
+        share = whole_number(work.key(damage, "share") or "")
+        table.row("wayland %s: commits damaging half the buffer or more" % size,
+                  "%s %%" % fixed(1, None if share is None else share * 100),
+                  "%s commits" % (work.key(damage, "commits") or MISSING), fixed(3, share), "<=", 0.1)
+    # On a headless cage (1280 x 720, its only size), two of each in turns.
+    for key, what, target in (("cpu_server_ms_per_frame", "cage's CPU a frame vs under a paced 16x16 client",
+                               ("<=", 1.2)),
+                              ("cpu_own_ms_per_frame", "own CPU a frame vs a paced 16x16 client's", ("-", ""))):
+        _versus(table, "cage 1280x720: " + what, work.num_median("cage-program", key),
+                work.num_median("cage-paced", key), 1, 3, "ms", *target)
     rss = work.num_median("mem-wl-program", "maxrss_kb")
     _versus(table, "wayland: peak resident memory vs bare software", rss,
             work.num_median("mem-wl-baresw", "maxrss_kb"), 1024, 1, "MiB", "<=", 1.5)
@@ -365,6 +384,11 @@ def _wayland_rows(work, table, sizes):
     # loads none (the startup part's memory runs).
     _versus(table, "wayland: peak resident memory vs bare software on X11", rss,
             work.num_median("mem-baresw", "maxrss_kb"), 1024, 1, "MiB")
+    # What the program holds once its frames run, against itself on X11 in
+    # turns: SDL before 2.32 loads GL for every Wayland window, which the
+    # notes show from the libraries mapped.
+    _versus(table, "wayland: resident memory after frames vs itself on X11", work.num_median("held-wl", "vmrss_kb"),
+            work.num_median("held-x11", "vmrss_kb"), 1024, 1, "MiB", "<=", 1.3)
 
 
 def _wayland_lines(work, sizes, seconds):
@@ -397,7 +421,22 @@ def _wayland_lines(work, sizes, seconds):
             (each("wl-baresw.", "renderer"), each("wl-baresw.", "window_texture_renderer"),
              each("wl-baresw.", "video_driver")),
             "  memory runs' exit statuses: program %s/ bare GL %s/ bare software %s" %
-            tuple(_words(work.keys(p, "exit_status")) for p in ("mem-wl-program", "mem-wl-bare", "mem-wl-baresw"))]
+            tuple(_words(work.keys(p, "exit_status")) for p in ("mem-wl-program", "mem-wl-bare", "mem-wl-baresw")),
+            "  paced 16x16 client: fps %s; windows at the end %s" %
+            (each("wl-paced.", "fps"), each("wl-paced.", "output")),
+            "  cage: fps program %s/ paced client %s; windows at the end %s; cage started besides: %s" %
+            (_words(work.keys("cage-program", "fps")), _words(work.keys("cage-paced", "fps")),
+             _words(sorted(set(work.keys("cage-program", "output") + work.keys("cage-paced", "output")))),
+             _words(sorted(set(v for v in work.keys("cage-program", "server_children") +
+                               work.keys("cage-paced", "server_children") if v))) or "nothing"),
+            "  commits after the first second: window's own surface %s, half the buffer or more %s; subsurfaces %s,"
+            " %s" % tuple(each("wl-damage.", k) for k in ("window_commits", "window_half_or_more", "sub_commits",
+                                                          "sub_half_or_more")),
+            "  after frames: GL mapped on Wayland %s/ on X11 %s; SDL %s; exit statuses %s/ %s" %
+            (_words(sorted(set(work.keys("held-wl", "gl_mapped")))),
+             _words(sorted(set(work.keys("held-x11", "gl_mapped")))),
+             _words(sorted(set(work.keys("held-wl", "sdl_mapped") + work.keys("held-x11", "sdl_mapped")))),
+             _words(work.keys("held-wl", "exit_status")), _words(work.keys("held-x11", "exit_status")))]
     return out
 
 

@@ -1,7 +1,8 @@
 // CPU time over a stretch of frames, for the scaling table: this process's
 // (all its threads) and the display server's, whose pid bench.sh passes in
-// SPARKVALE_XSERVER_PID (an X server, or a Wayland compositor), with the
-// processes it started itself (a compositor's XWayland). Header-only, shared
+// SPARKVALE_XSERVER_PID (an X server, or a Wayland compositor; "parent"
+// for the compositor that started this process, as cage does), with the
+// processes it started itself (a compositor's XWayland), this one left out. Header-only, shared
 // by sparkvale_probe and sparkvale_bare_sdl so that both measure alike.
 #pragma once
 
@@ -113,6 +114,10 @@ class CpuWindow {
     const double shown = static_cast<double>(frames - frames_);
     std::printf("window_s=%.2f\nfps=%.1f\ncpu_own_pct=%.1f\ncpu_xserver_pct=%.1f\ncpu_ms_per_frame=%.3f\n", wall,
                 shown / wall, own / wall * 100, server / wall * 100, shown > 0 ? (own + server) / shown * 1e3 : 0.0);
+    // Each side's share of a frame on its own: the Wayland rows set the
+    // compositor's against what it costs under a bare paced client.
+    std::printf("cpu_own_ms_per_frame=%.3f\ncpu_server_ms_per_frame=%.3f\n", shown > 0 ? own / shown * 1e3 : 0.0,
+                shown > 0 ? server / shown * 1e3 : 0.0);
     std::string names;
     for (const auto& child : ServerChildren()) names += (names.empty() ? "" : ",") + child.name;
     std::printf("server_children=%s\n", names.c_str());
@@ -126,10 +131,14 @@ class CpuWindow {
   }
   static long ServerPid() {
     const char* pid = std::getenv("SPARKVALE_XSERVER_PID");
+    if (pid != nullptr && std::string(pid) == "parent") return getppid();
     return pid != nullptr ? std::atol(pid) : 0;
   }
+  // Not this process, which a compositor such as cage started itself.
   static std::vector<Process> ServerChildren() {
-    return ServerPid() > 0 ? ChildrenOf(ServerPid()) : std::vector<Process>{};
+    std::vector<Process> children = ServerPid() > 0 ? ChildrenOf(ServerPid()) : std::vector<Process>{};
+    std::erase_if(children, [](const Process& child) { return child.pid == getpid(); });
+    return children;
   }
   // A child that starts within the window counts with all its CPU so far
   // (none should: the compositors run here start no XWayland).

@@ -51,9 +51,21 @@
 #                             and both bare programs in turns (SDL's OpenGL
 #                             renderer; SDL's software renderer, which on
 #                             Wayland draws into a surface SDL uploads
-#                             through its OpenGL renderer); then peak
-#                             resident memory of bin/sparkvale and both bare
-#                             programs on sway, REPETITIONS times
+#                             through its OpenGL renderer), and with them a
+#                             paced Wayland client that damages one 16 x 16
+#                             square a frame (bench/sparkvale_paced_wayland_
+#                             client), whose CPU and sway's under it are set
+#                             against the program's and sway's under that;
+#                             then the probe once more with WAYLAND_DEBUG=
+#                             client, for the share of its commits that
+#                             damage half the buffer or more (bench/
+#                             damage_share.py); the probe and that client in
+#                             turns on a headless cage too (scripts/
+#                             private_cage.sh); then peak resident memory of
+#                             bin/sparkvale and both bare programs on sway,
+#                             REPETITIONS times; and bin/sparkvale's resident
+#                             memory after 4 s of frames on sway and on Xvfb
+#                             in turns, with the GL libraries mapped in it
 # and prints medians with their ratios, with the machine's load (uptime):
 # bench/bench_stats.py makes the table and its notes from the outputs kept
 # in the work folder, and the --summary from the runs' tables.
@@ -158,11 +170,12 @@ fi
 build="build-bench"
 frames=300
 memory_seconds=2
+held_seconds=4
 startups=10
 scaling_seconds=3
 
 tools=(cmake Xvfb openbox xdpyinfo fc-match taskset jq python3)
-if part wayland; then tools+=(sway swaymsg setpriv); fi
+if part wayland; then tools+=(sway swaymsg setpriv cage); fi
 for tool in "${tools[@]}"; do
   command -v "$tool" >/dev/null 2>&1 || { echo "bench.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
@@ -202,6 +215,8 @@ display() {
 }
 # shellcheck source=private_sway.sh
 source scripts/private_sway.sh
+# shellcheck source=private_cage.sh
+source scripts/private_cage.sh
 # Starts a private headless sway with its output in the mode given, in a
 # folder of its own; stops the display or compositor before.
 wayland() {  # WIDTHxHEIGHT
@@ -357,6 +372,7 @@ wl_probe=$(sway_runnable "$bin/sparkvale_probe" "$work/wayland-bin")
 wl_bare=$(sway_runnable "$bin/sparkvale_bare_sdl" "$work/wayland-bin")
 wl_launch=$(sway_runnable "$bin/sparkvale_launch" "$work/wayland-bin")
 wl_program=$(sway_runnable "$build/sparkvale" "$work/wayland-bin")
+wl_paced=$(sway_runnable "$bin/sparkvale_paced_wayland_client" "$work/wayland-bin")
 echo "bench.sh: Wayland on headless sway, ${scaling_seconds} s at each of ${wayland_sizes[*]}"
 turn=0
 for size in "${wayland_sizes[@]}"; do
@@ -369,16 +385,32 @@ for size in "${wayland_sizes[@]}"; do
   wayland "$size"
   sway_output_facts >"$work/wl-output.$size"
   client=("${wayland_client[@]}" "SPARKVALE_XSERVER_PID=$sway_pid")
-  # In turns, each size starting with the next of the three.
-  for side in $(printf '%s\n' program bare baresw program bare | tail -n +$((turn % 3 + 1)) | head -n 3); do
+  # In turns, each size starting with the next of the four.
+  for side in $(printf '%s\n' program bare baresw paced program bare baresw | tail -n +$((turn % 4 + 1)) | head -n 4); do
     case $side in
       program) "${client[@]}" "$wl_probe" --seconds "$scaling_seconds" >"$work/wl-program.$size" ;;
       bare) "${client[@]}" "${wl_bare_env[@]}" "$wl_bare" 0 "$font" "$scaling_seconds" >"$work/wl-bare.$size" ;;
       baresw) "${client[@]}" "${wl_bare_sw_env[@]}" "$wl_bare" 0 "$font" "$scaling_seconds" >"$work/wl-baresw.$size" ;;
+      paced) "${client[@]}" "$wl_paced" "$scaling_seconds" >"$work/wl-paced.$size" ;;
     esac
   done 2>>"$work/wayland.err"
+  # The program's commits, from its own trace (which slows it: not a
+  # figure of CPU).
+  "${client[@]}" WAYLAND_DEBUG=client "$wl_probe" --seconds "$scaling_seconds" >"$work/wl-traced.$size" \
+    2>"$work/wl-trace.$size"
+  python3 bench/damage_share.py "$work/wl-trace.$size" >"$work/wl-damage.$size"
   turn=$((turn + 1))
   echo "load $(load)" >>"$work/wl-output.$size"
+done
+# The same two on cage, the other headless compositor that runs the program
+# here (weston's headless back-end offers no seat, which SDL 2.26 cannot do
+# without), twice each in turns: each cage shows one program and ends with it.
+echo "bench.sh: Wayland on headless cage at its 1280x720, the probe and the paced client in turns (2 each)"
+for side in program.1 paced.1 paced.2 program.2; do
+  case $side in
+    program.*) run_in_private_cage "$work/cage" "$work/cage-$side" "$wl_probe" --seconds "$scaling_seconds" ;;
+    paced.*) run_in_private_cage "$work/cage" "$work/cage-$side" "$wl_paced" "$scaling_seconds" ;;
+  esac 2>>"$work/wayland.err" || echo "cage: $side ended with status $?" >>"$work/wayland.err"
 done
 echo "bench.sh: peak resident memory on Wayland over ${memory_seconds} s runs ($reps each)"
 wayland 1024x768
@@ -390,6 +422,13 @@ for i in $(seq "$reps"); do
     "${wayland_client[@]}" "${wl_bare_sw_env[@]}" "$wl_launch" --stop-after "$memory_seconds" "$wl_bare" 0 "$font" \
       >"$work/mem-wl-baresw.$i"
   } 2>>"$work/wayland.err"
+done
+echo "bench.sh: resident memory after ${held_seconds} s of frames, on sway and on Xvfb in turns ($reps each)"
+for i in $(seq "$reps"); do
+  wayland 1024x768
+  "${wayland_client[@]}" "$wl_launch" --stop-after "$held_seconds" "$wl_program" >"$work/held-wl.$i" 2>>"$work/wayland.err"
+  display 1024x768
+  "$bin/sparkvale_launch" --stop-after "$held_seconds" "$build/sparkvale" >"$work/held-x11.$i" 2>>"$work/mem.err"
 done
 load_wayland=$(load)
 fi  # wayland

@@ -149,8 +149,9 @@ class Report(unittest.TestCase):
 
 class WaylandRows(unittest.TestCase):
     """A run of only the Wayland part (bench.sh --only wayland): sway's
-    refresh, the bare loops on sway and the program's X11 figure of the same
-    run as references, and only those rows."""
+    refresh, the bare loops on sway, the paced client's figures and the
+    program's X11 figures of the same run as references, the share of large
+    commits, and only those rows."""
 
     def setUp(self):
         self.scratch = tempfile.TemporaryDirectory()
@@ -160,7 +161,13 @@ class WaylandRows(unittest.TestCase):
             # sway's output at 50 Hz; the probe's own refresh_hz is not sway's
             "wl-output.640x480": "mode=640x480\nrefresh_hz=50\nscale=1\nserver_children=\nload 1.0 2.0 3.0\n",
             "wl-program.640x480": "fps=48.0\nrefresh_hz=0\ncpu_ms_per_frame=1.200\nserver_children=\n"
-                                  "output=640x480\n",
+                                  "output=640x480\ncpu_own_ms_per_frame=0.700\ncpu_server_ms_per_frame=0.500\n",
+            # sway's share under the paced client is the reference, not the sum
+            "wl-paced.640x480": "fps=62.0\ncpu_ms_per_frame=0.500\ncpu_own_ms_per_frame=0.100\n"
+                                "cpu_server_ms_per_frame=0.400\noutput=640x480\n",
+            "wl-damage.640x480": "commits=200\nhalf_or_more=10\nshare=0.050\nwindow_commits=2\n"
+                                 "window_half_or_more=1\nsub_commits=198\nsub_half_or_more=9\n",
+            "wl-damage.1920x1080": "commits=0\nhalf_or_more=0\nshare=n/a\n",  # a trace with no commits
             "wl-bare.640x480": "cpu_ms_per_frame=5.000\n",
             "wl-baresw.640x480": "cpu_ms_per_frame=4.000\nrenderer=software\nwindow_texture_renderer=opengl\n"
                                  "output=320x240\n",  # a window that did not cover the output
@@ -173,6 +180,14 @@ class WaylandRows(unittest.TestCase):
             "mem-wl-program.2": "maxrss_kb=30720\n",
             "mem-wl-baresw.1": "maxrss_kb=16384\n",
             "mem-wl-bare.1": "maxrss_kb=102400\n",
+            "held-wl.1": "vmrss_kb=40960\ngl_mapped=libEGL_mesa.so.0,swrast_dri.so\nsdl_mapped=libSDL2-2.0.so.0.2600.5\n",
+            "held-wl.2": "vmrss_kb=51200\ngl_mapped=libEGL_mesa.so.0,swrast_dri.so\n",
+            "held-x11.1": "vmrss_kb=20480\ngl_mapped=none\n",
+            # cage: the medians of two runs of each
+            "cage-program.1": "fps=62.0\ncpu_own_ms_per_frame=0.200\ncpu_server_ms_per_frame=0.100\noutput=1280x720\n",
+            "cage-program.2": "fps=61.0\ncpu_own_ms_per_frame=0.300\ncpu_server_ms_per_frame=0.120\noutput=1280x720\n",
+            "cage-paced.1": "fps=62.0\ncpu_own_ms_per_frame=0.050\ncpu_server_ms_per_frame=0.100\noutput=1280x720\n",
+            "cage-paced.2": "fps=62.0\ncpu_own_ms_per_frame=0.050\ncpu_server_ms_per_frame=0.080\n",
         })
 
     def tearDown(self):
@@ -187,6 +202,11 @@ class WaylandRows(unittest.TestCase):
             "wayland 640x480: CPU per frame (with sway) vs itself on X11": ["1.200 ms", "0.600 ms", "2.00", "<= 1.5",
                                                                           "NO"],
             "wayland 640x480: CPU per frame (with sway) vs bare software": ["1.200 ms", "4.000 ms", "0.30", "-", "-"],
+            "wayland 640x480: sway's CPU a frame vs under a paced 16x16 client": ["0.500 ms", "0.400 ms", "1.25",
+                                                                                 "<= 1.2", "NO"],
+            "wayland 640x480: own CPU a frame vs a paced 16x16 client's": ["0.700 ms", "0.100 ms", "7.00", "-", "-"],
+            "wayland 640x480: commits damaging half the buffer or more": ["5.0 %", "200 commits", "0.050", "<= 0.1",
+                                                                          "yes"],
             "wayland 1920x1080: frames/s with pacing vs sway's refresh": ["60.0 fps", "60 Hz", "1.00", ">= 0.95",
                                                                         "yes"],
             "wayland 1920x1080: CPU per frame (with sway) vs bare GL": ["3.000 ms", "20.000 ms", "0.15", "<= 0.3",
@@ -195,19 +215,35 @@ class WaylandRows(unittest.TestCase):
             "wayland 1920x1080: CPU per frame (with sway) vs itself on X11": ["3.000 ms", "n/a ms", "n/a", "<= 1.5",
                                                                             "NO"],
             "wayland 1920x1080: CPU per frame (with sway) vs bare software": ["3.000 ms", "n/a ms", "n/a", "-", "-"],
+            "wayland 1920x1080: sway's CPU a frame vs under a paced 16x16 client": ["n/a ms", "n/a ms", "n/a",
+                                                                                   "<= 1.2", "NO"],
+            "wayland 1920x1080: own CPU a frame vs a paced 16x16 client's": ["n/a ms", "n/a ms", "n/a", "-", "-"],
+            # no commit counted: not met
+            "wayland 1920x1080: commits damaging half the buffer or more": ["n/a %", "0 commits", "n/a", "<= 0.1",
+                                                                            "NO"],
             # the median of two runs against the bare software loop's
             "wayland: peak resident memory vs bare software": ["25.0 MiB", "16.0 MiB", "1.56", "<= 1.5", "NO"],
             "wayland: peak resident memory vs bare GL": ["25.0 MiB", "100.0 MiB", "0.25", "-", "-"],
             "wayland: peak resident memory vs bare software on X11": ["25.0 MiB", "n/a MiB", "n/a", "-", "-"],
+            "cage 1280x720: cage's CPU a frame vs under a paced 16x16 client": ["0.110 ms", "0.090 ms", "1.22",
+                                                                               "<= 1.2", "NO"],
+            "cage 1280x720: own CPU a frame vs a paced 16x16 client's": ["0.250 ms", "0.050 ms", "5.00", "-", "-"],
+            # VmRSS once the frames run, the median of two against X11's
+            "wayland: resident memory after frames vs itself on X11": ["45.0 MiB", "20.0 MiB", "2.25", "<= 1.3",
+                                                                       "NO"],
         }
         # Only the Wayland part's rows: the X11 ones were not measured.
         self.assertEqual(rows, expected)
-        self.assertIn("Targets met: 4 of 7", lines)
+        self.assertIn("Targets met: 5 of 13", lines)
         text = "\n".join(lines)
         self.assertRegex(text, r"wayland 640x480 .*at 50 Hz, scale 1; windows at the end 640x480, n/a, 320x240; "
                                r"sway started: nothing; load 1.0 2.0 3.0")
         self.assertRegex(text, r"wayland 1920x1080 .*sway started: Xwayland;")
         self.assertIn("renderer software its window surface uploaded through opengl", text)
+        self.assertIn("cage: fps program 62.0 61.0 / paced client 62.0 62.0 ; windows at the end 1280x720 ; "
+                      "cage started besides: nothing", text)
+        self.assertIn("after frames: GL mapped on Wayland libEGL_mesa.so.0,swrast_dri.so / on X11 none ; "
+                      "SDL libSDL2-2.0.so.0.2600.5 ;", text)
         self.assertNotIn("Notes:", text)
 
 
