@@ -647,6 +647,11 @@ class Matrix:
             # The sanitizer's run-time comes after the preloaded library.
             words.append(f"ASAN_OPTIONS={os.environ['ASAN_OPTIONS']}:verify_asan_link_order=0")
         self.desktop.launch_words = words
+        if self.desktop.wayland:
+            # The trace tells when the picture runs (KWin 6.7 without a GPU
+            # cancels every screenshot).
+            self.desktop.trace = True
+            self.screenshots = False
         self.launch()
         status = self.app.wait_exit(15)
         ended = time.monotonic()
