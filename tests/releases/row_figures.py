@@ -4,7 +4,11 @@ of DESKTOPS.md: whether the window took the whole screen, the buffers it
 attached (native Wayland, from its WAYLAND_DEBUG=1 trace), how many frames a
 second it showed over 5 s once running, and how one SIGTERM ended it.
 
-Usage: row_figures.py ROW PROGRAM TOOLS [ARGUMENT...]
+Usage: row_figures.py [--break] ROW PROGRAM TOOLS [ARGUMENT...]
+  --break: (native Wayland) the program breaks the protocol 3 s after its
+       start (TOOLS/wl_break_protocol.so preloaded, as in the matrix's
+       protocol_error check) and one SIGTERM is sent as soon as it has;
+       prints how it ended, and how long after the break and the signal
   ROW: a row of tests/real_window/desktop_matrix.py (wayland-sway,
        wayland-mutter, wayland-kwin, x11-openbox, ...)
   PROGRAM: the built sparkvale, or another SDL program (SDL's testdraw2)
@@ -30,6 +34,8 @@ sys.dont_write_bytecode = True
 here = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(here.parent / "real_window"))
 sys.path.insert(0, str(here.parent / "real_window" / "desktops"))
+
+import shutil  # noqa: E402
 
 import desktop_matrix  # noqa: E402
 import machinery  # noqa: E402
@@ -99,7 +105,45 @@ def x_writes(pid, seconds):
     return sum(1 for match in re.finditer(r"(?:write|writev|sendmsg)\((\d+),", text) if match[1] in sockets)
 
 
+def break_and_signal(desktop, program):
+    """The program breaks the protocol 3 s after its start; one SIGTERM as
+    soon as it has (the note written); how it ended."""
+    folder = pathlib.Path(desktop.runtime.folder)
+    note = folder / "break.note"
+    shim = folder / "wl_break_protocol.so"
+    shutil.copy2(desktop.tools / "wl_break_protocol.so", shim)
+    desktop.runtime.give(shim)
+    desktop.trace = True
+    desktop.launch_words = [f"LD_PRELOAD={shim}", "SPARKVALE_BREAK_AFTER_MS=3000", f"SPARKVALE_BREAK_NOTE={note}"]
+    app = desktop.launch(program)
+
+    def broken():
+        try:
+            return note.read_text().strip() != ""
+        except OSError:
+            return False
+
+    if not wait_until(15, broken, 0.001):
+        raise Failure(f"the request that breaks the protocol was never sent (running: {app.running()})")
+    running = app.running()
+    signalled = time.monotonic()
+    if running:
+        os.kill(app.pid, signal.SIGTERM)
+    status = app.wait_exit(10)
+    ended = time.monotonic()
+    broke = float(note.read_text())
+    lines = app.errors(4000).splitlines()
+    ending = (f"status {status}, {int((ended - broke) * 1000)} ms after the break, "
+              f"{int((ended - signalled) * 1000)} ms after the SIGTERM" if status is not None else
+              "still running 10 s after the SIGTERM")
+    return (f"SIGTERM {'sent' if running else 'not sent (it had ended)'} "
+            f"{int((signalled - broke) * 1000)} ms after the break; {ending}; stderr: {' | '.join(lines)[:400]}")
+
+
 def main(argv):
+    breaking = len(argv) > 1 and argv[1] == "--break"
+    if breaking:
+        argv = argv[:1] + argv[2:]
     if len(argv) < 4:
         print(__doc__.split("\n\n")[1], file=sys.stderr)
         return 2
@@ -118,6 +162,9 @@ def main(argv):
             wrapper.chmod(0o755)
             session.work.chmod(0o711)
             started = str(wrapper)
+        if breaking:
+            print(f"figures: {row}: {pathlib.Path(program).name}: {break_and_signal(desktop, started)}")
+            return 0
         desktop.trace = desktop.wayland
         size = desktop.logical or (desktop.width, desktop.height)
         app = desktop.launch(started)
