@@ -123,7 +123,9 @@ void SdlRuntime::SetFullScreen(bool on, const char* operation) {
   // broke the protocol) is only learnt by reading, and SDL would wait on the
   // dead connection until the deadline ended the program.
   if (!window_ || ConnectionGone()) return;
-  if (!on && session_.Wayland() && !wayland::ConnectionAnswers(window_->Get(), static_cast<int>(Window::kGiveBackWaitMs))) return;
+  if (!on && session_.Wayland() &&
+      !wayland::ConnectionAnswers(window_->Get(), static_cast<int>(Window::kGiveBackWaitMs)))
+    return;
   if (showPending_) ShowNow(on, operation);
   window_->SetFullScreen(on, operation);
   if (on && session_.Wayland()) {
