@@ -4,7 +4,8 @@ of DESKTOPS.md: whether the window took the whole screen, the buffers it
 attached (native Wayland, from its WAYLAND_DEBUG=1 trace), how many frames a
 second it showed over 5 s once running, and how one SIGTERM ended it.
 
-Usage: row_figures.py [--break] ROW PROGRAM TOOLS [ARGUMENT...]
+Usage: row_figures.py [--break] [--env NAME=VALUE]... ROW PROGRAM TOOLS [ARGUMENT...]
+  --env: a variable more in the program's environment (SDL_RENDER_DRIVER=software)
   --break: (native Wayland) the program breaks the protocol 3 s after its
        start (TOOLS/wl_break_protocol.so preloaded, as in the matrix's
        protocol_error check) and one SIGTERM is sent as soon as it has;
@@ -114,7 +115,7 @@ def break_and_signal(desktop, program):
     shutil.copy2(desktop.tools / "wl_break_protocol.so", shim)
     desktop.runtime.give(shim)
     desktop.trace = True
-    desktop.launch_words = [f"LD_PRELOAD={shim}", "SPARKVALE_BREAK_AFTER_MS=3000", f"SPARKVALE_BREAK_NOTE={note}"]
+    desktop.launch_words += [f"LD_PRELOAD={shim}", "SPARKVALE_BREAK_AFTER_MS=3000", f"SPARKVALE_BREAK_NOTE={note}"]
     app = desktop.launch(program)
 
     def broken():
@@ -144,6 +145,10 @@ def main(argv):
     breaking = len(argv) > 1 and argv[1] == "--break"
     if breaking:
         argv = argv[:1] + argv[2:]
+    more = []
+    while len(argv) > 2 and argv[1] == "--env" and "=" in argv[2]:
+        more.append(argv[2])
+        argv = argv[:1] + argv[3:]
     if len(argv) < 4:
         print(__doc__.split("\n\n")[1], file=sys.stderr)
         return 2
@@ -162,6 +167,7 @@ def main(argv):
             wrapper.chmod(0o755)
             session.work.chmod(0o711)
             started = str(wrapper)
+        desktop.launch_words = list(more)
         if breaking:
             print(f"figures: {row}: {pathlib.Path(program).name}: {break_and_signal(desktop, started)}")
             return 0
