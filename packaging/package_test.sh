@@ -235,6 +235,23 @@ fi
 # Debian 13 builds it too, in a clean root of its own, beside the checks in
 # Debian 12 below; its packages are kept apart from Debian 12's.
 cache=${SPARKVALE_TEST_CACHE:-/var/cache/sparkvale-test}
+# The clean roots come from the mirror until they are made and kept, and
+# apt-get fetches what they install from it each time: without it (a
+# container or a root with no network) nothing more can be checked here.
+mirror=${SPARKVALE_TEST_MIRROR:-http://deb.debian.org/debian}
+mirror_unreachable() {  # where neither curl nor wget can ask, debootstrap says
+  if command -v curl >/dev/null; then
+    ! curl -fsS --max-time 20 -o /dev/null "$mirror/dists/bookworm/Release" 2>/dev/null
+  elif command -v wget >/dev/null; then
+    ! wget -q -T 20 -O /dev/null "$mirror/dists/bookworm/Release" 2>/dev/null
+  else
+    return 1
+  fi
+}
+if mirror_unreachable; then
+  echo "SKIP: every check above passed; the clean Debian 12 and 13 need $mirror, which cannot be reached from here"
+  exit 77
+fi
 mkdir -p "$cache/package-trixie-archives"
 debian13_start=$(date +%s)
 (bash "$source_dir/packaging/clean_root.sh" "$work/debian13-root" trixie &&
