@@ -175,10 +175,11 @@ MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l "$root/usr/share/man/man6/
 for heading in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES; do
   grep -qx "$heading" "$work/man.txt" || fail "the manual page has no $heading"
 done
-# Every variable the program reads is there.
+# Every variable the program reads is there, a tag of its own (indented by
+# 7 spaces up to groff 1.23, by 5 from 1.24 on).
 for variable in DISPLAY WAYLAND_DISPLAY XDG_RUNTIME_DIR DBUS_SESSION_BUS_ADDRESS SDL_VIDEODRIVER SDL_RENDER_DRIVER \
   SDL_FRAMEBUFFER_ACCELERATION LIBGL_ALWAYS_SOFTWARE GALLIUM_DRIVER WAYLAND_DEBUG; do
-  grep -q "^       $variable\$" "$work/man.txt" || fail "the manual page's ENVIRONMENT has no $variable"
+  grep -qE "^ {3,8}$variable\$" "$work/man.txt" || fail "the manual page's ENVIRONMENT has no $variable"
 done
 echo "ok: desktop entry, AppStream description, icon images and manual page"
 
