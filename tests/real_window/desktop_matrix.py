@@ -680,8 +680,13 @@ class Matrix:
             # The orderly end may go through without reading the connection
             # at all (status 0, nothing said); where it reads, it learns of
             # the error and says so (SDL 3 may have read it first, on a line
-            # of its own). Either way nothing may wait on the connection.
-            fine = (status == 0 and not lines) or (status == 1 and named)
+            # of its own), or where a write of its found the connection
+            # closed first, that the compositor closed it (libwayland keeps
+            # the first error only). Either way nothing may wait on it.
+            ended = [line for line in lines if line.startswith("sparkvale: fatal error: ") and (
+                "protocol error" in line or "closed the connection" in line)]
+            fine = (status == 0 and not lines) or (status == 1 and ended)
+            named = named or ended
         else:
             fine = status == 1 and len(lines) == 1 and named
         if not fine:
