@@ -175,10 +175,11 @@ MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l "$root/usr/share/man/man6/
 for heading in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES; do
   grep -qx "$heading" "$work/man.txt" || fail "the manual page has no $heading"
 done
-# Every variable the program reads is there.
+# Every variable the program reads is there, a tag of its own (indented by
+# 7 spaces up to groff 1.23, by 5 from 1.24 on).
 for variable in DISPLAY WAYLAND_DISPLAY XDG_RUNTIME_DIR DBUS_SESSION_BUS_ADDRESS SDL_VIDEODRIVER SDL_RENDER_DRIVER \
   SDL_FRAMEBUFFER_ACCELERATION LIBGL_ALWAYS_SOFTWARE GALLIUM_DRIVER WAYLAND_DEBUG; do
-  grep -q "^       $variable\$" "$work/man.txt" || fail "the manual page's ENVIRONMENT has no $variable"
+  grep -qE "^ {3,8}$variable\$" "$work/man.txt" || fail "the manual page's ENVIRONMENT has no $variable"
 done
 echo "ok: desktop entry, AppStream description, icon images and manual page"
 
@@ -235,6 +236,23 @@ fi
 # Debian 13 builds it too, in a clean root of its own, beside the checks in
 # Debian 12 below; its packages are kept apart from Debian 12's.
 cache=${SPARKVALE_TEST_CACHE:-/var/cache/sparkvale-test}
+# The clean roots come from the mirror until they are made and kept, and
+# apt-get fetches what they install from it each time: without it (a
+# container or a root with no network) nothing more can be checked here.
+mirror=${SPARKVALE_TEST_MIRROR:-http://deb.debian.org/debian}
+mirror_unreachable() {  # where neither curl nor wget can ask, debootstrap says
+  if command -v curl >/dev/null; then
+    ! curl -fsS --max-time 20 -o /dev/null "$mirror/dists/bookworm/Release" 2>/dev/null
+  elif command -v wget >/dev/null; then
+    ! wget -q -T 20 -O /dev/null "$mirror/dists/bookworm/Release" 2>/dev/null
+  else
+    return 1
+  fi
+}
+if mirror_unreachable; then
+  echo "SKIP: every check above passed; the clean Debian 12 and 13 need $mirror, which cannot be reached from here"
+  exit 77
+fi
 mkdir -p "$cache/package-trixie-archives"
 debian13_start=$(date +%s)
 (bash "$source_dir/packaging/clean_root.sh" "$work/debian13-root" trixie &&

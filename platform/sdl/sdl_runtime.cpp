@@ -115,8 +115,15 @@ std::shared_ptr<DirectX7> SdlRuntime::NewDirectX7() {
 }
 
 void SdlRuntime::SetFullScreen(bool on, const char* operation) {
-  // Nothing to take or give back over a connection that has gone.
+  // Nothing to take or give back over a connection that has gone. On the
+  // way out the compositor is asked first: a protocol error that it has sent
+  // and nobody has read yet (a signal came just after the request that
+  // broke the protocol) is only learnt by reading, and SDL would wait on the
+  // dead connection until the deadline ended the program.
   if (!window_ || ConnectionGone()) return;
+  if (!on && !TheWindowSystem().ConnectionAnswers(window_->Get(), static_cast<int>(Window::kGiveBackWaitMs))) {
+    return;
+  }
   if (showPending_) ShowNow(on, operation);
   window_->SetFullScreen(on, operation);
   if (on && TheWindowSystem().RendererWaitsForFullScreen()) {

@@ -82,6 +82,10 @@ class WindowSystem {
   // Whether the connection to the display server has failed, and why.
   virtual bool ConnectionFailed(SDL_Window*) { return false; }
   virtual std::string ConnectionFailure(SDL_Window*) { return {}; }
+  // Whether the display server still answers: a round trip of at most
+  // `timeoutMs`, which also brings in a protocol error sent and not yet
+  // read. False only where the connection failed.
+  virtual bool ConnectionAnswers(SDL_Window*, int /*timeoutMs*/) { return true; }
   // The renderer is made only once the full screen is configured (its
   // first use fixes the size of the first buffer).
   virtual bool RendererWaitsForFullScreen() const { return false; }

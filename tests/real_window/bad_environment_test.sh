@@ -175,12 +175,12 @@ expect_runs() {  # WHAT ALLOWED COMMAND...
 }
 # shellcheck disable=SC2317,SC2329  # called through wait_until
 shown_or_ended() { ! running_child "$1" || find_shown_window '^Sparkvale$'; }  # PID
-# shellcheck disable=SC2317
+# shellcheck disable=SC2317,SC2329  # called through wait_until
 no_window_left() { ! xdotool search --name '^Sparkvale$' >/dev/null 2>&1; }
 # On the private sway (stopped_compositor, compositor_address_space).
 # shellcheck disable=SC2317
 sway_shows_it() { swaymsg -s "$sway_ipc" -t get_tree 2>/dev/null | grep -q '"name": "Sparkvale"'; }
-# shellcheck disable=SC2317
+# shellcheck disable=SC2317,SC2329  # called through wait_until
 sway_shows_nothing() { ! sway_shows_it; }
 
 # PID was sent SIGNAL at START_MS while its display server SERVER_PID was

@@ -103,6 +103,9 @@ class Picture:
 
 
 TOGGLE_LOSS = "full screen taken away by the desktop"
+# The most pixels of the picture's top half that may change while the full
+# screen is lost.
+PAUSED_CHANGES = 300
 
 # In a WAYLAND_DEBUG trace (as wayland_debug_text writes it, whatever the
 # libwayland): the window given the keyboard's focus, the focus taken away,
@@ -400,9 +403,14 @@ class Matrix:
         paused1 = self.shot()
         ticks = self.ticks_in(what, 2)
         paused2 = self.shot()
-        if paused1.digest(self.picture.upper) != paused2.digest(self.picture.upper):
-            self.fail(f"{what}: the screen kept changing while the full screen was lost (see {self.saved(paused1)}, "
-                      f"{self.saved(paused2)})", True)
+        # The desktop's own moving parts may show there while the program's
+        # window is away (the clock on GNOME's top bar turning a minute: 78
+        # pixels); a picture that went on plots four stars a frame, 13 pixels
+        # each, thousands of pixels in 2 s.
+        changed = paused1.differing(paused2, self.picture.upper)
+        if changed > PAUSED_CHANGES:
+            self.fail(f"{what}: the screen kept changing while the full screen was lost ({changed} pixels; see "
+                      f"{self.saved(paused1)}, {self.saved(paused2)})", True)
         restore()
         # Stars only accumulate: a picture that went on keeps every star lit
         # that was lit before the loss, one that started again from black
@@ -631,17 +639,27 @@ class Matrix:
     @check("protocol_error",
            "(native Wayland) a request of the program's that breaks the protocol (wl_break_protocol, "
            "preloaded): the program ends by itself within a second of it, status 1, one line on stderr "
-           "naming the protocol error")
+           "naming the protocol error; then again with a SIGTERM the moment that request has gone: it "
+           "ends within a second of it (status 0, or 1 naming the protocol error)")
     def check_protocol_error(self):
         """A request of the program's that breaks the protocol, sent by a
         library preloaded for the purpose once the picture runs: the
         compositor ends the connection over it, and the program ends by
         itself within a second, status 1, with one line that names the
         protocol error; nothing may wait on the dead connection (SDL 3
-        would, for ever)."""
+        would, for ever). Then again with a SIGTERM sent the moment that
+        request has gone, so that the orderly end starts before the
+        compositor's answer has been read: it too ends within a second,
+        status 1, naming the protocol error (before, it waited in SDL 3 until
+        the 2 s deadline, and blamed a hung compositor)."""
+        self.break_protocol(then_sigterm=False)
+        self.break_protocol(then_sigterm=True)
+
+    def break_protocol(self, then_sigterm):
         runtime = getattr(self.desktop, "runtime", None)
-        folder = pathlib.Path(runtime.folder if runtime is not None else self.session.work)
+        folder = pathlib.Path(runtime.folder if runtime is not None else self.desktop.session.work)
         note = folder / "break.note"
+        note.unlink(missing_ok=True)
         # A copy in the row's own folder: LD_PRELOAD takes no path with a
         # space in it, and the desktop's user must be able to read it.
         shim = folder / "wl_break_protocol.so"
@@ -649,24 +667,47 @@ class Matrix:
         if runtime is not None:
             runtime.give(shim)
         words = [f"LD_PRELOAD={shim}", "SPARKVALE_BREAK_AFTER_MS=3000", f"SPARKVALE_BREAK_NOTE={note}"]
+        if then_sigterm:
+            words.append("SPARKVALE_BREAK_THEN_SIGTERM=1")
         if os.environ.get("ASAN_OPTIONS"):
             # The sanitizer's run-time comes after the preloaded library.
             words.append(f"ASAN_OPTIONS={os.environ['ASAN_OPTIONS']}:verify_asan_link_order=0")
         self.desktop.launch_words = words
+        if self.desktop.wayland:
+            # The trace tells when the picture runs (KWin 6.7 without a GPU
+            # cancels every screenshot).
+            self.desktop.trace = True
+            self.screenshots = False
         self.launch()
         status = self.app.wait_exit(15)
         ended = time.monotonic()
+        what = "a protocol error and a SIGTERM at once" if then_sigterm else "a protocol error"
         if status is None:
-            self.fail("still running 15 s after the start, though the compositor ended its connection")
+            self.fail(f"{what}: still running 15 s after the start, though the compositor ended its connection")
         if not note.exists():
-            self.fail(f"the request that breaks the protocol was never sent (status {status})")
+            self.fail(f"{what}: the request that breaks the protocol was never sent (status {status})")
         took = int((ended - float(note.read_text())) * 1000)
         lines = self.app.errors().splitlines()
-        if status != 1 or len(lines) != 1 or "protocol error" not in lines[0] or "wl_surface" not in lines[0]:
-            self.fail(f"after the protocol error: status {status}, stderr {lines!r}")
+        named = [line for line in lines if "protocol error" in line and "wl_surface" in line]
+        if then_sigterm:
+            # The orderly end may go through without reading the connection
+            # at all (status 0, nothing said); where it reads, it learns of
+            # the error and says so (SDL 3 may have read it first, on a line
+            # of its own), or where a write of its found the connection
+            # closed first, that the compositor closed it (libwayland keeps
+            # the first error only). Either way nothing may wait on it.
+            ended = [line for line in lines if line.startswith("sparkvale: fatal error: ") and (
+                "protocol error" in line or "closed the connection" in line)]
+            fine = (status == 0 and not lines) or (status == 1 and ended)
+            named = named or ended
+        else:
+            fine = status == 1 and len(lines) == 1 and named
+        if not fine:
+            self.fail(f"after {what}: status {status}, stderr {lines!r}")
         if took > 1000:
-            self.fail(f"ended {took} ms after the protocol error, more than a second")
-        print(f"ok: {self.row}: a protocol error ended it with status 1 within {took} ms: {lines[0]}")
+            self.fail(f"ended {took} ms after {what}, more than a second: {lines!r}")
+        print(f"ok: {self.row}: {what} ended it with status {status} within {took} ms"
+              f"{': ' + named[0] if named else ', nothing on stderr'}")
 
     @check("compositor_stops",
            "(wayland-sway) the compositor stopped (SIGSTOP) for 2 s while it runs: at most 3 buffers "

@@ -5,10 +5,15 @@
 // first sends wl_surface.set_buffer_scale(0) on the first surface that was
 // given a listener (SDL's window surface), which every compositor refuses,
 // and writes the time it did so (CLOCK_MONOTONIC, in seconds) to the file
-// SPARKVALE_BREAK_NOTE names. Only exported, fixed-argument functions of
-// libwayland are taken over.
+// SPARKVALE_BREAK_NOTE names. With SPARKVALE_BREAK_THEN_SIGTERM set, the
+// program is sent SIGTERM as soon as that request has gone, before anything
+// of the compositor's answer can have been read: its orderly end starts on a
+// connection that has failed without its knowing. Only exported,
+// fixed-argument functions of libwayland are taken over.
 #include <dlfcn.h>
+#include <signal.h>
 #include <time.h>
+#include <unistd.h>
 #include <wayland-client.h>
 
 #include <chrono>
@@ -57,6 +62,9 @@ extern "C" int wl_display_flush(wl_display* display) {
         std::fclose(file);
       }
     }
+    const int sent = next(display);
+    if (std::getenv("SPARKVALE_BREAK_THEN_SIGTERM") != nullptr) kill(getpid(), SIGTERM);
+    return sent;
   }
   return next(display);
 }

@@ -57,6 +57,9 @@ class WaylandSystem final : public WindowSystem {
 
   bool ConnectionFailed(SDL_Window* window) override { return wayland::ConnectionFailed(window); }
   std::string ConnectionFailure(SDL_Window* window) override { return wayland::ConnectionFailure(window); }
+  bool ConnectionAnswers(SDL_Window* window, int timeoutMs) override {
+    return wayland::ConnectionAnswers(window, timeoutMs);
+  }
   // The first use of the renderer fixes the size of the first buffer, and
   // a buffer drawn at the windowed size after the full-screen configure
   // leaves the window small or off-centre (mutter keeps where it put that

@@ -2,8 +2,10 @@
 #include "platform/sdl/wayland/wayland_window.h"
 
 #include <SDL_syswm.h>
+#include <poll.h>
 #include <wayland-client.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/sdl/wayland/wayland_protocol_error.h"
@@ -216,6 +218,56 @@ void AskFullScreen(SDL_Window* window) {
 bool ConnectionFailed(SDL_Window* window) {
   const auto handle = HandleOf(window);
   return handle && handle->display != nullptr && wl_display_get_error(handle->display) != 0;
+}
+
+namespace {
+
+void OnAnswer(void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; }
+const wl_callback_listener kAnswerListener = {OnAnswer};
+
+}  // namespace
+
+bool ConnectionAnswers(SDL_Window* window, int timeoutMs) {
+  const auto handle = HandleOf(window);
+  if (!handle || handle->display == nullptr) return true;
+  wl_display* const display = handle->display;
+  if (wl_display_get_error(display) != 0) return false;
+  wl_event_queue* const queue = wl_display_create_queue(display);
+  if (queue == nullptr) return true;
+  auto* const wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
+  if (wrapper == nullptr) {
+    wl_event_queue_destroy(queue);
+    return true;
+  }
+  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), queue);
+  bool answered = false;
+  wl_callback* const callback = wl_display_sync(wrapper);
+  wl_proxy_wrapper_destroy(wrapper);
+  if (callback != nullptr) wl_callback_add_listener(callback, &kAnswerListener, &answered);
+  const Uint64 deadline = SDL_GetTicks64() + static_cast<Uint64>(timeoutMs);
+  while (callback != nullptr && !answered && wl_display_get_error(display) == 0) {
+    if (wl_display_prepare_read_queue(display, queue) != 0) {
+      wl_display_dispatch_queue_pending(display, queue);
+      continue;
+    }
+    if (wl_display_flush(display) < 0 && errno != EAGAIN) {
+      wl_display_cancel_read(display);
+      break;
+    }
+    const Uint64 now = SDL_GetTicks64();
+    pollfd fd{wl_display_get_fd(display), POLLIN, 0};
+    const int ready = now < deadline ? poll(&fd, 1, static_cast<int>(deadline - now)) : 0;
+    if (ready <= 0) {
+      wl_display_cancel_read(display);
+      if (ready < 0 && errno == EINTR) continue;
+      break;
+    }
+    if (wl_display_read_events(display) < 0) break;
+    wl_display_dispatch_queue_pending(display, queue);
+  }
+  if (callback != nullptr) wl_callback_destroy(callback);
+  wl_event_queue_destroy(queue);
+  return wl_display_get_error(display) == 0;
 }
 
 std::string ConnectionFailure(SDL_Window* window) {

@@ -116,6 +116,15 @@ void AskFullScreen(SDL_Window* window);
 // SDL calls first whenever it takes events, then loops for ever at full
 // CPU, deaf to SIGTERM: so this is asked before each time SDL is.
 bool ConnectionFailed(SDL_Window* window);
+// Whether the compositor still answers on that connection: a round trip of
+// its own, on a queue of its own (SDL's events are read, not handled), of
+// at most `timeoutMs`. A protocol error of one of the program's requests
+// that the compositor has not yet been heard to refuse comes back instead of
+// the answer, and the connection counts as failed from then on: SDL 3 would
+// otherwise wait on it for ever, at full CPU, to leave the full screen and to
+// destroy the window. False only where it failed; a compositor that does not
+// answer in time still counts as there (it may be slow, or stopped).
+bool ConnectionAnswers(SDL_Window* window, int timeoutMs);
 // Why it failed, in words (wayland_protocol_error.h); empty while it has not.
 std::string ConnectionFailure(SDL_Window* window);
 

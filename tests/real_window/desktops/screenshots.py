@@ -1,6 +1,5 @@
 """Raw screenshots and the counts of lit pixels the checks are made of."""
 
-import hashlib
 import re
 import struct
 import subprocess
@@ -83,8 +82,10 @@ class Image:
     def pixel(self, x, y):
         return self.area((x, y, 1, 1)).hex()
 
-    def digest(self, area):
-        return hashlib.md5(self.area(area)).hexdigest()
+    def differing(self, other, area):
+        """How many pixels of area differ between this image and other."""
+        mine, theirs = self.area(area), other.area(area)
+        return sum(1 for i in range(0, min(len(mine), len(theirs)), 3) if mine[i:i + 3] != theirs[i:i + 3])
 
     def lit(self, area):
         """How many pixels of area are not black."""
