@@ -7,8 +7,10 @@ Usage: desktop_matrix.py ROW CHECK PROGRAM [TOOLS]
   ROW: a row of one of the files in desktops/ (its ROWS)
   CHECK: one of the checks below, or all (picture, loss and ways_out in
          turn, and buffers on native Wayland)
-  PROGRAM: the built sparkvale; TOOLS: the folder of the small helpers
-  (x_close_request, wl_virtual_click, wl_fake_input_click).
+  PROGRAM: the built sparkvale (for reference, the other program, such as
+  /usr/libexec/installed-tests/SDL2/testdraw2); TOOLS: the folder of the
+  small helpers (x_close_request, wl_virtual_click, wl_fake_input_click).
+SPARKVALE_X_DISPLAYS=60-69 keeps the X servers to those display numbers.
 A desktop that cannot do one of the actions (no window manager cannot
 minimise) says so in a "note:" line; everything it can do is checked. A
 desktop where the program cannot run at all sets `refuses` to what the
