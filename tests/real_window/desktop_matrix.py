@@ -7,8 +7,10 @@ Usage: desktop_matrix.py ROW CHECK PROGRAM [TOOLS]
   ROW: a row of one of the files in desktops/ (its ROWS)
   CHECK: one of the checks below, or all (picture, loss and ways_out in
          turn, and buffers on native Wayland)
-  PROGRAM: the built sparkvale; TOOLS: the folder of the small helpers
-  (x_close_request, wl_virtual_click, wl_fake_input_click).
+  PROGRAM: the built sparkvale (for reference, the other program, such as
+  /usr/libexec/installed-tests/SDL2/testdraw2); TOOLS: the folder of the
+  small helpers (x_close_request, wl_virtual_click, wl_fake_input_click).
+SPARKVALE_X_DISPLAYS=60-69 keeps the X servers to those display numbers.
 A desktop that cannot do one of the actions (no window manager cannot
 minimise) says so in a "note:" line; everything it can do is checked. A
 desktop where the program cannot run at all sets `refuses` to what the
@@ -18,6 +20,7 @@ once, by itself, with a non-zero status and that line."""
 import os
 import pathlib
 import re
+import shlex
 import shutil
 import signal
 import sys
@@ -28,7 +31,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "desktops"))
 
 from processes import Cannot, Failure, Skip, TICKS_PER_SECOND, end_limit_ms, now_ms, wait_until  # noqa: E402
-from screenshots import kept  # noqa: E402
+from screenshots import kept, lit_extent  # noqa: E402
 from wayland_trace import BufferLog, wayland_debug_text  # noqa: E402
 from processes import Session  # noqa: E402
 
@@ -853,6 +856,108 @@ class Matrix:
                   f"of figures in place; stars accumulate ({lit1}, then {later[0].lit(self.picture.stars)})")
         self.expect_end("a click", self.click_picture)
 
+    @check("reference",
+           "(PROGRAM another one, such as SDL's testdraw2) started as the program is, with --fullscreen-desktop "
+           "--title Sparkvale: what it shows, noted and not judged: the screen it covers, its buffers on "
+           "Wayland, its frames per second, the desktop's full-screen toggle and back, one SIGTERM")
+    def check_reference(self):
+        """Another program on the same desktop, started the same way, for
+        comparison: SDL's own test programs take --fullscreen-desktop (the
+        full screen at the desktop's size, as the program asks for it) and
+        --title (the desktops find the window by the program's title)."""
+        wrapper = self.desktop.session.work / "reference"
+        wrapper.write_text(f"#!/bin/sh\nexec {shlex.quote(self.program)} --fullscreen-desktop --title Sparkvale\n")
+        wrapper.chmod(0o755)
+        self.desktop.trace = self.desktop.wayland
+        self.app = self.desktop.launch(str(wrapper))
+        if not wait_until(20, lambda: not self.app.running() or self.frames_or_lit() > 0, 0.2):
+            self.fail("nothing drawn within 20 s")
+        time.sleep(2)
+        self.note_screen("2 s after the first frame")
+        if self.desktop.wayland:
+            self.note_buffers()
+        for what in ("the desktop's full-screen toggle", "the toggle back"):
+            if not self.app.running():
+                break
+            try:
+                self.desktop.toggle_fullscreen()
+            except Cannot as reason:
+                print(f"note: {self.row}: reference: {what}: this desktop cannot do it ({reason})")
+                break
+            time.sleep(2)
+            self.note_screen(f"2 s after {what}")
+        start = now_ms()
+        if self.app.running():
+            os.kill(self.app.pid, signal.SIGTERM)
+        status = self.app.wait_exit(5)
+        took = now_ms() - start
+        lines = [line for line in self.app.errors(4000).splitlines() if line.strip()]
+        rate = [line for line in lines if "frames per second" in line]
+        others = [line for line in lines if "frames per second" not in line]
+        print(f"note: {self.row}: reference: one SIGTERM: {'still running 5 s later' if status is None else ''}"
+              f"{'' if status is None else f'status {status} after {took} ms'}; "
+              f"{rate[-1].strip() if rate else 'no frames per second written'}"
+              f"{'; stderr: ' + ' | '.join(others)[:300] if others else ''}")
+
+    def frames_or_lit(self):
+        """What the reference program drew so far: buffers on Wayland,
+        lit pixels on the screenshot elsewhere, CPU ticks without either."""
+        if self.desktop.trace or not self.screenshots:
+            return self.frames()
+        return self.shot().lit((0, 0, self.desktop.width, self.desktop.height))
+
+    def note_screen(self, when):
+        """The reference program's window as the desktop tells it, and what
+        is lit on the screen, in a note."""
+        if not self.app.running():
+            status = self.app.wait_exit(1)
+            print(f"note: {self.row}: reference: {when}: it had ended, status {status}: {self.app.errors()}")
+            return
+        words = []
+        try:
+            geometry = self.desktop.window_geometry()
+        except (Cannot, Failure):
+            geometry = None
+        if geometry is not None:
+            words.append("window %dx%d+%d+%d" % geometry
+                         + (" (the whole screen)" if geometry == self.picture.screen else ""))
+        if self.desktop.trace:
+            events = BufferLog(self.app.stderr()).events
+            last = {kind: "%dx%d" % (width, height) for kind, width, height in events}
+            words.append(f"the last configure {last.get('configure', 'none')}, the last buffer shown at "
+                         f"{last.get('attach', 'none')}")
+        if self.screenshots:
+            image = self.shot()
+            extent = lit_extent(image)
+            lit = image.lit((0, 0, image.width, image.height))
+            words.append(f"{lit} of the screen's {image.width * image.height} pixels lit"
+                         + (", within %dx%d+%d+%d" % extent if extent else ""))
+            folder = os.environ.get("SPARKVALE_DESKTOP_SHOTS")
+            if folder:
+                pathlib.Path(folder).mkdir(parents=True, exist_ok=True)
+                self.shots += 1
+                words.append(f"screenshot {image.save_png(pathlib.Path(folder) / f'{self.row}-{self.shots}.png')}")
+        print(f"note: {self.row}: reference: {when}: {'; '.join(words) or 'nothing tells where its window is'}")
+
+    def note_buffers(self):
+        """The sizes the reference program's buffers are shown at, in order
+        (runs of one size counted), the configures between them, and how
+        many it attached in 2 s."""
+        drawn = self.drawing(2)
+        log = BufferLog(self.app.stderr())
+        runs = []
+        for event in log.events:
+            text = ("configure %dx%d" if event[0] == "configure" else "%dx%d") % event[1:]
+            if runs and runs[-1][0] == text:
+                runs[-1][1] += 1
+            else:
+                runs.append([text, 1])
+        told = ", ".join(text if count == 1 else f"{text} x {count}" for text, count in runs[:12])
+        own = sorted({size for size in log.buffer_sizes.values()})
+        print(f"note: {self.row}: reference: {drawn} buffers attached in 2 s; in order: {told}"
+              f"{', ...' if len(runs) > 12 else ''}; buffers' own sizes: "
+              f"{', '.join('%dx%d' % size for size in own) or 'none of shared memory'}")
+
     def run(self, check):
         self.desktop.start()
         self.screenshots = self.desktop.has_screenshot()
@@ -860,7 +965,7 @@ class Matrix:
         # shows what it draws.
         self.desktop.trace = not self.screenshots and self.desktop.wayland
         self.picture = Picture(self.desktop.width, self.desktop.height)
-        if self.desktop.refuses:
+        if self.desktop.refuses and check != "reference":
             self.expect_refused(self.desktop.refuses)
             return
         names = [check]

@@ -119,6 +119,18 @@ def lit_mask(rgb):
     return (r | g | b).to_bytes(len(rgb) // 3, "little").translate(_ONE_IF_NOT_ZERO)
 
 
+def lit_extent(image):
+    """(width, height, x, y) of the smallest rectangle holding every lit
+    pixel of the image, or None where none is lit."""
+    mask = lit_mask(image.rgb)
+    rows = [y for y in range(image.height) if 1 in mask[y * image.width:(y + 1) * image.width]]
+    if not rows:
+        return None
+    left = min(mask.find(1, y * image.width, (y + 1) * image.width) - y * image.width for y in rows)
+    right = max(mask.rfind(1, y * image.width, (y + 1) * image.width) - y * image.width for y in rows)
+    return right - left + 1, rows[-1] - rows[0] + 1, left, rows[0]
+
+
 def kept(area, before, after):
     """(pixels lit in before, and of those the ones lit in after)."""
     lit_before = lit_mask(before.area(area))

@@ -2,6 +2,7 @@
 window."""
 
 import os
+import pathlib
 import re
 import time
 
@@ -14,12 +15,36 @@ def start_xvfb(session, width, height, depth=24, name="xvfb", extra=()):
     return start_x_server(session, ["Xvfb", "-screen", "0", f"{width}x{height}x{depth}", *extra], name)
 
 
+def display_numbers():
+    """The display numbers the X servers may take, from
+    SPARKVALE_X_DISPLAYS ("60-69": on a machine shared with others, a range
+    of one's own); [None] where unset: the server picks the first free one."""
+    words = os.environ.get("SPARKVALE_X_DISPLAYS", "")
+    match = re.fullmatch(r"(\d+)-(\d+)", words.strip())
+    if words and not match:
+        raise Failure(f"SPARKVALE_X_DISPLAYS is '{words}', not FIRST-LAST")
+    return list(range(int(match.group(1)), int(match.group(2)) + 1)) if match else [None]
+
+
 def start_x_server(session, argv, name):
     """An X server that writes its display number to a descriptor once it
-    accepts connections (-displayfd)."""
+    accepts connections (-displayfd), on the first free number of
+    display_numbers()."""
+    for number in display_numbers():
+        if number is not None and pathlib.Path(f"/tmp/.X{number}-lock").exists():
+            continue
+        display = _start_x_server(session, argv, name, [] if number is None else [f":{number}"])
+        if display is not None:
+            return display
+    raise Failure(f"{argv[0]} did not start")
+
+
+def _start_x_server(session, argv, name, display_words):
+    """The DISPLAY of an X server started on display_words (none: one it
+    picks), or None where it ended without one (the number was taken)."""
     read_end, write_end = os.pipe()
-    process = session.start([argv[0], "-displayfd", str(write_end), *argv[1:], "-nolisten", "tcp", "-noreset"],
-                            name, pass_fds=(write_end,))
+    process = session.start([argv[0], *display_words, "-displayfd", str(write_end), *argv[1:], "-nolisten", "tcp",
+                             "-noreset"], name, pass_fds=(write_end,))
     os.close(write_end)
     number = b""
     deadline = time.monotonic() + 30
@@ -34,6 +59,8 @@ def start_x_server(session, argv, name):
             time.sleep(0.05)
     os.close(read_end)
     if not number.strip():
+        if display_words and process.poll() is not None:
+            return None
         raise Failure(f"{argv[0]} did not start")
     display = f":{number.decode().strip()}"
     if run(["xdpyinfo", "-display", display]).returncode != 0:
