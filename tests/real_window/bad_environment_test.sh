@@ -431,7 +431,7 @@ ROWS
       start_program env "--$how-signal=$signal" "$program"
       wait_until 15 shown_or_ended "$pid" || true
       running_child "$pid" || fail "SIG$signal $inherited: the program ended at start-up: $(cat "$work/err")"
-      sleep 0.5
+      wait_until 10 figures_drawn || fail "SIG$signal $inherited: no figures on the screen 10 s after the window showed"
       start_ms=$(now_ms)
       kill "-$signal" "$pid"
       expect_clean_end "SIG$signal inherited $inherited" "$pid" "$signal" "$start_ms"

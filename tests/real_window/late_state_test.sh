@@ -53,8 +53,8 @@ app_pid=$!
 track "$app_pid"
 if [ "$way" = sigterm ]; then
   wait_for_line "$work/watch.log" "full screen" 20 || fail "sigterm: the window never became full screen"
-  # Past the start-up's fill-rate benchmark (0.3 s): the picture is shown.
-  sleep 1
+  # Past the start-up's fill-rate benchmark: the picture is shown.
+  wait_until 10 figures_drawn || fail "sigterm: no figures on the screen 10 s after the full screen"
   running_child "$app_pid" || fail "sigterm: the program ended by itself"
   kill -TERM "$app_pid"
 fi

@@ -33,7 +33,8 @@ launch() {
   kill -0 "$app_pid" 2>/dev/null || fail "sparkvale ended at start-up: $(cat "$work/app-errors.log")"
   wait_for_window '^Sparkvale$' 5 || fail "no window named Sparkvale"
   x11_app_window=$window_id
-  sleep 1.5  # past the fill-rate measurement, into the frames
+  # Past the fill-rate measurement, into the frames.
+  wait_until 10 figures_drawn || fail "no figures on the screen 10 s after the window showed"
 }
 
 # Runs ACTION... and expects status 1 within 2 s of its return (the tool's

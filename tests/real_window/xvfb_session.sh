@@ -8,6 +8,7 @@
 #   fail TEXT...    prints "FAIL: TEXT" and the tail of each $work/*.log, exits 1
 #   stop_all        stops what was tracked and removes $work (the exit trap)
 #   start_x         starts the Xvfb (done once on sourcing)
+#   figures_drawn   whether the program's first frame is on the screen
 # A test may set screen_width, screen_height and screen_depth before sourcing.
 # With xvfb_session_library_only=1 it only defines the helpers and `work`
 # (the caller starts its own servers with start_x and track).
@@ -44,6 +45,21 @@ fail() {
     fi
   done
   exit 1
+}
+
+# Whether the program's first frame is on the screen: the two lines of
+# figures, white, at the top left of the 640 x 480 picture scaled to the
+# screen (black before it; the start-up's fill-rate measurement comes first).
+figures_drawn() {
+  local picture_width=$((screen_height * 640 / 480)) picture_height=$screen_height bar=0 shot=$work/figures.png
+  if [ "$picture_width" -gt "$screen_width" ]; then
+    picture_width=$screen_width picture_height=$((screen_width * 480 / 640))
+  else
+    bar=$(((screen_width - picture_width) / 2))
+  fi
+  screenshot "$shot" 2>/dev/null || return 1
+  local area="$((430 * picture_width / 640))x$((50 * picture_height / 480))+$bar+$(((screen_height - picture_height) / 2))"
+  [ "$(count_colour ffffff "$area" "$shot" 2>/dev/null || echo 0)" -gt 50 ]
 }
 
 start_x() {
