@@ -198,6 +198,19 @@ class Matrix:
             return BufferLog(self.app.stderr()).frames()
         return self.app.cpu_ticks() or 0
 
+    def no_new_frame(self):
+        """Whether the program attached no buffer in 0.1 s."""
+        before = self.frames()
+        time.sleep(0.1)
+        return self.frames() == before
+
+    def picture_stands_still(self):
+        """Whether the screen's top half, where the picture was, is alike in
+        two screenshots 0.2 s apart."""
+        first = self.shot()
+        time.sleep(0.2)
+        return first.differing(self.shot(), self.picture.upper) <= PAUSED_CHANGES
+
     def frames_and_configures(self):
         log = BufferLog(self.app.stderr())
         return log.frames(), log.configures()
@@ -387,7 +400,11 @@ class Matrix:
         except Cannot as reason:
             print(f"note: {self.row}: {what}: this desktop cannot do it ({reason})")
             return False
-        time.sleep(0.5)
+        # The loss takes a moment to reach the program and the screen.
+        if self.screenshots:
+            wait_until(3, self.picture_stands_still, 0)
+        else:
+            time.sleep(0.5)
         if not self.app.running():
             self.fail(f"{what}: sparkvale ended")
         # A window manager may take a moment to apply its toggle (KWin on X11
@@ -734,7 +751,8 @@ class Matrix:
             self.fail(f"only {drawn} buffers attached in 2 s before the compositor stopped")
         os.kill(compositor.pid, signal.SIGSTOP)
         try:
-            time.sleep(0.3)  # what was on its way
+            # What was on its way comes first; then the program waits.
+            wait_until(2, self.no_new_frame, 0)
             frames, ticks = self.frames(), self.app.cpu_ticks()
             time.sleep(2)
             sent, used = self.frames() - frames, self.app.cpu_ticks() - ticks
