@@ -41,7 +41,7 @@ RunPath RunPathOf(bool measure, const char* videoDriver, const char* waylandDisp
 unsigned long long LeastAddressSpace(RunPath path) {
   switch (path) {
     case RunPath::kMeasure:
-      return 30 * kMiB;
+      return 33 * kMiB;
     case RunPath::kX11:
       return 72 * kMiB;
     case RunPath::kWayland:

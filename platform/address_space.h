@@ -9,7 +9,11 @@
 // smallest ulimit -v that showed the window and then ended with status 0,
 // in steps of 1 MiB; RELIABILITY.md), with some room:
 //   --measure   29 MiB measured (at 28 an allocation failed, below it the
-//               dynamic loader itself fails, with a line of its own)
+//               dynamic loader itself fails, with a line of its own); 32 on
+//               sdl2-compat 2.32.74 over SDL 3.4.18 (at 31 an allocation
+//               failed; at 30 and below sdl2-compat's loading of SDL 3 fails
+//               before main runs: "Failed loading SDL3 library.", SIGABRT,
+//               which no refusal of the program's can come before)
 //   X11         62 MiB on a 1024 x 600 screen, 68 on 1920 x 1080 (the
 //               window's own pixels, shared memory)
 //   Wayland     300 MiB on a 1024 x 768 output: SDL 2.26 loads EGL and

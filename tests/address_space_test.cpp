@@ -49,8 +49,8 @@ TEST(AddressSpace, BelowTheLeastOfItsWayARunIsRefusedWithTheLimitAndTheLeast) {
             "304 MiB (ulimit -v 311296); raise the limit with ulimit -v (under XWayland, with WAYLAND_DISPLAY unset, "
             "the least is 72 MiB (ulimit -v 73728))");
   EXPECT_EQ(AddressSpaceRefusal(RunPath::kMeasure, 28 * kMiB),
-            "too little address space: the limit is 28 MiB (ulimit -v 28672), and --measure needs at least 30 MiB "
-            "(ulimit -v 30720); raise the limit with ulimit -v");
+            "too little address space: the limit is 28 MiB (ulimit -v 28672), and --measure needs at least 33 MiB "
+            "(ulimit -v 33792); raise the limit with ulimit -v");
 }
 
 TEST(AddressSpace, RunningOutLaterSaysWhenAndTheLimit) {

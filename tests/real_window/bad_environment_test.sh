@@ -9,7 +9,8 @@
 #                   file is no font now, its name holding control characters:
 #                   the same, the name escaped
 #   palette_screen  an 8-bit palette screen, on which no renderer can draw;
-#                   the same
+#                   the same (with sdl2-compat, SDL 3 refuses the screen at
+#                   its video start-up: the one line gives SDL's reason)
 #   arguments       --help and --version answer on stdout with status 0,
 #                   anything else the program does not take is refused with
 #                   one line on stderr and status 2, and --measure measures
@@ -45,7 +46,9 @@
 #                   on stderr) or ends with status 1 and one line, never by a
 #                   signal; 30 to 70 MB, below the least on X11: status 1
 #                   and the one line naming the limit and the least; 80 MB:
-#                   runs; --measure at 30 MB runs, at 28 it is refused
+#                   runs; --measure at 33 MB runs, at 32 and 28 it is refused;
+#                   with sdl2-compat, below what it needs to load SDL 3
+#                   (sdl3_load_mib), its own abort instead of the refusal
 #   stack_limit     stack limits (ulimit -s) of 64, 80, 96 and 128 KiB: each
 #                   runs, and ends on SIGTERM with status 0
 #   stopped_server  the X server stopped (SIGSTOP) under the running
@@ -55,7 +58,7 @@
 #                   second ends it at once, 128 + N
 #   stopped_compositor  the same on a headless sway (scripts/private_sway.sh)
 #   compositor_address_space  ulimit -v on the same sway: 30 to 100 MB are
-#                   refused with the one line, 320 MB runs
+#                   refused with the one line (sdl2-compat: as above), 320 MB runs
 #   measure_signals --measure (and --measure --json) stopped by SIGTERM,
 #                   SIGINT or SIGHUP: 128 + N within a run's time, the runs
 #                   done said (a whole JSON object naming the signal)
@@ -123,6 +126,36 @@ expect() {  # WHAT STATUS STREAM LINES TEXT COMMAND...
     failed=1
   else
     echo "ok: $what: status $status after $took ms: $(head -n 1 "$work/$stream")"
+  fi
+}
+
+# sdl2-compat (SDL 2's interface over SDL 3; its versions are 2.x.50 and
+# up) loads SDL 3 before main runs, and aborts where that fails, with a line
+# of its own: below the least it needs no refusal of the program's can come.
+# The least, measured (ulimit -v in steps of 1 MiB) with sdl2-compat 2.32.74
+# over SDL 3.4.18: at 30 MiB "Failed loading SDL3 library." and SIGABRT, at
+# 31 main runs.
+sdl3_load_mib=31
+sdl2_compat() {  # PROGRAM: whether the SDL 2 that PROGRAM loads is sdl2-compat
+  local lib patch
+  lib=$(ldd "$1" | awk '$1 == "libSDL2-2.0.so.0" { print $3 }')
+  [ -n "$lib" ] || fail "ldd finds no libSDL2-2.0.so.0 for $1"
+  # shellcheck disable=SC2016  # Python's, not the shell's
+  patch=$(python3 -c 'import ctypes, sys; v = (ctypes.c_uint8 * 3)(); ctypes.CDLL(sys.argv[1]).SDL_GetVersion(v); print(v[2])' "$lib") ||
+    fail "SDL_GetVersion of $lib could not be read"
+  [ "$patch" -ge 50 ]
+}
+
+# expect's refusal of WHAT at MEGABYTES (ulimit -v) with TEXT, where the
+# program's main can run there; below what sdl2-compat needs to load SDL 3,
+# its abort (status 134 and its one line) instead.
+expect_refused_at() {  # WHAT MEGABYTES TEXT COMMAND...
+  local what=$1 megabytes=$2 text=$3
+  shift 3
+  if [ "$compat" = 1 ] && [ "$megabytes" -lt "$sdl3_load_mib" ]; then
+    expect "$what (sdl2-compat cannot load SDL 3 there)" 134 err 1 '^Failed loading SDL3 library\.$' "$@"
+  else
+    expect "$what" 1 err 1 "$text" "$@"
   fi
 }
 
@@ -298,7 +331,15 @@ ROWS
     ;;
   palette_screen)
     xdpyinfo | grep -q 'class: *PseudoColor' || fail "the screen is not a palette screen: $(xdpyinfo | grep -m1 class:)"
-    expect "8-bit palette screen" 1 err 1 "^sparkvale: fatal error: .*no renderer can draw on this screen" "$program"
+    if sdl2_compat "$program"; then
+      # SDL 3's X11 driver takes no palette visual: its video start-up fails
+      # there, before any renderer is looked at, and the line gives its reason.
+      expect "8-bit palette screen (sdl2-compat)" 1 err 1 \
+        "^sparkvale: fatal error: .*SDL could not start video with SDL_VIDEODRIVER=x11: Palettized video modes are no longer supported$" \
+        "$program"
+    else
+      expect "8-bit palette screen" 1 err 1 "^sparkvale: fatal error: .*no renderer can draw on this screen" "$program"
+    fi
     ;;
   arguments)
     [ -x "$watcher" ] || fail "no window watcher at '$watcher'"
@@ -510,21 +551,25 @@ ROWS
     fi
     # Below the least on X11 (platform/address_space.h): refused at start,
     # before any library could fail deep inside.
+    compat=0
+    if sdl2_compat "$program"; then compat=1; fi
     for megabytes in 30 40 50 60 70; do
       # shellcheck disable=SC2016  # expanded by the inner shell
-      expect "ulimit -v at $megabytes MB" 1 err 1 \
+      expect_refused_at "ulimit -v at $megabytes MB" "$megabytes" \
         "^sparkvale: fatal error: too little address space: the limit is $megabytes MiB (ulimit -v $((megabytes * 1024))), and a run on X11 needs at least 72 MiB (ulimit -v 73728); raise the limit with ulimit -v\$" \
         bash -c 'ulimit -v "$1" && exec "$0"' "$program" $((megabytes * 1024))
     done
     # shellcheck disable=SC2016
     expect_runs "ulimit -v at 80 MB" only bash -c 'ulimit -v "$1" && exec "$0"' "$program" $((80 * 1024))
     # shellcheck disable=SC2016
-    expect "--measure at ulimit -v 30 MB" 0 out 2 "^Maximum possible throughput: " \
-      bash -c 'ulimit -v "$1" && exec "$0" --measure --runs 1' "$program" $((30 * 1024))
-    # shellcheck disable=SC2016
-    expect "--measure at ulimit -v 28 MB" 1 err 1 \
-      "^sparkvale: fatal error: too little address space: the limit is 28 MiB (ulimit -v 28672), and --measure needs at least 30 MiB" \
-      bash -c 'ulimit -v "$1" && exec "$0" --measure --runs 1' "$program" $((28 * 1024))
+    expect "--measure at ulimit -v 33 MB" 0 out 2 "^Maximum possible throughput: " \
+      bash -c 'ulimit -v "$1" && exec "$0" --measure --runs 1' "$program" $((33 * 1024))
+    for megabytes in 32 28; do
+      # shellcheck disable=SC2016
+      expect_refused_at "--measure at ulimit -v $megabytes MB" "$megabytes" \
+        "^sparkvale: fatal error: too little address space: the limit is $megabytes MiB (ulimit -v $((megabytes * 1024))), and --measure needs at least 33 MiB (ulimit -v 33792); raise the limit with ulimit -v\$" \
+        bash -c 'ulimit -v "$1" && exec "$0" --measure --runs 1' "$program" $((megabytes * 1024))
+    done
     for renderer in "" software; do
       for megabytes in 100 200 250 300 400 500 700; do
         # shellcheck disable=SC2016  # expanded by the inner shell
@@ -577,9 +622,11 @@ ROWS
         echo "SKIP: AddressSanitizer reserves terabytes of address space for itself and cannot start under ulimit -v"
         exit 77
       fi
+      compat=0
+      if sdl2_compat "$wl_program"; then compat=1; fi
       for megabytes in 30 40 50 60 70 80 100; do
         # shellcheck disable=SC2016  # expanded by the inner shell
-        expect "ulimit -v at $megabytes MB on sway" 1 err 1 \
+        expect_refused_at "ulimit -v at $megabytes MB on sway" "$megabytes" \
           "^sparkvale: fatal error: too little address space: the limit is $megabytes MiB (ulimit -v $((megabytes * 1024))), and a run on Wayland needs at least 304 MiB" \
           "${wayland_client[@]}" bash -c 'ulimit -v "$1" && exec "$0"' "$wl_program" $((megabytes * 1024))
       done
