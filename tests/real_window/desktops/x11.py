@@ -4,10 +4,11 @@ none), and the desktop actions done the way a user of that desktop does
 them. xdotool's --sync waits for good when a window manager refuses a
 request: each is bounded."""
 
+import re
 import time
 
 from desktop import Desktop
-from processes import Cannot, Failure, must_run, need, run, wait_until
+from processes import Cannot, Failure, Skip, must_run, need, run, wait_until
 from screenshots import x_screenshot
 from x_servers import find_x_window, start_session_bus, start_xvfb, x_environment, x_window_geometry
 
@@ -33,6 +34,19 @@ WINDOW_MANAGERS = {
     "x11-none": None,
 }
 
+# mutter and GNOME's shell from 49 on may be built without their X11 session
+# (49 left it to a build option, later releases removed it: "Unknown option
+# --x11"); without it they run on Wayland only, as the wayland-mutter and
+# wayland-gnome-shell rows do. Up to 48 it is always there.
+LAST_WITH_X11_SESSION = {"mutter": 48, "gnome-shell": 48}
+
+
+def major_version(tool):
+    """The major version that `TOOL --version` prints ("mutter 51.0",
+    "GNOME Shell 51.0"), or None."""
+    found = re.search(r"(\d+)\.\d+", run([tool, "--version"]).stdout)
+    return int(found.group(1)) if found else None
+
 
 class X11Desktop(Desktop):
     """An X server with a window manager. Subclasses (xorg.py) start
@@ -51,6 +65,11 @@ class X11Desktop(Desktop):
         need("xdotool", "xprop", "xwininfo", "xmessage", "import", "xdpyinfo")
         if wm_command:
             need(wm_command[0], "wmctrl", "dbus-daemon")
+            last = LAST_WITH_X11_SESSION.get(wm_command[0])
+            version = major_version(wm_command[0]) if last else None
+            if last and version is not None and version > last and \
+                    "--x11" not in run([wm_command[0], "--help"]).stdout:
+                raise Skip(f"{wm_command[0]} {version} is built without its X11 session (its --help has no --x11)")
         self.display = self.start_server()
         # As a user of the desktop starts it: only DISPLAY names a display,
         # and the program chooses its own driver.
