@@ -29,6 +29,8 @@ from session_bus import BusError, Connection
 REMOTE_DESKTOP = "org.gnome.Mutter.RemoteDesktop"
 SUPER, KEY_F = 0xFFEB, 0x66  # keysyms
 KEY_H, ALT, TAB, F4, ESCAPE = 0x68, 0xFFE9, 0xFF09, 0xFFC1, 0xFF1B
+# A name gnome-shell's screenshot interface answers, from 43 to 51 alike.
+SCREENSHOT_CALLER = "org.gnome.SettingsDaemon.MediaKeys"
 SHELL_SCREENSHOT = ("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot", "org.gnome.Shell.Screenshot")
 LEFT_BUTTON = 0x110
 
@@ -203,8 +205,10 @@ class GnomeShell(Mutter):
     bus too (a bus of the test's own stands for it), starts in its overview,
     which a user leaves with Esc, and has what mutter alone lacks: its
     screenshot interface (org.gnome.Shell.Screenshot, which answers only
-    the holders of a few names, among them gnome-screenshot's
-    org.gnome.Screenshot: the test takes that name on the session bus), a
+    the holders of a few names: the test takes the one of GNOME's media-keys
+    daemon, whose Print key asks it for screenshots, on the session bus;
+    gnome-screenshot's org.gnome.Screenshot was one of them up to 48, not in
+    51), a
     way back for a minimised window (Alt+Tab) and GNOME's stock key
     bindings: Super+H minimises, Alt+F4 is the close request."""
 
@@ -218,9 +222,9 @@ class GnomeShell(Mutter):
         if not wait_until(30, lambda: "GNOME Shell started" in log.read_text(errors="replace")):
             raise Failure("gnome-shell did not say it started")
         (owner,) = self.bus.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                 "RequestName", "su", "org.gnome.Screenshot", 4)
+                                 "RequestName", "su", SCREENSHOT_CALLER, 4)
         if owner != 1:
-            raise Failure(f"the test could not take the name org.gnome.Screenshot ({owner})")
+            raise Failure(f"the test could not take the name {SCREENSHOT_CALLER} ({owner})")
         time.sleep(2)  # the overview's opening animation
         self.keys(ESCAPE)
         time.sleep(1)
