@@ -15,8 +15,12 @@ KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 its screenshot interface
 protocol (wl_fake_input_click). The window is steered as KDE's own tools
 do, by KWin scripts loaded over D-Bus: the full-screen toggle
 (workspace.activeClient.fullScreen), minimise and restore, the close
-request, and the window's geometry (printed in KWin's log). The focus moves
-to a second program's window and comes back by a script's activation."""
+request, and the window's geometry (printed in KWin's log). KWin 6's
+scripts name the windows otherwise (workspace.windowList() and
+workspace.activeWindow for KWin 5's clientList() and activeClient): the
+running KWin's version (its support information on D-Bus) says which. The
+focus moves to a second program's window and comes back by a script's
+activation."""
 
 import os
 import re
@@ -31,8 +35,9 @@ from x_servers import start_session_bus, x_environment
 from session_bus import BusError, Connection, Variant
 
 SCREENSHOT = ("org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2")
-# The script's way to the program's window: its title.
-FIND_WINDOW = 'var app = workspace.clientList().filter(function (c) { return c.caption == "Sparkvale"; })[0];\n'
+# The script's way to the program's window: its title; WINDOWS is the list
+# of windows in the running KWin's scripts.
+FIND_WINDOW = 'var app = workspace.WINDOWS.filter(function (c) { return c.caption == "Sparkvale"; })[0];\n'
 
 
 
@@ -83,6 +88,11 @@ class KWin(Desktop):
 
         if not wait_until(30, ready):
             raise Failure("kwin_wayland did not come up (no Wayland socket or D-Bus name)")
+        (information,) = self.bus.call("org.kde.KWin", "/KWin", "org.kde.KWin", "supportInformation")
+        found = re.search(r"KWin version: (\d+)\.(\d+)", information)
+        if found is None:
+            raise Failure("KWin's support information names no version")
+        self.version = (int(found[1]), int(found[2]))
         # The screenshot interface comes with its effect, a moment later; KWin
         # 6.3 in a root without a GPU offers none at all, and there the rows
         # read the program's trace in its place.
@@ -114,7 +124,13 @@ class KWin(Desktop):
 
     def script(self, text):
         """Runs a KWin script and waits until it has run (KWin reads and runs
-        it in the background); what it printed, in KWin's log."""
+        it in the background); what it printed, in KWin's log. The script is
+        written in KWin 5's names, WINDOWS and activeClient, which are
+        KWin 6's windowList() and activeWindow there."""
+        windows, active = ("windowList()", "activeWindow") if self.version >= (6, 0) else ("clientList()",
+                                                                                            "activeClient")
+        text = text.replace("workspace.WINDOWS", f"workspace.{windows}").replace("workspace.activeClient",
+                                                                                 f"workspace.{active}")
         self.scripts += 1
         mark = f"sparkvale-script-{self.scripts}"
         path = self.runtime.folder / f"{mark}.js"
