@@ -93,6 +93,12 @@ class KWin(Desktop):
         if found is None:
             raise Failure("KWin's support information names no version")
         self.version = (int(found[1]), int(found[2]))
+        # KWin 6.3 sizes the virtual output by --scale but leaves it at
+        # scale 1: the row's scaled output is not there to be checked.
+        scales = re.findall(r"^Scale: ([0-9.]+)$", information, re.M)
+        if scales and float(scales[0]) != self.scale:
+            raise Failure(f"KWin {self.version[0]}.{self.version[1]} made its output at scale {scales[0]}, "
+                          f"not the --scale={self.scale} asked for")
         # The screenshot interface comes with its effect, a moment later; KWin
         # 6.3 in a root without a GPU offers none at all, and there the rows
         # read the program's trace in its place.
