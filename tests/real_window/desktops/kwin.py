@@ -27,11 +27,11 @@ import re
 import shutil
 
 from desktop import Desktop
-from processes import Failure, must_run, need, wait_until
-from screenshots import Image
+from processes import Cannot, Failure, must_run, need, wait_until
+from screenshots import Image, ppm_of
 from test_user import Runtime
 from wayland_tools import wayland_client_env
-from x_servers import start_session_bus, x_environment
+from x_servers import find_x_window, start_session_bus, x_environment
 from session_bus import BusError, Connection, Variant
 
 SCREENSHOT = ("org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2")
@@ -111,7 +111,8 @@ class KWin(Desktop):
             self.x_env = x_environment(display, **({"XAUTHORITY": cookie[0]} if cookie else {}))
 
     def has_screenshot(self):
-        return self.screenshots
+        # Under XWayland the X server holds the program's window's contents.
+        return self.screenshots or not self.wayland
 
     def client_env(self):
         return wayland_client_env(self.runtime.folder)
@@ -155,6 +156,14 @@ class KWin(Desktop):
         return found[1]
 
     def screenshot(self):
+        if not self.screenshots:
+            # Where KWin offers none (6.3 without a GPU), under XWayland: the
+            # program's X window as the X server holds it, the whole screen
+            # where the window covers it (window_geometry says where it is).
+            window = find_x_window("^Sparkvale$", 5, env=self.x_env)
+            if window is None:
+                raise Failure(f"{self.row}: the program's window is not shown")
+            return ppm_of(["import", "-window", window, "-depth", "8", "ppm:-"], env=self.x_env)
         read_end, write_end = os.pipe()
         try:
             # In the device's pixels, not the logical ones, on a scaled output.
@@ -192,6 +201,9 @@ class KWin(Desktop):
         self.script(FIND_WINDOW + "workspace.activeClient = app;\n")
 
     def minimise(self):
+        if not self.screenshots and not self.wayland:
+            raise Cannot("KWin offers no screenshot here, and a minimised X window is unmapped: the X server "
+                         "holds nothing of it to show whether the picture stands still")
         self.script(FIND_WINDOW + "app.minimized = true;\n")
 
     def restore(self):
