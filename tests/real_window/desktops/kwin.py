@@ -22,6 +22,7 @@ running KWin's version (its support information on D-Bus) says which. The
 focus moves to a second program's window and comes back by a script's
 activation."""
 
+import json
 import os
 import re
 import shutil
@@ -61,6 +62,19 @@ class KWin(Desktop):
         shutil.copy(shutil.which("kwin_wayland"), kwin)  # the copy has no file capability
         self.bus_address = start_session_bus(self.session)
         extra = [f"--scale={self.scale}"] if self.scale != 1 else []
+        if self.scale != 1:
+            # KWin 6 keeps its outputs' settings in a file of its own, which
+            # it writes, at scale 1, for an output it has not seen: its
+            # virtual output is sized by --scale but left at scale 1. So the
+            # file says the scale first (KWin 5 reads no such file).
+            config = self.runtime.folder / ".config"
+            config.mkdir(exist_ok=True)
+            output = {"connectorName": "Virtual-0", "scale": self.scale,
+                      "mode": {"width": self.width, "height": self.height, "refreshRate": 60000}}
+            setup = {"lidClosed": False, "outputs": [{"enabled": True, "outputIndex": 0, "position": {"x": 0, "y": 0},
+                                                      "priority": 0}]}
+            (config / "kwinoutputconfig.json").write_text(json.dumps([{"name": "outputs", "data": [output]},
+                                                                      {"name": "setups", "data": [setup]}]))
         display_note = self.runtime.folder / "display"
         if not self.wayland:
             # KWin hands its XWayland's display and cookie to the programs
@@ -93,8 +107,8 @@ class KWin(Desktop):
         if found is None:
             raise Failure("KWin's support information names no version")
         self.version = (int(found[1]), int(found[2]))
-        # KWin 6.3 sizes the virtual output by --scale but leaves it at
-        # scale 1: the row's scaled output is not there to be checked.
+        # Where the scale asked for was not taken, the row's scaled output
+        # is not there to be checked.
         scales = re.findall(r"^Scale: ([0-9.]+)$", information, re.M)
         if scales and float(scales[0]) != self.scale:
             raise Failure(f"KWin {self.version[0]}.{self.version[1]} made its output at scale {scales[0]}, "
@@ -156,7 +170,7 @@ class KWin(Desktop):
         return found[1]
 
     def screenshot(self):
-        if not self.screenshots:
+        if not self.screenshots and not self.wayland:
             # Where KWin offers none (6.3 without a GPU), under XWayland: the
             # program's X window as the X server holds it, the whole screen
             # where the window covers it (window_geometry says where it is).
