@@ -23,7 +23,9 @@
 #   sdl_reasons     SDL fails to start (a driver that is not there, no
 #                   compositor, 4 open files, a server with no active output,
 #                   a server that refuses the client): one line with SDL's
-#                   own reason, and the server's refusal in it
+#                   own reason, and the server's refusal in it; a server with
+#                   no active output, where SDL is newer than 2.26 and starts
+#                   there: the window, and SIGTERM ends it with status 0
 #   server_killed_early  the X server killed 0.05 to 0.6 s into the start-up:
 #                   one line naming the server's end, never a stale errno
 #   inherited_signals  SIGTERM, SIGINT, SIGHUP inherited as blocked or
@@ -426,9 +428,21 @@ ROWS
 SDL_VIDEODRIVER=kmsdrm|SDL could not start video with SDL_VIDEODRIVER=kmsdrm: kmsdrm not available\$|SDL_VIDEODRIVER=kmsdrm
 SDL_VIDEODRIVER=nonsense|SDL could not start video with SDL_VIDEODRIVER=nonsense: nonsense not available\$|SDL_VIDEODRIVER=nonsense
 SDL_VIDEODRIVER=wayland with no compositor|SDL could not start video with SDL_VIDEODRIVER=wayland: wayland not available\$|SDL_VIDEODRIVER=wayland
-an X server with no active output|SDL could not start video on DISPLAY=$no_output: No available displays\$|DISPLAY=$no_output
 an X server that refuses the client|SDL could not start video on DISPLAY=$refusing: x11 not available (libraries wrote: "Authorization required, but no authorization protocol specified")\$|DISPLAY=$refusing XAUTHORITY=/nonexistent
 ROWS
+    # SDL 2.26 finds no display on a server whose only output is off; newer
+    # SDL (2.32 here) takes the X screen's own size there, and the program
+    # must run on it as on any other screen.
+    sdl_version=$(sdl2-config --version)
+    IFS=. read -r sdl_major sdl_minor _ <<<"$sdl_version"
+    if [ "$sdl_major" -eq 2 ] && [ "$sdl_minor" -le 26 ]; then
+      expect "an X server with no active output" 1 err 1 \
+        "^sparkvale: fatal error: .*SDL could not start video on DISPLAY=$no_output: No available displays\$" \
+        env -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$work/runtime" DISPLAY="$no_output" "$program"
+    else
+      DISPLAY=$no_output expect_runs "an X server with no active output, SDL $sdl_version" no \
+        env -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$work/runtime" "$program"
+    fi
     # Only 0, 1 and 2 open: descriptors that the test's own runner passed
     # on would leave the dynamic loader none. The sanitizers' run-time needs
     # descriptors of its own (it tests memory through a pipe) and, with

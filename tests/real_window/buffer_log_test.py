@@ -112,6 +112,24 @@ class Sizes(unittest.TestCase):
         # No configure to that size: no answer at all.
         self.assertIsNone(BufferLog(START + buffer(50, 1024, 600) + commit(50)).shown_after_configure(1024, 600))
 
+    def test_a_configure_at_the_output_s_size_before_the_full_screen_request_is_not_the_full_screen_s(self):
+        # cage 0.2: a first configure, maximised, at the output's size;
+        # libdecor's title bar (a subsurface, 471 x 24) drawn for it; then
+        # the program's request and the full screen's configure.
+        title_bar = ("[  11.100]  -> wl_subcompositor@27.get_subsurface(new id wl_subsurface@35, wl_surface@30, "
+                     "wl_surface@32)\n" + buffer(37, 471, 24) + commit(37, surface=30))
+        request = "[  11.200]  -> xdg_toplevel@43.set_fullscreen(wl_output@17)\n"
+        maximised = START + CONFIGURE.replace("array[8]", "array[4]") + title_bar + request + CONFIGURE
+        log = BufferLog(maximised + buffer(50, 1024, 600) + commit(50) + buffer(51, 1024, 600) + commit(51))
+        self.assertEqual(log.shown_after_configure(1024, 600), [(1024, 600), (1024, 600)])
+        self.assertEqual(log.buffers_after_configure(1024, 600), [(1024, 600), (1024, 600)])
+        # The fault is still told after the full screen's configure.
+        faulty = BufferLog(maximised + buffer(50, 471, 375) + commit(50) + buffer(51, 1024, 600) + commit(51))
+        self.assertEqual(faulty.shown_after_configure(1024, 600), [(471, 375), (1024, 600)])
+        # Asked for, but no configure to that size since: no answer.
+        self.assertIsNone(BufferLog(START + CONFIGURE + request + buffer(50, 1024, 600) + commit(50))
+                          .shown_after_configure(1024, 600))
+
 
 # One trace in the three forms libwayland has written (lines taken from
 # Debian 12's, 13's and unstable's): the time in milliseconds, or the time of

@@ -15,24 +15,30 @@ KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 its screenshot interface
 protocol (wl_fake_input_click). The window is steered as KDE's own tools
 do, by KWin scripts loaded over D-Bus: the full-screen toggle
 (workspace.activeClient.fullScreen), minimise and restore, the close
-request, and the window's geometry (printed in KWin's log). The focus moves
-to a second program's window and comes back by a script's activation."""
+request, and the window's geometry (printed in KWin's log). KWin 6's
+scripts name the windows otherwise (workspace.windowList() and
+workspace.activeWindow for KWin 5's clientList() and activeClient): the
+running KWin's version (its support information on D-Bus) says which. The
+focus moves to a second program's window and comes back by a script's
+activation."""
 
+import json
 import os
 import re
 import shutil
 
 from desktop import Desktop
-from processes import Failure, must_run, need, wait_until
-from screenshots import Image
+from processes import Cannot, Failure, must_run, need, wait_until
+from screenshots import Image, ppm_of
 from test_user import Runtime
 from wayland_tools import wayland_client_env
-from x_servers import start_session_bus, x_environment
+from x_servers import find_x_window, start_session_bus, x_environment
 from session_bus import BusError, Connection, Variant
 
 SCREENSHOT = ("org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2")
-# The script's way to the program's window: its title.
-FIND_WINDOW = 'var app = workspace.clientList().filter(function (c) { return c.caption == "Sparkvale"; })[0];\n'
+# The script's way to the program's window: its title; WINDOWS is the list
+# of windows in the running KWin's scripts.
+FIND_WINDOW = 'var app = workspace.WINDOWS.filter(function (c) { return c.caption == "Sparkvale"; })[0];\n'
 
 
 
@@ -56,6 +62,19 @@ class KWin(Desktop):
         shutil.copy(shutil.which("kwin_wayland"), kwin)  # the copy has no file capability
         self.bus_address = start_session_bus(self.session)
         extra = [f"--scale={self.scale}"] if self.scale != 1 else []
+        if self.scale != 1:
+            # KWin 6 keeps its outputs' settings in a file of its own, which
+            # it writes, at scale 1, for an output it has not seen: its
+            # virtual output is sized by --scale but left at scale 1. So the
+            # file says the scale first (KWin 5 reads no such file).
+            config = self.runtime.folder / ".config"
+            config.mkdir(exist_ok=True)
+            output = {"connectorName": "Virtual-0", "scale": self.scale,
+                      "mode": {"width": self.width, "height": self.height, "refreshRate": 60000}}
+            setup = {"lidClosed": False, "outputs": [{"enabled": True, "outputIndex": 0, "position": {"x": 0, "y": 0},
+                                                      "priority": 0}]}
+            (config / "kwinoutputconfig.json").write_text(json.dumps([{"name": "outputs", "data": [output]},
+                                                                      {"name": "setups", "data": [setup]}]))
         display_note = self.runtime.folder / "display"
         if not self.wayland:
             # KWin hands its XWayland's display and cookie to the programs
@@ -83,6 +102,17 @@ class KWin(Desktop):
 
         if not wait_until(30, ready):
             raise Failure("kwin_wayland did not come up (no Wayland socket or D-Bus name)")
+        (information,) = self.bus.call("org.kde.KWin", "/KWin", "org.kde.KWin", "supportInformation")
+        found = re.search(r"KWin version: (\d+)\.(\d+)", information)
+        if found is None:
+            raise Failure("KWin's support information names no version")
+        self.version = (int(found[1]), int(found[2]))
+        # Where the scale asked for was not taken, the row's scaled output
+        # is not there to be checked.
+        scales = re.findall(r"^Scale: ([0-9.]+)$", information, re.M)
+        if scales and float(scales[0]) != self.scale:
+            raise Failure(f"KWin {self.version[0]}.{self.version[1]} made its output at scale {scales[0]}, "
+                          f"not the --scale={self.scale} asked for")
         # The screenshot interface comes with its effect, a moment later; KWin
         # 6.3 in a root without a GPU offers none at all, and there the rows
         # read the program's trace in its place.
@@ -95,7 +125,8 @@ class KWin(Desktop):
             self.x_env = x_environment(display, **({"XAUTHORITY": cookie[0]} if cookie else {}))
 
     def has_screenshot(self):
-        return self.screenshots
+        # Under XWayland the X server holds the program's window's contents.
+        return self.screenshots or not self.wayland
 
     def client_env(self):
         return wayland_client_env(self.runtime.folder)
@@ -114,7 +145,13 @@ class KWin(Desktop):
 
     def script(self, text):
         """Runs a KWin script and waits until it has run (KWin reads and runs
-        it in the background); what it printed, in KWin's log."""
+        it in the background); what it printed, in KWin's log. The script is
+        written in KWin 5's names, WINDOWS and activeClient, which are
+        KWin 6's windowList() and activeWindow there."""
+        windows, active = ("windowList()", "activeWindow") if self.version >= (6, 0) else ("clientList()",
+                                                                                            "activeClient")
+        text = text.replace("workspace.WINDOWS", f"workspace.{windows}").replace("workspace.activeClient",
+                                                                                 f"workspace.{active}")
         self.scripts += 1
         mark = f"sparkvale-script-{self.scripts}"
         path = self.runtime.folder / f"{mark}.js"
@@ -133,6 +170,14 @@ class KWin(Desktop):
         return found[1]
 
     def screenshot(self):
+        if not self.screenshots and not self.wayland:
+            # Where KWin offers none (6.3 without a GPU), under XWayland: the
+            # program's X window as the X server holds it, the whole screen
+            # where the window covers it (window_geometry says where it is).
+            window = find_x_window("^Sparkvale$", 5, env=self.x_env)
+            if window is None:
+                raise Failure(f"{self.row}: the program's window is not shown")
+            return ppm_of(["import", "-window", window, "-depth", "8", "ppm:-"], env=self.x_env)
         read_end, write_end = os.pipe()
         try:
             # In the device's pixels, not the logical ones, on a scaled output.
@@ -170,6 +215,9 @@ class KWin(Desktop):
         self.script(FIND_WINDOW + "workspace.activeClient = app;\n")
 
     def minimise(self):
+        if not self.screenshots and not self.wayland:
+            raise Cannot("KWin offers no screenshot here, and a minimised X window is unmapped: the X server "
+                         "holds nothing of it to show whether the picture stands still")
         self.script(FIND_WINDOW + "app.minimized = true;\n")
 
     def restore(self):

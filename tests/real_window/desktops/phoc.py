@@ -8,7 +8,8 @@ from a virtual keyboard (wtype), the click from wlroots' virtual pointer
 (wl_virtual_click); screenshots by grim. Without a shell nothing in phoc
 gives a window its activation back, once a second program's window took
 it, nor brings a minimised one back: the losses here are the full-screen
-toggle's."""
+toggle's. phoc runs on a session bus of its own, as in a session: phoc 0.46
+waits on one at start-up, and without it never makes its socket."""
 
 import os
 
@@ -16,6 +17,7 @@ from desktop import Desktop
 from processes import Cannot, Failure, must_run, need, wait_until
 from test_user import Runtime
 from wayland_tools import WLROOTS_HEADLESS, wayland_screenshot
+from x_servers import start_session_bus
 
 
 class Phoc(Desktop):
@@ -34,8 +36,9 @@ class Phoc(Desktop):
         settings.mkdir(parents=True)
         (settings / "keyfile").write_text("[org/gnome/desktop/wm/keybindings]\ntoggle-fullscreen=['<Super>f']\n"
                                           "close=['<Alt>F4']\n")
+        bus_address = start_session_bus(self.session)
         self.phoc = self.session.start(
-            self.runtime.command(f"HOME={folder}", f"XDG_CONFIG_HOME={folder / 'config'}", "GSETTINGS_BACKEND=keyfile",
+            self.runtime.command(f"DBUS_SESSION_BUS_ADDRESS={bus_address}", f"HOME={folder}", f"XDG_CONFIG_HOME={folder / 'config'}", "GSETTINGS_BACKEND=keyfile",
                                  *WLROOTS_HEADLESS, "phoc", "-C", str(folder / "phoc.ini")), "phoc")
         self.socket = wait_until(10, self.runtime.socket)
         if self.socket is None or self.phoc.poll() is not None:

@@ -62,6 +62,7 @@ class BufferLog:
         self.buffer_sizes = {}  # index of an "attach" in events -> the buffer's own (width, height)
         formats = {}  # buffer id -> its wl_shm format
         self.formats = set()  # those of the buffers committed on the toplevel ("RGB565", "XRGB8888", or the code)
+        self.fullscreen_asked = None  # index in events where the program first asked for the full screen
         for line in wayland_debug_lines(text):
             if match := re.search(r"create_buffer\(new id wl_buffer@(\d+), -?\d+, (\d+), (\d+), \d+, (\d+)", line):
                 buffers[match[1]] = (int(match[2]), int(match[3]))
@@ -80,6 +81,9 @@ class BufferLog:
                 pending.setdefault(viewports.get(match[1]), {})["destination"] = None if size == (-1, -1) else size
             elif match := re.search(r"-> wp_viewport@(\d+)\.destroy\(\)", line):
                 pending.setdefault(viewports.pop(match[1], None), {})["destination"] = None
+            elif re.search(r"-> xdg_toplevel@\d+\.set_fullscreen\(", line):
+                if self.fullscreen_asked is None:
+                    self.fullscreen_asked = len(self.events)
             elif match := re.search(r"xdg_toplevel@\d+\.configure\((\d+), (\d+),", line):
                 if "->" not in line:
                     self.events.append(("configure", int(match[1]), int(match[2])))
@@ -109,20 +113,31 @@ class BufferLog:
     def configures(self):
         return sum(1 for event in self.events if event[0] == "configure")
 
-    def shown_after_configure(self, width, height):
-        """The sizes of the buffers attached after the first configure to
-        width x height; None if no such configure came."""
-        for index, event in enumerate(self.events):
-            if event == ("configure", width, height):
-                return [event[1:] for event in self.events[index + 1:] if event[0] == "attach"]
+    def fullscreen_configure(self, width, height):
+        """The index in events of the first configure to width x height
+        since the program asked for the full screen (from the start where
+        the trace shows no request): a configure to the output's size before
+        the request is not the full screen's (cage 0.2's first, maximised,
+        has the output's size and a window decorated by libdecor); None if
+        no such configure came."""
+        for index in range(self.fullscreen_asked or 0, len(self.events)):
+            if self.events[index] == ("configure", width, height):
+                return index
         return None
+
+    def shown_after_configure(self, width, height):
+        """The sizes of the buffers attached after the full screen's
+        configure to width x height; None if no such configure came."""
+        index = self.fullscreen_configure(width, height)
+        if index is None:
+            return None
+        return [event[1:] for event in self.events[index + 1:] if event[0] == "attach"]
 
     def buffers_after_configure(self, width, height):
         """The buffers' own sizes (not their viewports' destinations) of
-        those attached after the first configure to width x height; None if
-        no such configure came."""
-        for index, event in enumerate(self.events):
-            if event == ("configure", width, height):
-                return [self.buffer_sizes[later] for later in range(index + 1, len(self.events))
-                        if later in self.buffer_sizes]
-        return None
+        those attached after the full screen's configure to width x height;
+        None if no such configure came."""
+        index = self.fullscreen_configure(width, height)
+        if index is None:
+            return None
+        return [self.buffer_sizes[later] for later in range(index + 1, len(self.events)) if later in self.buffer_sizes]

@@ -3,6 +3,11 @@
                   seat: SDL 2.26's Wayland driver cannot start without one
                   (it would die by SIGSEGV), so the program ends at once
                   with a non-zero status and one line naming the cause.
+                  SDL 2.30 and later start there (SDL's version from
+                  sdl2-config), and the program runs natively: no
+                  screenshot, no pointer to click and no seat to move the
+                  focus, so its trace shows the picture run and SIGTERM
+                  stands for the click.
   wayland-weston-x11  the X11 back-end, its 1280 x 1024 output a window on
                   an Xvfb of that size (no window manager, at 0, 0): the
                   X server's pointer and keyboard make its seat, so a click
@@ -13,7 +18,7 @@
                   screen of a window."""
 
 from desktop import Desktop
-from processes import Failure, must_run, need, wait_until
+from processes import Cannot, Failure, must_run, need, run, wait_until
 from screenshots import x_screenshot
 from test_user import Runtime
 from wayland_tools import wayland_client_env
@@ -48,11 +53,20 @@ class Weston(Desktop):
 class WestonHeadless(Weston):
     width = 1024
     height = 600
-    refuses = "offers no input seat"
 
     def start(self):
-        need("weston")
+        need("weston", "sdl2-config")
+        version = run(["sdl2-config", "--version"]).stdout.strip()
+        major, minor = (int(part) for part in version.split(".")[:2])
+        # The program's own rule: only SDL 2 before 2.30 needs a seat.
+        if major == 2 and minor < 30:
+            self.refuses = "offers no input seat"
+        else:
+            self.wayland = True
         self.start_weston("headless-backend.so")
+
+    def focus_away(self):
+        raise Cannot("weston's headless back-end has no seat, so no window is ever given the focus")
 
 
 class WestonX11(Weston):

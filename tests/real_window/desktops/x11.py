@@ -212,8 +212,17 @@ class GnomeShellDesktop(X11Desktop):
     overview, which a user leaves with Esc."""
 
     def window_manager_needs(self):
-        # A bus of the test's own stands for the system's.
-        return {"DBUS_SYSTEM_BUS_ADDRESS": start_session_bus(self.session, "system-bus")}
+        # A bus of the test's own stands for the system's. Its settings in a
+        # file of the row's own, banners off: gnome-shell 48 tells, in a
+        # banner held back while a full-screen window is in front, that
+        # "Screen Lock disabled" (no GNOME display manager here), which then
+        # shows and goes while the program's window is minimised.
+        config = self.session.work / "gnome-config"
+        settings = config / "glib-2.0" / "settings"
+        settings.mkdir(parents=True, exist_ok=True)
+        (settings / "keyfile").write_text("[org/gnome/desktop/notifications]\nshow-banners=false\n")
+        return {"DBUS_SYSTEM_BUS_ADDRESS": start_session_bus(self.session, "system-bus"),
+                "GSETTINGS_BACKEND": "keyfile", "XDG_CONFIG_HOME": str(config)}
 
     def after_window_manager_started(self):
         """Esc once the overview is open (its opening animation over) and has
