@@ -17,14 +17,11 @@ The trace is read with the desktop rows' reader of libwayland's trace
 (hours:minutes, queue names, interface#id) to 1.21's."""
 
 import pathlib
-import re
 import sys
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "real_window" / "desktops"))
-from wayland_trace import wayland_debug_lines  # noqa: E402
-
-_TIME = re.compile(r"^\[\s*(\d+\.\d+)\]")
+from wayland_trace import BufferLog  # noqa: E402
 
 
 def union_area(rects):
@@ -45,28 +42,16 @@ def union_area(rects):
     return area
 
 
-class Surface:
-    def __init__(self):
-        self.pending_buffer = None  # (set,) once attached: the buffer id, or None for nil
-        self.damage = []  # ("buffer" or "surface", x, y, w, h)
-        self.buffer = None  # the buffer id committed
-        self.scale = 1
-        self.pending_scale = None
-        self.destination = None  # the viewport's, committed
-        self.pending_destination = ()  # () for none pending
-
-
-def damaged_share(surface, buffers):
-    """The share of the committed buffer that the commit's damage covers."""
-    size = buffers.get(surface.buffer)
+def damaged_share(size, shown, damage):
+    """The share of a committed buffer of `size` (shown at `shown`) that the
+    commit's damage covers."""
     if not size or size[0] <= 0 or size[1] <= 0:
         return 0.0
     width, height = size
-    shown = surface.destination or (width // max(surface.scale, 1), height // max(surface.scale, 1))
     across = width / shown[0] if shown[0] > 0 else 1
     down = height / shown[1] if shown[1] > 0 else 1
     rects = []
-    for kind, x, y, w, h in surface.damage:
+    for kind, x, y, w, h in damage:
         if kind == "surface":  # surface units to the buffer's pixels, grown outwards
             x, y, w, h = int(x * across), int(y * down), int(w * across + 1), int(h * down + 1)
         x0, y0 = max(x, 0), max(y, 0)
@@ -79,46 +64,8 @@ def damaged_share(surface, buffers):
 def commits(text):
     """(time in ms, "window" or "sub", share damaged) for each commit on a
     toplevel's surface or on a subsurface of one."""
-    toplevels, parents, viewports = set(), {}, {}
-    buffers, surfaces, out = {}, {}, []
-    for line in wayland_debug_lines(text):
-        if match := re.search(r"create_buffer\(new id wl_buffer@(\d+), -?\d+, (\d+), (\d+),", line):
-            buffers[match[1]] = (int(match[2]), int(match[3]))
-        elif match := re.search(r"create_immed\(new id wl_buffer@(\d+), (\d+), (\d+)", line):
-            buffers[match[1]] = (int(match[2]), int(match[3]))
-        elif match := re.search(r"get_xdg_surface\(new id xdg_surface@\d+, wl_surface@(\d+)\)", line):
-            toplevels.add(match[1])
-        elif match := re.search(r"get_subsurface\(new id wl_subsurface@\d+, wl_surface@(\d+), wl_surface@(\d+)\)",
-                                line):
-            parents[match[1]] = match[2]
-        elif match := re.search(r"get_viewport\(new id wp_viewport@(\d+), wl_surface@(\d+)\)", line):
-            viewports[match[1]] = match[2]
-        elif match := re.search(r"-> wp_viewport@(\d+)\.set_destination\((-?\d+), (-?\d+)\)", line):
-            size = (int(match[2]), int(match[3]))
-            surfaces.setdefault(viewports.get(match[1]), Surface()).pending_destination = (
-                None if size == (-1, -1) else size)
-        elif match := re.search(r"-> wl_surface@(\d+)\.attach\((?:wl_buffer@(\d+)|nil),", line):
-            surfaces.setdefault(match[1], Surface()).pending_buffer = (match[2],)
-        elif match := re.search(r"-> wl_surface@(\d+)\.set_buffer_scale\((-?\d+)\)", line):
-            surfaces.setdefault(match[1], Surface()).pending_scale = int(match[2])
-        elif match := re.search(r"-> wl_surface@(\d+)\.(damage|damage_buffer)\((-?\d+), (-?\d+), (-?\d+), (-?\d+)\)",
-                                line):
-            kind = "buffer" if match[2] == "damage_buffer" else "surface"
-            surfaces.setdefault(match[1], Surface()).damage.append((kind, *(int(match[i]) for i in range(3, 7))))
-        elif match := re.search(r"-> wl_surface@(\d+)\.commit\(\)", line):
-            surface = surfaces.setdefault(match[1], Surface())
-            if surface.pending_buffer:
-                surface.buffer = surface.pending_buffer[0]
-            if surface.pending_scale is not None:
-                surface.scale = surface.pending_scale
-            if surface.pending_destination != ():
-                surface.destination = surface.pending_destination
-            role = "window" if match[1] in toplevels else "sub" if parents.get(match[1]) in toplevels else None
-            if role:
-                out.append((float(_TIME.match(line)[1]), role, damaged_share(surface, buffers)))
-            surface.pending_buffer, surface.pending_scale, surface.pending_destination = None, None, ()
-            surface.damage = []
-    return out
+    return [(time, role, damaged_share(size, shown, damage))
+            for time, role, size, shown, damage in BufferLog(text).commits]
 
 
 def summary(text, skip_ms=1000.0):

@@ -48,7 +48,8 @@ class BufferLog:
     its viewport's destination where one is set, else the buffer's own size
     divided by the surface's buffer scale. A buffer, a destination, a buffer
     scale and a viewport's end take effect at the surface's next commit, as the
-    compositor applies them."""
+    compositor applies them. Every commit on those surfaces, a buffer
+    attached or not, is also kept in `commits` with its damage."""
 
     def __init__(self, text):
         toplevel_surfaces = set()
@@ -63,6 +64,10 @@ class BufferLog:
         formats = {}  # buffer id -> its wl_shm format
         self.formats = set()  # those of the buffers committed on the toplevel ("RGB565", "XRGB8888", or the code)
         self.fullscreen_asked = None  # index in events where the program first asked for the full screen
+        committed = {}  # surface id -> the buffer id committed on it, or None
+        # Each commit on the window's surfaces: (time in ms, "window" or "sub", the committed buffer's own
+        # (width, height) or None, the size it is shown at, its damage: ("buffer" or "surface", x, y, w, h)...).
+        self.commits = []
         for line in wayland_debug_lines(text):
             if match := re.search(r"create_buffer\(new id wl_buffer@(\d+), -?\d+, (\d+), (\d+), \d+, (\d+)", line):
                 buffers[match[1]] = (int(match[2]), int(match[3]))
@@ -91,13 +96,27 @@ class BufferLog:
                 pending.setdefault(match[1], {})["buffer"] = match[2]
             elif match := re.search(r"-> wl_surface@(\d+)\.set_buffer_scale\((-?\d+)\)", line):
                 pending.setdefault(match[1], {})["scale"] = int(match[2])
+            elif match := re.search(r"-> wl_surface@(\d+)\.(damage|damage_buffer)\((-?\d+), (-?\d+), (-?\d+), (-?\d+)\)",
+                                    line):
+                kind = "buffer" if match[2] == "damage_buffer" else "surface"
+                pending.setdefault(match[1], {}).setdefault("damage", []).append(
+                    (kind, *(int(match[i]) for i in range(3, 7))))
             elif match := re.search(r"-> wl_surface@(\d+)\.commit\(\)", line):
                 state = pending.pop(match[1], {})
                 if "destination" in state:
                     destinations[match[1]] = state["destination"]
                 if "scale" in state:
                     scales[match[1]] = state["scale"]
+                if "buffer" in state:
+                    committed[match[1]] = state["buffer"]
                 shown = match[1] in toplevel_surfaces or parents.get(match[1]) in toplevel_surfaces
+                if shown:
+                    own = buffers.get(committed.get(match[1]))
+                    scale = max(scales.get(match[1], 1), 1)
+                    at = destinations.get(match[1]) or (own and (own[0] // scale, own[1] // scale))
+                    self.commits.append((float(_DEBUG_LINE.match(line)[3]),
+                                         "window" if match[1] in toplevel_surfaces else "sub", own, at,
+                                         state.get("damage", [])))
                 if state.get("buffer") and shown:
                     own = buffers.get(state["buffer"], (0, 0))
                     scale = max(scales.get(match[1], 1), 1)
