@@ -138,44 +138,58 @@ TEST(LibraryOutput, IsNotHeldWhereTheUserAskedALibraryForATrace) {
   EXPECT_EQ(ReleaseLibraryOutput(), "");
 }
 
+// Reads what a child wrote on the file `file` from the start.
+std::string WrittenOn(int file) {
+  std::string written(4096, '\0');
+  written.resize(static_cast<std::size_t>(std::max<ssize_t>(pread(file, written.data(), written.size(), 0), 0)));
+  return written;
+}
+
+// How a child that runs `crash`, with its stderr on a file and no core dump,
+// ended, and what it wrote there.
+struct CrashedChild {
+  int status = 0;
+  std::string written;
+};
+
+[[maybe_unused]] CrashedChild RunCrashingChild(void (*crash)()) {
+  char path[] = "/tmp/sparkvale-crash-output.XXXXXX";
+  const int file = mkstemp(path);
+  if (file < 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    dup2(file, 2);
+    crash();
+    _exit(7);
+  }
+  CrashedChild child;
+  waitpid(pid, &child.status, 0);
+  child.written = WrittenOn(file);
+  close(file);
+  unlink(path);
+  return child;
+}
+
 // A library that aborts while its output is held ("double free or
 // corruption") must not take its last words with it.
 TEST(LibraryOutput, ReachesStderrWhenTheProcessCrashesWhileHeld) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizers report crashes themselves";
 #else
-  char path[] = "/tmp/sparkvale-crash-output.XXXXXX";
-  const int file = mkstemp(path);
-  ASSERT_GE(file, 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const rlimit noCore{0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
-    dup2(file, 2);
+  const CrashedChild child = RunCrashingChild([] {
     HoldLibraryOutput();
     TakeProcessSignals();
     std::fputs("free(): double free detected\n", stderr);
     std::fflush(stderr);
     std::abort();
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  std::string written(256, '\0');
-  written.resize(static_cast<std::size_t>(std::max<ssize_t>(pread(file, written.data(), written.size(), 0), 0)));
-  close(file);
-  unlink(path);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGABRT);
-  EXPECT_EQ(written,
+  });
+  ASSERT_TRUE(WIFSIGNALED(child.status));
+  EXPECT_EQ(WTERMSIG(child.status), SIGABRT);
+  EXPECT_EQ(child.written,
             "free(): double free detected\nsparkvale: crashed: SIGABRT (an abort: a library or the program gave up)\n");
 #endif
-}
-
-// Reads what a child wrote on the file `file` from the start.
-std::string WrittenOn(int file) {
-  std::string written(4096, '\0');
-  written.resize(static_cast<std::size_t>(std::max<ssize_t>(pread(file, written.data(), written.size(), 0), 0)));
-  return written;
 }
 
 // A display server stopped under the program (SIGSTOP) leaves the orderly
@@ -267,14 +281,7 @@ TEST(CrashLine, ReachesStderrWhenAThreadsStackRunsOut) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizers report crashes themselves";
 #else
-  char path[] = "/tmp/sparkvale-crash-output.XXXXXX";
-  const int file = mkstemp(path);
-  ASSERT_GE(file, 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const rlimit noCore{0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
-    dup2(file, 2);
+  const CrashedChild child = RunCrashingChild([] {
     TakeProcessSignals();
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
@@ -295,16 +302,10 @@ TEST(CrashLine, ReachesStderrWhenAThreadsStackRunsOut) {
     };
     pthread_create(&thread, &attributes, deep, nullptr);
     pthread_join(thread, nullptr);
-    _exit(7);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const std::string written = WrittenOn(file);
-  close(file);
-  unlink(path);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
-  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
-  EXPECT_EQ(written, "sparkvale: crashed: SIGSEGV (a bad memory access, or the stack ran out)\n");
+  });
+  ASSERT_TRUE(WIFSIGNALED(child.status)) << "exit status " << WEXITSTATUS(child.status);
+  EXPECT_EQ(WTERMSIG(child.status), SIGSEGV);
+  EXPECT_EQ(child.written, "sparkvale: crashed: SIGSEGV (a bad memory access, or the stack ran out)\n");
 #endif
 }
 
