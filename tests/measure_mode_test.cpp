@@ -150,21 +150,29 @@ INSTANTIATE_TEST_SUITE_P(Runs, MeasureSummary,
                                              "4 runs: min 1.54, median 4.61, max 9.83 MegaPixels/second"}),
                          [](const testing::TestParamInfo<MedianCase>& row) { return std::string(row.param.name); });
 
-TEST_F(Measure, ASignalDuringARunStopsAfterItWithWhatWasMeasured) {
+// Ctrl+C and the terminal closed (SIGHUP) stop the series alike: after the
+// run under way, with the lines of what was measured and 128 + the number.
+class SignalDuringARun : public Measure, public testing::WithParamInterface<int> {};
+
+TEST_P(SignalDuringARun, StopsAfterItWithWhatWasMeasured) {
+  const int signal = GetParam();
   sim.ScriptTicks(kThreeRuns);
-  onCpuReading = [this](int reading) {
-    if (reading == 3) stopSignal = SIGINT;  // the start of the second run
+  onCpuReading = [this, signal](int reading) {
+    if (reading == 3) stopSignal = signal;  // the start of the second run
   };
 
-  EXPECT_EQ(Run(3, false), 128 + SIGINT);
+  EXPECT_EQ(Run(3, false), 128 + signal);
 
   EXPECT_THAT(OutLines(), ElementsAre("Maximum possible throughput: 6.14 MegaPixels/second",
                                       "Maximum possible throughput: 3.07 MegaPixels/second",
-                                      "2 of 3 runs (stopped by SIGINT): min 3.07, median 4.61, max 6.14 "
-                                      "MegaPixels/second"));
+                                      std::string("2 of 3 runs (stopped by SIG") + sigabbrev_np(signal) +
+                                          "): min 3.07, median 4.61, max 6.14 MegaPixels/second"));
   EXPECT_EQ(sim.CountOf("Lock"), 6);
   EXPECT_EQ(errors.str(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringARun, testing::Values(SIGINT, SIGHUP),
+                         [](const testing::TestParamInfo<int>& row) { return std::string(sigabbrev_np(row.param)); });
 
 TEST_F(Measure, ASignalDuringTheLastRunStopsNothing) {
   sim.ScriptTicks(kThreeRuns);
@@ -188,23 +196,7 @@ TEST_F(Measure, JsonAfterAStopSaysWhichSignal) {
   EXPECT_THAT(out.str(), HasSubstr("\"min\":6.14,\"median\":6.14,\"max\":6.14}\n"));
 }
 
-// The terminal closed (SIGHUP) stops the series as Ctrl+C does: what was
-// measured, as lines or as one whole JSON object, and 128 + its number.
-TEST_F(Measure, SighupStopsAfterTheRunUnderWayWithTheLinesOfWhatWasMeasured) {
-  sim.ScriptTicks(kThreeRuns);
-  onCpuReading = [this](int reading) {
-    if (reading == 3) stopSignal = SIGHUP;  // the start of the second run
-  };
-
-  EXPECT_EQ(Run(3, false), 128 + SIGHUP);
-
-  EXPECT_THAT(OutLines(), ElementsAre("Maximum possible throughput: 6.14 MegaPixels/second",
-                                      "Maximum possible throughput: 3.07 MegaPixels/second",
-                                      "2 of 3 runs (stopped by SIGHUP): min 3.07, median 4.61, max 6.14 "
-                                      "MegaPixels/second"));
-  EXPECT_EQ(errors.str(), "");
-}
-
+// SIGHUP as one whole JSON object too.
 TEST_F(Measure, SighupStopsAfterTheRunUnderWayWithAWholeJsonObject) {
   sim.ScriptTicks(kThreeRuns);
   onCpuReading = [this](int reading) {
