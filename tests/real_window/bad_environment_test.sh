@@ -212,6 +212,8 @@ expect_runs() {  # WHAT ALLOWED COMMAND...
 shown_or_ended() { ! running_child "$1" || find_shown_window '^Sparkvale$'; }  # PID
 # shellcheck disable=SC2317,SC2329  # called through wait_until
 no_window_left() { ! xdotool search --name '^Sparkvale$' >/dev/null 2>&1; }
+# shellcheck disable=SC2317,SC2329  # called through wait_until
+x_shows_it() { find_shown_window '^Sparkvale$'; }
 # On the private sway (stopped_compositor, compositor_address_space).
 # shellcheck disable=SC2317
 sway_shows_it() { swaymsg -s "$sway_ipc" -t get_tree 2>/dev/null | grep -q '"name": "Sparkvale"'; }
@@ -262,6 +264,33 @@ expect_second_signal_end() {  # WHAT PID SIGNAL SERVER_PID
     echo "ok: $what: status $exit_status ${exit_ms} ms after the second SIG$signal"
   fi
   kill -CONT "$server"
+}
+
+# The program started with COMMAND... and shown (SHOWN, a test of no
+# arguments), then its display server SERVER_PID stopped under it: one
+# SIGTERM, SIGINT or SIGHUP ends it at the deadline, two SIGTERMs at the
+# second; the server, let go on, then takes the window away (GONE).
+signals_with_server_stopped() {  # SERVER SERVER_PID NAMED SHOWN GONE COMMAND...
+  local server=$1 server_pid=$2 named=$3 shown=$4 gone=$5 row signal
+  shift 5
+  for row in TERM INT HUP twice:TERM; do
+    signal=${row#*:}
+    start_program "$@"
+    wait_until 15 "$shown" || true
+    running_child "$pid" || fail "the program ended at start-up: $(cat "$work/err")"
+    "$shown" || fail "no window on $server: $(cat "$work/err")"
+    sleep 1
+    kill -STOP "$server_pid"
+    sleep 0.3
+    if [ "$row" = "twice:$signal" ]; then
+      expect_second_signal_end "$server stopped, SIG$signal twice" "$pid" "$signal" "$server_pid"
+    else
+      start_ms=$(now_ms)
+      kill "-$signal" "$pid"
+      expect_deadline_end "$server stopped, one SIG$signal" "$pid" "$signal" "$start_ms" "$server_pid" "$named"
+    fi
+    wait_until 5 "$gone" || fail "$server still shows the window once it runs again"
+  done
 }
 
 # Another Xvfb (no window manager) with the extra arguments given; sets
@@ -601,25 +630,8 @@ ROWS
   stopped_server)
     # Xvfb with openbox, the session's own: stopped under the running
     # program (a suspended machine, a debugger, a hung server).
-    for row in TERM INT HUP twice:TERM; do
-      signal=${row#*:}
-      start_program env --default-signal=INT,HUP "$program"
-      wait_until 15 shown_or_ended "$pid" || true
-      running_child "$pid" || fail "the program ended at start-up: $(cat "$work/err")"
-      sleep 1
-      kill -STOP "$x_server_pid"
-      sleep 0.3
-      if [ "$row" = "twice:$signal" ]; then
-        expect_second_signal_end "the X server stopped, SIG$signal twice" "$pid" "$signal" "$x_server_pid"
-      else
-        start_ms=$(now_ms)
-        kill "-$signal" "$pid"
-        expect_deadline_end "the X server stopped, one SIG$signal" "$pid" "$signal" "$start_ms" "$x_server_pid" \
-          "the X server at DISPLAY=$DISPLAY"
-      fi
-      # The server takes the window away once it runs again.
-      wait_until 5 no_window_left || fail "a window named Sparkvale is left once the server runs again"
-    done
+    signals_with_server_stopped "the X server" "$x_server_pid" "the X server at DISPLAY=$DISPLAY" x_shows_it \
+      no_window_left env --default-signal=INT,HUP "$program"
     ;;
   stopped_compositor | compositor_address_space)
     # shellcheck source=../../scripts/private_sway.sh
@@ -654,23 +666,9 @@ ROWS
       kill -TERM "$pid"
       expect_clean_end "ulimit -v at 320 MB on sway: window after $shown_ms ms" "$pid" TERM "$(now_ms)"
     else
-      for row in TERM INT HUP twice:TERM; do
-        signal=${row#*:}
-        start_program "${wayland_client[@]}" "$wl_program"
-        wait_until 15 sway_shows_it || fail "no window on sway: $(cat "$work/err")"
-        sleep 1
-        kill -STOP "$sway_pid"
-        sleep 0.3
-        if [ "$row" = "twice:$signal" ]; then
-          expect_second_signal_end "sway stopped, SIG$signal twice" "$pid" "$signal" "$sway_pid"
-        else
-          start_ms=$(now_ms)
-          kill "-$signal" "$pid"
-          expect_deadline_end "sway stopped, one SIG$signal" "$pid" "$signal" "$start_ms" "$sway_pid" \
-            "the Wayland compositor at WAYLAND_DISPLAY=${wayland_client[-1]#WAYLAND_DISPLAY=}"
-        fi
-        wait_until 5 sway_shows_nothing || fail "sway still shows the window once it runs again"
-      done
+      signals_with_server_stopped sway "$sway_pid" \
+        "the Wayland compositor at WAYLAND_DISPLAY=${wayland_client[-1]#WAYLAND_DISPLAY=}" sway_shows_it \
+        sway_shows_nothing "${wayland_client[@]}" "$wl_program"
     fi
     ;;
   measure_signals)
