@@ -20,6 +20,7 @@
 #include "platform/sdl/wayland/wayland_compositor.h"
 #include "platform/sdl/wayland/wayland_protocol_error.h"
 #include "platform/sdl/wayland/wayland_window.h"
+#include "platform/sdl/wayland/wayland_window_size.h"
 #include "support/scoped_variable.h"
 #include "support/wayland_test_server.h"
 
@@ -128,6 +129,71 @@ TEST(VideoDriverChoice, OnlySdlBefore230NeedsASeat) {
   EXPECT_TRUE(SdlWaylandNeedsSeat(2, 28));
   EXPECT_FALSE(SdlWaylandNeedsSeat(2, 30));
   EXPECT_FALSE(SdlWaylandNeedsSeat(3, 0));
+}
+
+// SDL 3 beneath sdl2-compat counts the window's sizes in the device's
+// pixels while its display scaling is on; real SDL 2 has no such scaling,
+// whatever the hint says.
+TEST(WaylandWindowSize, TheUnitsFollowTheLinkedSdlAndItsDisplayScaling) {
+  struct Row {
+    const char* what;
+    int major, minor, patch;
+    bool scaleToDisplay;
+    wayland::SdlSizeUnits units;
+  };
+  using enum wayland::SdlSizeUnits;
+  const Row rows[] = {
+      {"SDL 2.26", 2, 26, 5, false, kSurface},
+      {"SDL 2.26, the hint set in vain", 2, 26, 5, true, kSurface},
+      {"SDL 2.32, the hint set in vain", 2, 32, 4, true, kSurface},
+      {"SDL 2.32's last releases", 2, 32, 10, true, kSurface},
+      {"sdl2-compat, its scaling on", 2, 32, 74, true, kDevice},
+      {"sdl2-compat, its scaling off", 2, 32, 74, false, kSurface},
+      {"the first sdl2-compat", 2, 30, 50, true, kDevice},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(wayland::SizeUnitsOf(row.major, row.minor, row.patch, row.scaleToDisplay), row.units);
+  }
+}
+
+// The program's surface is laid over the window at its size in the
+// compositor's units, and its buffers have the device's pixels, whichever
+// units SDL counts in.
+TEST(WaylandWindowSize, TheSurfaceHasTheCompositorsUnitsWhateverSdlCountsIn) {
+  struct Row {
+    const char* what;
+    wayland::SdlSizeUnits units;
+    wayland::WindowFacts facts;
+    wayland::WindowSizes sizes;
+  };
+  using enum wayland::SdlSizeUnits;
+  const Row rows[] = {
+      {"SDL 2 at scale 2", kSurface, {640, 512, 1280, 1024, 240, 640, 512}, {640, 512, 1280, 1024}},
+      {"SDL 2 at 1.5 (its whole scale 2)", kSurface, {853, 682, 1706, 1364, 180, 853, 682}, {853, 682, 1706, 1364}},
+      {"SDL 2 without device pixels", kSurface, {853, 682, 853, 682, 180, 853, 682}, {853, 682, 853, 682}},
+      {"SDL 2 windowed, the client's size", kSurface, {471, 375, 942, 750, 240, 0, 0}, {471, 375, 942, 750}},
+      {"device pixels at scale 2", kDevice, {1280, 1024, 1280, 1024, 240, 640, 512}, {640, 512, 1280, 1024}},
+      {"device pixels at 1.5, rounded as SDL does", kDevice, {1280, 1023, 1280, 1023, 180, 853, 682},
+       {853, 682, 1280, 1023}},
+      {"device pixels at 1.25", kDevice, {1600, 1280, 1600, 1280, 150, 0, 0}, {1280, 1024, 1600, 1280}},
+      {"device pixels, windowed at 2", kDevice, {942, 750, 942, 750, 240, 0, 0}, {471, 375, 942, 750}},
+      {"device pixels, no scale said: the configured size", kDevice, {1280, 1024, 1280, 1024, 0, 640, 512},
+       {640, 512, 1280, 1024}},
+      {"device pixels, nothing known: unscaled", kDevice, {942, 750, 942, 750, 0, 0, 0}, {942, 750, 942, 750}},
+      {"device pixels at scale 1", kDevice, {1280, 1024, 1280, 1024, 120, 1280, 1024}, {1280, 1024, 1280, 1024}},
+      {"SDL 3's scaling left off (no viewporter)", kDevice, {640, 512, 1280, 1024, 240, 640, 512},
+       {640, 512, 1280, 1024}},
+      {"not yet sized", kDevice, {0, 0, 0, 0, 240, 0, 0}, {0, 0, 0, 0}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const wayland::WindowSizes sizes = wayland::SizesOf(row.units, row.facts);
+    EXPECT_EQ(sizes.width, row.sizes.width);
+    EXPECT_EQ(sizes.height, row.sizes.height);
+    EXPECT_EQ(sizes.pixelWidth, row.sizes.pixelWidth);
+    EXPECT_EQ(sizes.pixelHeight, row.sizes.pixelHeight);
+  }
 }
 
 // A compositor that only lists its globals: an output, and those that

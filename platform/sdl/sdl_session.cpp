@@ -14,6 +14,7 @@
 #include "platform/sdl/screen_saver.h"
 #include "platform/sdl/session_bus.h"
 #include "platform/sdl/wayland/wayland_protocol_error.h"
+#include "platform/sdl/wayland/wayland_window_size.h"
 #include "platform/sdl/window_system.h"
 #include "platform/sdl/x11/x11_errors.h"
 #include "platform/sdl/x11/x11_probe.h"
@@ -201,6 +202,13 @@ SdlSession::SdlSession() {
   // Alt-tab away from a desktop-sized full-screen window leaves it where it
   // is instead of minimising it; the program treats the focus loss itself.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // sdl2-compat turns SDL 3's display scaling on for every program, for
+  // those that never asked for the device's pixels: SDL 3 then draws every
+  // window at them and counts its window sizes in them. The window asks for
+  // the device's pixels where it wants them (SDL_WINDOW_ALLOW_HIGHDPI), as
+  // on SDL 2, and this keeps SDL's sizes in the compositor's units there too.
+  // A value in the environment still wins (wayland_window_size.h).
+  SDL_SetHint(wayland::kScaleToDisplayHint, "0");
   // Nearest-neighbour scaling of the 640 x 480 picture.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   NameScreenSaverInhibition();

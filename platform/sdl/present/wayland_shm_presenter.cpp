@@ -5,6 +5,7 @@
 #include <wayland-client.h>
 
 #include "platform/sdl/wayland/wayland_window.h"
+#include "platform/sdl/wayland/wayland_window_size.h"
 
 namespace sparkvale::sdl {
 
@@ -41,16 +42,12 @@ void WaylandShmPresenter::Detach() {
   configuredFlags_ = 0;
 }
 
-wayland::ShmSurface::Size WaylandShmPresenter::SurfaceSize() const {
-  wayland::ShmSurface::Size size;
-  SDL_GetWindowSize(window_, &size.width, &size.height);
-  return size;
-}
-
-wayland::ShmSurface::Size WaylandShmPresenter::PixelSize() const {
-  wayland::ShmSurface::Size size;
-  SDL_GetWindowSizeInPixels(window_, &size.width, &size.height);
-  return size;
+// In the units each needs whatever SDL counts its sizes in
+// (wayland_window_size.h): the surface's in the compositor's, the pixels in
+// the device's where SDL gives them.
+WaylandShmPresenter::Sizes WaylandShmPresenter::WindowSizes() const {
+  const wayland::WindowSizes sizes = wayland::SizesOf(window_, surface_.PreferredScale120());
+  return Sizes{{sizes.width, sizes.height}, {sizes.pixelWidth, sizes.pixelHeight}};
 }
 
 bool WaylandShmPresenter::Present(const PixelBuffer& front) {
@@ -60,7 +57,8 @@ bool WaylandShmPresenter::Present(const PixelBuffer& front) {
   if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0) return false;
   if (ConfiguredSinceLastFrame()) surface_.CommitWindowNext();
   using Outcome = wayland::ShmSurface::Outcome;
-  const Outcome outcome = surface_.Present(front, SurfaceSize(), PixelSize(), &PumpSdl, nullptr);
+  const Sizes sizes = WindowSizes();
+  const Outcome outcome = surface_.Present(front, sizes.surface, sizes.pixels, &PumpSdl, nullptr);
   return outcome == Outcome::kCommitted || outcome == Outcome::kWaited;
 }
 
@@ -76,7 +74,9 @@ bool WaylandShmPresenter::ConfiguredSinceLastFrame() {
 }
 
 void WaylandShmPresenter::ShowBlack() {
-  if (window_ != nullptr) surface_.ShowBlack(SurfaceSize(), PixelSize());
+  if (window_ == nullptr) return;
+  const Sizes sizes = WindowSizes();
+  surface_.ShowBlack(sizes.surface, sizes.pixels);
 }
 
 Uint32 WaylandShmPresenter::Format() const {

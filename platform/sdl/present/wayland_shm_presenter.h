@@ -40,8 +40,11 @@ class WaylandShmPresenter {
   const wayland::ShmSurface& Surface() const { return surface_; }
 
  private:
-  wayland::ShmSurface::Size SurfaceSize() const;
-  wayland::ShmSurface::Size PixelSize() const;
+  struct Sizes {
+    wayland::ShmSurface::Size surface;
+    wayland::ShmSurface::Size pixels;
+  };
+  Sizes WindowSizes() const;
 
   // Whether the window has been configured since its surface was last
   // committed: the compositor's count where its configures are followed,

@@ -130,6 +130,9 @@ class ShmSurface {
   const std::vector<SDL_Rect>& LastDamage() const { return damage_; }
   std::chrono::nanoseconds LastWait() const { return lastWait_; }
   std::size_t BufferCount() const { return buffers_.Count(); }
+  // The compositor's preferred fractional scale of our surface, in 120ths
+  // (0 while none has been said).
+  std::uint32_t PreferredScale120() const { return scale_.Preferred120(); }
 
   // The registry's and wl_shm's announcements, and the frame callback (for
   // their listeners).

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/sdl/wayland/wayland_protocol_error.h"
+#include "platform/sdl/wayland/wayland_window_size.h"
 
 namespace sparkvale::sdl::wayland {
 
@@ -182,9 +183,13 @@ void AwaitFullScreenConfigure(SDL_Window* window, int windowedWidth, int windowe
   const Uint64 deadline = SDL_GetTicks64() + waitMs;
   while (!ConnectionFailed(window)) {
     SDL_PumpEvents();
-    int width = 0;
-    int height = 0;
-    SDL_GetWindowSize(window, &width, &height);
+    // In the compositor's units, as the configure's size is. Where SDL
+    // counts in the device's pixels and no scale is known here, that is the
+    // configured size itself: SDL 3 (as sdl2-compat starts it) takes the
+    // configure within its full-screen request already.
+    const WindowSizes sizes = SizesOf(window, 0);
+    const int width = sizes.width;
+    const int height = sizes.height;
     const auto now = Toplevel(window);
     // The configure often comes within SDL's own request already (the
     // toplevel is followed from after its first configure, so any counted
