@@ -207,8 +207,12 @@ SdlSession::SdlSession() {
   // window at them and counts its window sizes in them. The window asks for
   // the device's pixels where it wants them (SDL_WINDOW_ALLOW_HIGHDPI), as
   // on SDL 2, and this keeps SDL's sizes in the compositor's units there too.
-  // A value in the environment still wins (wayland_window_size.h).
-  SDL_SetHint(wayland::kScaleToDisplayHint, "0");
+  // sdl2-compat sets its value within SDL_Init, over any set before at the
+  // normal priority: so this one overrides, unless the environment names a
+  // value of its own (which then stands: wayland_window_size.h).
+  if (std::getenv(wayland::kScaleToDisplayHint) == nullptr) {
+    SDL_SetHintWithPriority(wayland::kScaleToDisplayHint, "0", SDL_HINT_OVERRIDE);
+  }
   // Nearest-neighbour scaling of the 640 x 480 picture.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   NameScreenSaverInhibition();

@@ -7,9 +7,9 @@
 // SDL_GetWindowSize in the compositor's units and SDL_GetWindowSizeInPixels
 // in the pixels of SDL's buffers. sdl2-compat turns SDL 3's display scaling
 // on for every program (the hint kScaleToDisplayHint), which the program
-// turns off again (sdl_session.cpp), but the environment's value of the hint
-// wins over the program's. With it on, SDL 3 counts both sizes in the
-// device's pixels, and the surface's size is theirs divided by the scale.
+// turns off again (sdl_session.cpp) unless the environment names the hint's
+// value. With it on, SDL 3 counts both sizes in the device's pixels, and the
+// surface's size is theirs divided by the scale.
 //
 // Does: tell the units from the linked SDL's version and the hint, and the
 //       sizes from them.
