@@ -70,6 +70,10 @@ class Desktop:
         self.session.stop(self.elsewhere)
         self.elsewhere = None
 
+    # Where a desktop that has a screenshot interface takes none here: why,
+    # for the checks that cannot be done without one.
+    screenshot_absence = None
+
     def has_screenshot(self):
         return type(self).screenshot is not Desktop.screenshot
 

@@ -26,6 +26,7 @@ import json
 import os
 import re
 import shutil
+import time
 
 from desktop import Desktop
 from processes import Cannot, Failure, must_run, need, wait_until
@@ -115,14 +116,36 @@ class KWin(Desktop):
                           f"not the --scale={self.scale} asked for")
         # The screenshot interface comes with its effect, a moment later; KWin
         # 6.3 in a root without a GPU offers none at all, and there the rows
-        # read the program's trace in its place.
+        # read the program's trace in its place. KWin 6.7 without a GPU offers
+        # it and cancels every screenshot asked of it: the same there.
         self.screenshots = bool(wait_until(10, screenshots_offered))
+        if not self.screenshots:
+            self.screenshot_absence = (f"KWin {self.version[0]}.{self.version[1]} offers no screenshot interface "
+                                       "(ScreenShot2) here, as without a GPU")
+        elif not self.screenshots_taken():
+            self.screenshots = False
+            self.screenshot_absence = (f"KWin {self.version[0]}.{self.version[1]} cancels every screenshot here, "
+                                       "as without a GPU")
         self.scripts = 0
         if not self.wayland:
             if not wait_until(20, lambda: display_note.exists() and display_note.read_text().split()):
                 raise Failure("KWin gave its programs no DISPLAY")
             display, *cookie = display_note.read_text().split()
             self.x_env = x_environment(display, **({"XAUTHORITY": cookie[0]} if cookie else {}))
+
+    def screenshots_taken(self, tries=3):
+        """Whether KWin takes a screenshot of the screen: one cancelled that
+        many times, 0.3 s apart, is not taken here."""
+        for attempt in range(tries):
+            try:
+                self.screenshot()
+                return True
+            except Failure as error:
+                if "Error.Cancelled" not in str(error):
+                    raise
+            if attempt + 1 < tries:
+                time.sleep(0.3)
+        return False
 
     def has_screenshot(self):
         # Under XWayland the X server holds the program's window's contents.
