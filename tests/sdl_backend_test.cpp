@@ -16,8 +16,10 @@
 #include "platform/sdl/sdl_runtime.h"
 #include "platform/sdl/sdl_session.h"
 #include "platform/sdl/surface.h"
+#include "platform/sdl/wayland/wayland_window_size.h"
 #include "support/caught_failure.h"
 #include "support/display_setup.h"
+#include "support/scoped_variable.h"
 
 namespace sparkvale::sdl {
 namespace {
@@ -365,6 +367,29 @@ TEST_F(SdlBackendTest, SurfacesOutlivingTheRuntimeFailCleanly) {
   EXPECT_EQ(FailureOf([&] { plain->DrawText(0, 0, "x", Boolean::False); }).code, result::kDeviceFailure);
   EXPECT_EQ(FailureOf([&] { orphan->SetCooperativeLevel(1, DDSCL_NORMAL); }).code, result::kDeviceFailure);
   EXPECT_NE(orphan->TestCooperativeLevel(), DD_OK);
+}
+
+// sdl2-compat turns SDL 3's display scaling on within SDL_Init, over any
+// value set before at the normal priority; the session keeps it off, so that
+// SDL's window sizes on Wayland are in the compositor's units, unless the
+// environment names a value of its own. (SDL 2 keeps the hint without using
+// it: the same answers.)
+TEST(SdlSessionHints, SdlThreesDisplayScalingIsOffUnlessTheEnvironmentSaysOtherwise) {
+  struct Row {
+    const char* what;
+    const char* environment;
+    bool on;
+  };
+  const Row rows[] = {
+      {"nothing in the environment", nullptr, false},
+      {"the environment turns it on", "1", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const ScopedVariable variable(wayland::kScaleToDisplayHint, row.environment);
+    SdlSession session;
+    EXPECT_EQ(SDL_GetHintBoolean(wayland::kScaleToDisplayHint, SDL_FALSE) == SDL_TRUE, row.on);
+  }
 }
 
 TEST(NoDisplay, IsReportedBeforeSdlGuessesADriver) {
