@@ -98,6 +98,13 @@ bool AwaitCovering(SDL_Window* window, Uint32 waitMs) {
   }
 }
 
+}  // namespace
+
+long FlagsWithoutSizeLimits(long flags) { return flags & ~(PMinSize | PMaxSize | PAspect); }
+bool LimitsSize(long flags) { return (flags & (PMinSize | PMaxSize | PAspect)) != 0; }
+
+namespace {
+
 void MoveResize(const Handle& handle, const SDL_Rect& place) {
   // SDL makes a window that cannot be resized by giving it a fixed size:
   // lift that, or a window manager would keep the old size.
@@ -105,8 +112,7 @@ void MoveResize(const Handle& handle, const SDL_Rect& place) {
   if (hints != nullptr) {
     long supplied = 0;
     XGetWMNormalHints(handle.display, handle.window, hints, &supplied);
-    hints->flags &= ~(PMinSize | PMaxSize);
-    hints->flags |= USPosition | USSize;
+    hints->flags = FlagsWithoutSizeLimits(hints->flags) | USPosition | USSize;
     XSetWMNormalHints(handle.display, handle.window, hints);
     XFree(hints);
   }
@@ -306,6 +312,33 @@ bool AwaitFullScreenGivenBack(SDL_Window* window, Uint32 waitMs) {
   // yet answered is answered before the request to leave it.
   if (fullScreenUnanswered == handle->window && !AwaitListed(*handle, true, deadline)) return false;
   return AwaitListed(*handle, false, deadline);
+}
+
+bool IsSizeHintsNotice(const SDL_Event& event, SDL_Window* window) {
+  if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr || event.syswm.msg->subsystem != SDL_SYSWM_X11) {
+    return false;
+  }
+  const XEvent& notice = event.syswm.msg->msg.x11.event;
+  if (notice.type != PropertyNotify || notice.xproperty.atom != XA_WM_NORMAL_HINTS) return false;
+  const auto handle = HandleOf(window);
+  return handle && notice.xproperty.window == handle->window;
+}
+
+bool LiftSizeLimits(SDL_Window* window) {
+  const auto handle = HandleOf(window);
+  if (!handle || !WindowGoneReason().empty()) return false;
+  XSizeHints* hints = XAllocSizeHints();
+  if (hints == nullptr) return false;
+  long supplied = 0;
+  const bool limited =
+      XGetWMNormalHints(handle->display, handle->window, hints, &supplied) != 0 && LimitsSize(hints->flags);
+  if (limited) {
+    hints->flags = FlagsWithoutSizeLimits(hints->flags);
+    XSetWMNormalHints(handle->display, handle->window, hints);
+    XFlush(handle->display);
+  }
+  XFree(hints);
+  return limited;
 }
 
 std::vector<unsigned long> IconProperty(const std::vector<IconImage>& images) {
