@@ -143,9 +143,16 @@ void RequestFocusIfViewable(SDL_Window* window) {
   // not shown the frame yet) cannot take the focus: the request would be
   // an error. The window manager gives it the focus then.
   XWindowAttributes attributes;
-  if (XGetWindowAttributes(handle->display, handle->window, &attributes) != 0 && attributes.map_state == IsViewable) {
-    SDL_SetWindowInputFocus(window);
+  if (XGetWindowAttributes(handle->display, handle->window, &attributes) == 0 || attributes.map_state != IsViewable) {
+    return;
   }
+  // The focus itself, as SDL 2 sets it. sdl2-compat makes SDL's focus
+  // request a request for activation (_NET_ACTIVE_WINDOW from an
+  // application), which a window manager that prevents focus stealing
+  // (herbstluftwm) answers by marking the window urgent, and the program's
+  // window then never has the focus.
+  XSetInputFocus(handle->display, handle->window, RevertToNone, CurrentTime);
+  XFlush(handle->display);
 }
 
 std::optional<SDL_Rect> Geometry(SDL_Window* window) {
