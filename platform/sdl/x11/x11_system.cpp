@@ -80,6 +80,7 @@ class X11System final : public WindowSystem {
     if (IsSizeHintsNotice(event, window)) sizeLimits_.OnHintsChanged();
     return IsScreenChangeNotice(event);
   }
+  bool SaysPlaceChanged(const SDL_Event& event, SDL_Window* window) override { return IsPlaceNotice(event, window); }
   // A window manager gives the full screen back only to a window that may
   // take the screen's size (x11_window.h).
   void FollowWindowState(SDL_Window* window, FullScreenState& mode, Presenter&) override {

@@ -321,6 +321,19 @@ bool AwaitFullScreenGivenBack(SDL_Window* window, Uint32 waitMs) {
   return AwaitListed(*handle, false, deadline);
 }
 
+bool IsPlaceNotice(const SDL_Event& event, SDL_Window* window) {
+  if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr || event.syswm.msg->subsystem != SDL_SYSWM_X11) {
+    return false;
+  }
+  const XEvent& notice = event.syswm.msg->msg.x11.event;
+  if (notice.type != ConfigureNotify && notice.type != PropertyNotify) return false;
+  const auto handle = HandleOf(window);
+  if (!handle) return false;
+  if (notice.type == ConfigureNotify) return notice.xconfigure.window == handle->window;
+  return notice.xproperty.window == handle->window &&
+         notice.xproperty.atom == XInternAtom(handle->display, "_NET_WM_STATE", True);
+}
+
 bool IsSizeHintsNotice(const SDL_Event& event, SDL_Window* window) {
   if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr || event.syswm.msg->subsystem != SDL_SYSWM_X11) {
     return false;

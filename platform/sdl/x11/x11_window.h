@@ -90,6 +90,10 @@ bool AwaitFullScreenGivenBack(SDL_Window* window, Uint32 waitMs);
 long FlagsWithoutSizeLimits(long flags);
 // The flags hold a limit on the window's size or shape.
 bool LimitsSize(long flags);
+// The event is the X server's notice that the window moved or changed size
+// (a ConfigureNotify, the window manager's own included) or that the window
+// manager changed its state (_NET_WM_STATE).
+bool IsPlaceNotice(const SDL_Event& event, SDL_Window* window);
 // The event is the X server's notice that the window's size hints changed.
 bool IsSizeHintsNotice(const SDL_Event& event, SDL_Window* window);
 // Takes the limits out of the window's size hints, where it has any.
