@@ -9,7 +9,8 @@
 //       screen that a window manager took away; the wait for the window
 //       manager to say that the full screen is taken, and that it is given
 //       back before the window goes; no limits on the window's size while
-//       the full screen is asked for; both icon images on _NET_WM_ICON; the
+//       the full screen is asked for; the notices that the window moved,
+//       changed size or state; both icon images on _NET_WM_ICON; the
 //       notice that the window was destroyed by another program.
 // Does not: decide what a loss of the full screen is (full_screen_state.h).
 #pragma once
