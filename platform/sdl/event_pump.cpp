@@ -82,6 +82,13 @@ void EventPump::Dispatch(const SDL_Event& event, FormEvents* form) {
       if (TheWindowSystem().OnSystemEvent(event, state_.window) && !state_.headless) {
         TheWindowSystem().RefitAfterScreenChange(state_.window, kRefitWaitMs);
         CheckPlace();
+      } else if (TheWindowSystem().SaysPlaceChanged(event, state_.window) && !state_.headless) {
+        // SDL 3 reports a move to where it already thinks the window is
+        // as no move at all (and it moves its idea of the window ahead of
+        // the window manager for the full screen): a window manager that
+        // only moves the window, as awesome does for its toggle, would go
+        // unseen.
+        CheckPlace();
       }
       break;
     case SDL_RENDER_TARGETS_RESET:

@@ -59,6 +59,9 @@ class WindowSystem {
   virtual bool NothingToRead(SDL_Window*) { return false; }
   // An SDL_SYSWMEVENT. Returns whether it says that the screen changed.
   virtual bool OnSystemEvent(const SDL_Event&, SDL_Window*) { return false; }
+  // Whether an SDL_SYSWMEVENT says that the window moved, changed size or
+  // changed state, which SDL's own window events may not tell.
+  virtual bool SaysPlaceChanged(const SDL_Event&, SDL_Window*) { return false; }
   // After the screen changed, for a window the program laid over it.
   virtual void RefitAfterScreenChange(SDL_Window*, Uint32 /*waitMs*/) {}
   // Why the window can no longer be used (another program destroyed it),

@@ -9,6 +9,10 @@
 #   fatal      1    no usable font: the error comes right after the full screen
 #                   is asked for, before the window manager has said it is held
 #   sigterm    0    SIGTERM once the picture is shown
+#   focus      0    the same under a window manager that gives no window the
+#                   focus and refuses a program's own request to activate
+#                   its window (--no-activation): the program's window must
+#                   have taken the focus itself, and its picture run
 # Checked: the status, and that after the last "full screen" the watcher saw
 # "not full screen" while the window was still mapped.
 set -euo pipefail
@@ -28,7 +32,9 @@ xvfb_session_library_only=1
 start_x
 unset WAYLAND_DISPLAY
 export SDL_VIDEODRIVER=x11
-"$window_manager" "$delay_ms" >"$work/wm.log" 2>&1 &
+wm_options=()
+[ "$way" = focus ] && wm_options=(--no-activation)
+"$window_manager" "$delay_ms" ${wm_options[@]+"${wm_options[@]}"} >"$work/wm.log" 2>&1 &
 track $!
 wait_for_line "$work/wm.log" managing 10 || fail "the window manager did not start"
 "$watcher" Sparkvale >"$work/watch.log" 2>&1 &
@@ -45,17 +51,23 @@ case "$way" in
     environment=(FONTCONFIG_FILE="$work/no-fonts.conf")
     expected=1
     ;;
-  sigterm) ;;
+  sigterm | focus) ;;
   *) echo "unknown way out $way" >&2; exit 2 ;;
 esac
 env ${environment[@]+"${environment[@]}"} "$program" >"$work/app.log" 2>"$work/app-errors.log" </dev/null &
 app_pid=$!
 track "$app_pid"
-if [ "$way" = sigterm ]; then
-  wait_for_line "$work/watch.log" "full screen" 20 || fail "sigterm: the window never became full screen"
+if [ "$way" != fatal ]; then
+  wait_for_line "$work/watch.log" "full screen" 20 || fail "$way: the window never became full screen"
   # Past the start-up's fill-rate benchmark: the picture is shown.
-  wait_until 10 figures_drawn || fail "sigterm: no figures on the screen 10 s after the full screen"
-  running_child "$app_pid" || fail "sigterm: the program ended by itself"
+  wait_until 10 figures_drawn || fail "$way: no figures on the screen 10 s after the full screen"
+  running_child "$app_pid" || fail "$way: the program ended by itself"
+  if [ "$way" = focus ]; then
+    window=$(xdotool search --name '^Sparkvale$' | head -1)
+    [ -n "$window" ] && [ "$(xdotool getwindowfocus)" = "$window" ] ||
+      fail "focus: the focus is on window $(xdotool getwindowfocus), not on the program's ${window:-(none found)}"
+    echo "ok: focus: the program's window took the focus itself; the picture runs"
+  fi
   kill -TERM "$app_pid"
 fi
 wait_for_exit "$app_pid" 10 || fail "$way: still running 10 s later"

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # What only X11 shows of Sparkvale's window, on a private Xvfb with openbox.
-# Usage: x11_window_test.sh CASE PROGRAM
+# Usage: x11_window_test.sh CASE PROGRAM X_SIZE_HINTS
 #   icon        the window's _NET_WM_ICON holds both images, 32 x 32 then
 #               16 x 16, in the icon's colours, transparent at the corners
+#   size_limits the window full screen, given a fixed windowed size in its
+#               size hints (as SDL 3 gives it whenever a window manager
+#               takes the full screen away): within 2 s the hints hold no
+#               limits again, and the window still covers the screen
 #   and the ends from outside, each: status 1 within 2 s and one line on
 #   stderr in the program's own form:
 #   server_killed       the X server killed under the running program
@@ -14,6 +18,7 @@
 set -u
 case_name=$1
 program=$2
+size_hints=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=xvfb_session.sh
 . "$here/xvfb_session.sh"  # Xvfb and openbox
@@ -87,6 +92,22 @@ case "$case_name" in
     echo "ok: icon: _NET_WM_ICON holds 32 x 32 and 16 x 16, each in transparent, navy, olive, yellow and white"
     kill -TERM "$app_pid"
     wait_for_exit "$app_pid" 5 && [ "$exit_status" -eq 0 ] || fail "SIGTERM after the icon check: status ${exit_status:-none}"
+    ;;
+  size_limits)
+    [ -x "$size_hints" ] || fail "no x_size_hints tool at '$size_hints'"
+    launch
+    [ "$("$size_hints" "$x11_app_window")" = "no limits" ] ||
+      fail "the full-screen window's size hints hold limits: $("$size_hints" "$x11_app_window")"
+    "$size_hints" "$x11_app_window" 471 375 || fail "the size hints could not be set"
+    limits_lifted() { [ "$("$size_hints" "$x11_app_window")" = "no limits" ]; }
+    wait_until 2 limits_lifted || fail "the size hints still hold $("$size_hints" "$x11_app_window") 2 s later"
+    sleep 0.5
+    geometry=$(xwininfo -id "$x11_app_window" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+      /Width:/ {w=$NF} /Height:/ {h=$NF} END {print w "x" h "+" x "+" y}')
+    [ "$geometry" = "${screen_width}x${screen_height}+0+0" ] || fail "the window is $geometry after the hints were freed"
+    echo "ok: size_limits: a fixed 471 x 375 in the size hints taken out again; the window $geometry"
+    kill -TERM "$app_pid"
+    wait_for_exit "$app_pid" 5 && [ "$exit_status" -eq 0 ] || fail "SIGTERM after the check: status ${exit_status:-none}"
     ;;
   server_killed)
     launch

@@ -5,14 +5,21 @@
 // milliseconds later, answering nothing meanwhile. A program that takes the
 // window's move for the answer, and unmaps the window then, leaves it listed
 // as full screen. Windows are not framed; a mapped window gets the focus.
-// Usage: x_late_state_wm DELAY_MS   (DISPLAY from the environment)
+// With --no-activation it gives a window no focus, and answers a program's
+// own request to activate its window (_NET_ACTIVE_WINDOW from an
+// application) by marking the window urgent, as a window manager that
+// prevents focus stealing does (herbstluftwm).
+// Usage: x_late_state_wm DELAY_MS [--no-activation]   (DISPLAY from the
+// environment)
 // Prints "managing" once it is the window manager; runs until it is killed.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -31,9 +38,10 @@ struct Place {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const long delayMs = argc == 2 ? std::strtol(argv[1], nullptr, 10) : -1;
+  const bool noActivation = argc == 3 && std::strcmp(argv[2], "--no-activation") == 0;
+  const long delayMs = argc == 2 || noActivation ? std::strtol(argv[1], nullptr, 10) : -1;
   if (delayMs < 0) {
-    std::fprintf(stderr, "usage: x_late_state_wm DELAY_MS\n");
+    std::fprintf(stderr, "usage: x_late_state_wm DELAY_MS [--no-activation]\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -74,12 +82,22 @@ int main(int argc, char** argv) {
     XNextEvent(display, &event);
     if (event.type == MapRequest) {
       XMapWindow(display, event.xmaprequest.window);
-      XSetInputFocus(display, event.xmaprequest.window, RevertToPointerRoot, CurrentTime);
+      if (!noActivation) XSetInputFocus(display, event.xmaprequest.window, RevertToPointerRoot, CurrentTime);
     } else if (event.type == ConfigureRequest) {
       const XConfigureRequestEvent& asked = event.xconfigurerequest;
       XWindowChanges changes{asked.x,     asked.y,     asked.width, asked.height, asked.border_width,
                              asked.above, asked.detail};
       XConfigureWindow(display, asked.window, static_cast<unsigned>(asked.value_mask), &changes);
+    } else if (event.type == ClientMessage && event.xclient.message_type == active && noActivation) {
+      constexpr long kFromApplication = 1;
+      if (event.xclient.data.l[0] != kFromApplication) continue;
+      XWMHints* hints = XGetWMHints(display, event.xclient.window);
+      XWMHints urgent{};
+      XWMHints* changed = hints != nullptr ? hints : &urgent;
+      changed->flags |= XUrgencyHint;
+      XSetWMHints(display, event.xclient.window, changed);
+      if (hints != nullptr) XFree(hints);
+      XFlush(display);
     } else if (event.type == ClientMessage && event.xclient.message_type == active) {
       XRaiseWindow(display, event.xclient.window);
       XSetInputFocus(display, event.xclient.window, RevertToPointerRoot, CurrentTime);

@@ -6,6 +6,7 @@
 #include <X11/extensions/scrnsaver.h>
 
 #include "icon/window_icon.h"
+#include "platform/sdl/full_screen_state.h"
 #include "platform/sdl/x11/x11_errors.h"
 #include "platform/sdl/x11/x11_screen.h"
 #include "platform/sdl/x11/x11_window.h"
@@ -76,7 +77,14 @@ class X11System final : public WindowSystem {
   bool NothingToRead(SDL_Window* window) override { return x11::NothingToRead(window); }
   bool OnSystemEvent(const SDL_Event& event, SDL_Window* window) override {
     if (IsDestroyedNotice(event, window)) NoteWindowDestroyed();
+    if (IsSizeHintsNotice(event, window)) sizeLimits_.OnHintsChanged();
     return IsScreenChangeNotice(event);
+  }
+  bool SaysPlaceChanged(const SDL_Event& event, SDL_Window* window) override { return IsPlaceNotice(event, window); }
+  // A window manager gives the full screen back only to a window that may
+  // take the screen's size (x11_window.h).
+  void FollowWindowState(SDL_Window* window, FullScreenState& mode, Presenter&) override {
+    if (sizeLimits_.LookNow(mode.FullScreenAsked())) LiftSizeLimits(window);
   }
   void RefitAfterScreenChange(SDL_Window* window, Uint32 waitMs) override {
     x11::RefitAfterScreenChange(window, waitMs);
@@ -88,6 +96,9 @@ class X11System final : public WindowSystem {
   bool CoversItsScreen(SDL_Window* window) override { return x11::CoversItsScreen(window); }
 
   void ScreenSaverAllowed(SDL_Window* window) override { LiftXSuspension(window); }
+
+ private:
+  SizeLimitWatch sizeLimits_;
 };
 
 }  // namespace

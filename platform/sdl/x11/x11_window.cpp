@@ -98,6 +98,13 @@ bool AwaitCovering(SDL_Window* window, Uint32 waitMs) {
   }
 }
 
+}  // namespace
+
+long FlagsWithoutSizeLimits(long flags) { return flags & ~(PMinSize | PMaxSize | PAspect); }
+bool LimitsSize(long flags) { return (flags & (PMinSize | PMaxSize | PAspect)) != 0; }
+
+namespace {
+
 void MoveResize(const Handle& handle, const SDL_Rect& place) {
   // SDL makes a window that cannot be resized by giving it a fixed size:
   // lift that, or a window manager would keep the old size.
@@ -105,8 +112,7 @@ void MoveResize(const Handle& handle, const SDL_Rect& place) {
   if (hints != nullptr) {
     long supplied = 0;
     XGetWMNormalHints(handle.display, handle.window, hints, &supplied);
-    hints->flags &= ~(PMinSize | PMaxSize);
-    hints->flags |= USPosition | USSize;
+    hints->flags = FlagsWithoutSizeLimits(hints->flags) | USPosition | USSize;
     XSetWMNormalHints(handle.display, handle.window, hints);
     XFree(hints);
   }
@@ -137,9 +143,16 @@ void RequestFocusIfViewable(SDL_Window* window) {
   // not shown the frame yet) cannot take the focus: the request would be
   // an error. The window manager gives it the focus then.
   XWindowAttributes attributes;
-  if (XGetWindowAttributes(handle->display, handle->window, &attributes) != 0 && attributes.map_state == IsViewable) {
-    SDL_SetWindowInputFocus(window);
+  if (XGetWindowAttributes(handle->display, handle->window, &attributes) == 0 || attributes.map_state != IsViewable) {
+    return;
   }
+  // The focus itself, as SDL 2 sets it. sdl2-compat makes SDL's focus
+  // request a request for activation (_NET_ACTIVE_WINDOW from an
+  // application), which a window manager that prevents focus stealing
+  // (herbstluftwm) answers by marking the window urgent, and the program's
+  // window then never has the focus.
+  XSetInputFocus(handle->display, handle->window, RevertToNone, CurrentTime);
+  XFlush(handle->display);
 }
 
 std::optional<SDL_Rect> Geometry(SDL_Window* window) {
@@ -306,6 +319,46 @@ bool AwaitFullScreenGivenBack(SDL_Window* window, Uint32 waitMs) {
   // yet answered is answered before the request to leave it.
   if (fullScreenUnanswered == handle->window && !AwaitListed(*handle, true, deadline)) return false;
   return AwaitListed(*handle, false, deadline);
+}
+
+bool IsPlaceNotice(const SDL_Event& event, SDL_Window* window) {
+  if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr || event.syswm.msg->subsystem != SDL_SYSWM_X11) {
+    return false;
+  }
+  const XEvent& notice = event.syswm.msg->msg.x11.event;
+  if (notice.type != ConfigureNotify && notice.type != PropertyNotify) return false;
+  const auto handle = HandleOf(window);
+  if (!handle) return false;
+  if (notice.type == ConfigureNotify) return notice.xconfigure.window == handle->window;
+  return notice.xproperty.window == handle->window &&
+         notice.xproperty.atom == XInternAtom(handle->display, "_NET_WM_STATE", True);
+}
+
+bool IsSizeHintsNotice(const SDL_Event& event, SDL_Window* window) {
+  if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr || event.syswm.msg->subsystem != SDL_SYSWM_X11) {
+    return false;
+  }
+  const XEvent& notice = event.syswm.msg->msg.x11.event;
+  if (notice.type != PropertyNotify || notice.xproperty.atom != XA_WM_NORMAL_HINTS) return false;
+  const auto handle = HandleOf(window);
+  return handle && notice.xproperty.window == handle->window;
+}
+
+bool LiftSizeLimits(SDL_Window* window) {
+  const auto handle = HandleOf(window);
+  if (!handle || !WindowGoneReason().empty()) return false;
+  XSizeHints* hints = XAllocSizeHints();
+  if (hints == nullptr) return false;
+  long supplied = 0;
+  const bool limited =
+      XGetWMNormalHints(handle->display, handle->window, hints, &supplied) != 0 && LimitsSize(hints->flags);
+  if (limited) {
+    hints->flags = FlagsWithoutSizeLimits(hints->flags);
+    XSetWMNormalHints(handle->display, handle->window, hints);
+    XFlush(handle->display);
+  }
+  XFree(hints);
+  return limited;
 }
 
 std::vector<unsigned long> IconProperty(const std::vector<IconImage>& images) {

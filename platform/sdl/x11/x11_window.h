@@ -8,7 +8,9 @@
 //       honours the full-screen request, and asking again for the full
 //       screen that a window manager took away; the wait for the window
 //       manager to say that the full screen is taken, and that it is given
-//       back before the window goes; both icon images on _NET_WM_ICON; the
+//       back before the window goes; no limits on the window's size while
+//       the full screen is asked for; the notices that the window moved,
+//       changed size or state; both icon images on _NET_WM_ICON; the
 //       notice that the window was destroyed by another program.
 // Does not: decide what a loss of the full screen is (full_screen_state.h).
 #pragma once
@@ -77,6 +79,46 @@ void AwaitFullScreenTaken(SDL_Window* window, Uint32 waitMs);
 // then until the window manager no longer lists the window as full screen.
 // Returns whether it came to that.
 bool AwaitFullScreenGivenBack(SDL_Window* window, Uint32 waitMs);
+
+// SDL 3 gives a window that cannot be resized a fixed size in its size hints
+// (WM_NORMAL_HINTS, the least size and the most the same) whenever the window
+// manager takes the full screen away, and nothing lifts them when the window
+// manager gives the full screen back: a window manager that keeps to the
+// hints then lists the window as full screen and leaves it at the windowed
+// size. While the program asks for the full screen, the window carries no
+// such limits (SDL 2 takes them off for the full screen and leaves them so).
+// The hints' flags less the limits on the window's size and shape.
+long FlagsWithoutSizeLimits(long flags);
+// The flags hold a limit on the window's size or shape.
+bool LimitsSize(long flags);
+// The event is the X server's notice that the window moved or changed size
+// (a ConfigureNotify, the window manager's own included) or that the window
+// manager changed its state (_NET_WM_STATE).
+bool IsPlaceNotice(const SDL_Event& event, SDL_Window* window);
+// The event is the X server's notice that the window's size hints changed.
+bool IsSizeHintsNotice(const SDL_Event& event, SDL_Window* window);
+// Takes the limits out of the window's size hints, where it has any.
+// Returns whether it had.
+bool LiftSizeLimits(SDL_Window* window);
+
+// When the window's size hints are to be looked at: after a pump that
+// brought the notice that they changed, while the program asks for the full
+// screen. A change seen while it does not is not looked at later: a new
+// full-screen request of the program's own goes through SDL, which takes
+// the limits off itself.
+class SizeLimitWatch {
+ public:
+  void OnHintsChanged() { changed_ = true; }
+  // After each pump; forgets the change.
+  bool LookNow(bool fullScreenAsked) {
+    const bool look = changed_ && fullScreenAsked;
+    changed_ = false;
+    return look;
+  }
+
+ private:
+  bool changed_ = false;
+};
 
 // _NET_WM_ICON's data for these images, in order: width, height, then the
 // pixels row by row as 0xAARRGGBB, for each image. Transparent is 0.
