@@ -59,10 +59,24 @@ void RefitAfterScreenChange(SDL_Window* window, Uint32 waitMs);
 
 // Before the first map of a window that is to be full screen: gives it the
 // size of the screen it would be on, so that the full-screen request after
-// the map does not resize it; where a window manager takes that request,
-// one pixel off the screen's corner, so that the request moves it. Returns
-// whether it did (the window is an X11 one).
+// the map does not resize it; where a window manager takes that request
+// and SDL 2 itself runs, one pixel off the screen's corner, so that the
+// request moves it (FullScreenMapPlace). Returns whether it did (the window
+// is an X11 one).
 bool PrepareFullScreenMap(SDL_Window* window);
+
+// Where PrepareFullScreenMap lays the window over `screen`. SDL 2 waits
+// after its full-screen request until the window moves or changes size, for
+// up to 100 ms, so a window already in place would spend them all: where a
+// window manager takes the request (`managerTakesRequest`) it is laid one
+// pixel off the corner, for the request to move it. SDL 3 (under the
+// compatibility library: `linked` is the version SDL_GetVersion gives)
+// moves the window to the screen's corner itself with its request and
+// waits only until the window is where it expects; mutter 51 then took
+// that move as done and left the window one pixel off, listed full screen,
+// for good. There, and where nobody takes the request, the window is laid
+// exactly over the screen.
+SDL_Rect FullScreenMapPlace(const SDL_Rect& screen, bool managerTakesRequest, const SDL_version& linked);
 
 // A window manager does part of its work for a full-screen request (moving
 // the window) before it says so in the window's state (_NET_WM_STATE), and
