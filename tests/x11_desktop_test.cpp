@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -149,11 +150,12 @@ TEST(SdlUnderneath, IsSdl3FromPatchLevelFiftyOfSdl2On) {
   }
 }
 
-// Before the first map: one pixel off the screen's corner only where a
-// window manager takes the full-screen request and SDL 2 itself waits for
-// it to move the window; exactly over the screen elsewhere (mutter 51 left
-// SDL 3's window one pixel off for good). The same on a second screen.
-TEST(XFullScreenMapPlace, OnePixelOffOnlyWhereAManagerMovesItForSdl2) {
+// Before the first map: one pixel off the screen's corner where a window
+// manager takes the full-screen request and SDL 2 itself waits for it to
+// move the window; left at its windowed place where SDL 3 runs underneath
+// (it moves the window itself); exactly over the screen where nobody takes
+// the request. The same on a second screen.
+TEST(XFullScreenMapPlace, OnePixelOffForSdl2LeftAloneForSdl3InPlaceWithoutAManager) {
   const SDL_Rect first{0, 0, 1280, 1024};
   const SDL_Rect second{1280, 0, 1024, 768};
   const struct {
@@ -161,19 +163,35 @@ TEST(XFullScreenMapPlace, OnePixelOffOnlyWhereAManagerMovesItForSdl2) {
     SDL_Rect screen;
     bool managerTakesRequest;
     SDL_version linked;
-    SDL_Rect place;
+    std::optional<SDL_Rect> place;
   } cases[] = {
-      {"SDL 2.26, a window manager", first, true, {2, 26, 5}, {1, 1, 1280, 1024}},
-      {"SDL 2.32, a window manager, second screen", second, true, {2, 32, 4}, {1281, 1, 1024, 768}},
-      {"SDL 3 underneath, a window manager", first, true, {2, 32, 74}, first},
-      {"SDL 3 underneath, a window manager, second screen", second, true, {2, 32, 74}, second},
+      {"SDL 2.26, a window manager", first, true, {2, 26, 5}, SDL_Rect{1, 1, 1280, 1024}},
+      {"SDL 2.32, a window manager, second screen", second, true, {2, 32, 4}, SDL_Rect{1281, 1, 1024, 768}},
+      {"SDL 3 underneath, a window manager", first, true, {2, 32, 74}, std::nullopt},
+      {"SDL 3 underneath, a window manager, second screen", second, true, {2, 32, 74}, std::nullopt},
       {"SDL 2.26, nobody takes the request", first, false, {2, 26, 5}, first},
       {"SDL 3 underneath, nobody takes the request", second, false, {2, 32, 74}, second},
   };
   for (const auto& c : cases) {
-    const SDL_Rect place = x11::FullScreenMapPlace(c.screen, c.managerTakesRequest, c.linked);
-    EXPECT_TRUE(SDL_RectEquals(&place, &c.place))
-        << c.what << ": " << place.w << "x" << place.h << "+" << place.x << "+" << place.y;
+    SCOPED_TRACE(c.what);
+    const auto place = x11::FullScreenMapPlace(c.screen, c.managerTakesRequest, c.linked);
+    ASSERT_EQ(place.has_value(), c.place.has_value());
+    if (place) {
+      EXPECT_TRUE(SDL_RectEquals(&*place, &*c.place))
+          << place->w << "x" << place->h << "+" << place->x << "+" << place->y;
+    }
+  }
+}
+
+// Resizable where SDL 3 would fix the size of a window that the window
+// manager's toggle took out of the full screen; as made under SDL 2.
+TEST(XResizableForTheToggle, OnlyWhereSdl3RunsUnderneath) {
+  const struct {
+    SDL_version linked;
+    bool resizable;
+  } cases[] = {{{2, 26, 5}, false}, {{2, 32, 4}, false}, {{2, 32, 74}, true}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(x11::ResizableForTheToggle(c.linked), c.resizable) << int{c.linked.minor} << "." << int{c.linked.patch};
   }
 }
 

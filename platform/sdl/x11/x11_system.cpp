@@ -41,7 +41,10 @@ class X11System final : public WindowSystem {
   Kind Which() const override { return Kind::kX11; }
 
   // SDL installs its own handler for X errors while it makes a window.
-  void PrepareWindow(SDL_Window*) override { InstallErrorHandlers(); }
+  void PrepareWindow(SDL_Window* window) override {
+    InstallErrorHandlers();
+    x11::PrepareWindow(window);
+  }
   // Here, not at creation: making the renderer can replace the X window.
   // SDL2 sets one icon image; X11's property holds both.
   void BeforeShow(SDL_Window* window) override {

@@ -121,6 +121,14 @@ void MoveResize(const Handle& handle, const SDL_Rect& place) {
 
 bool IsX11(SDL_Window* window) { return HandleOf(window).has_value(); }
 
+bool ResizableForTheToggle(const SDL_version& linked) { return IsSdl3Underneath(linked); }
+
+void PrepareWindow(SDL_Window* window) {
+  SDL_version linked{};
+  SDL_GetVersion(&linked);
+  if (IsX11(window) && ResizableForTheToggle(linked)) SDL_SetWindowResizable(window, SDL_TRUE);
+}
+
 bool NothingToRead(SDL_Window* window) {
   const auto handle = HandleOf(window);
   if (!handle || XEventsQueued(handle->display, QueuedAlready) > 0) return false;
@@ -247,25 +255,24 @@ void RefitAfterScreenChange(SDL_Window* window, Uint32 waitMs) {
 // not resized by the request that follows. (Marking it full screen before
 // the map as well would do on mutter, but awesome then places it below its
 // bar as a normal window and keeps it there.) Moving it is not resizing it.
-SDL_Rect FullScreenMapPlace(const SDL_Rect& screen, bool managerTakesRequest, const SDL_version& linked) {
-  SDL_Rect place = screen;
-  // Where nobody takes the request, nobody would move the window back.
-  if (managerTakesRequest && !IsSdl3Underneath(linked)) {
-    ++place.x;
-    ++place.y;
-  }
-  return place;
+std::optional<SDL_Rect> FullScreenMapPlace(const SDL_Rect& screen, bool managerTakesRequest,
+                                           const SDL_version& linked) {
+  if (!managerTakesRequest) return screen;
+  if (IsSdl3Underneath(linked)) return std::nullopt;
+  return SDL_Rect{screen.x + 1, screen.y + 1, screen.w, screen.h};
 }
 
 bool PrepareFullScreenMap(SDL_Window* window) {
   const auto handle = HandleOf(window);
   if (!handle) return false;
-  SDL_Rect place{};
-  SDL_GetWindowPosition(window, &place.x, &place.y);
-  SDL_GetWindowSize(window, &place.w, &place.h);
+  SDL_Rect windowed{};
+  SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+  SDL_GetWindowSize(window, &windowed.w, &windowed.h);
   SDL_version linked{};
   SDL_GetVersion(&linked);
-  MoveResize(*handle, FullScreenMapPlace(ScreenUnder(*handle, place), KeepsFullScreenState(*handle), linked));
+  const auto place = FullScreenMapPlace(ScreenUnder(*handle, windowed), KeepsFullScreenState(*handle), linked);
+  if (!place) return false;
+  MoveResize(*handle, *place);
   return true;
 }
 

@@ -26,6 +26,18 @@ namespace sparkvale::sdl::x11 {
 
 // The window is an X11 one.
 bool IsX11(SDL_Window* window);
+
+// Whether the window is made resizable once made. SDL 3 (under the
+// compatibility library: `linked` is the version SDL_GetVersion gives)
+// answers a window manager that takes the full screen away as if the
+// program had left it: a window that cannot be resized gets a minimum and
+// maximum size of its windowed size, and the window manager's toggle back
+// then cannot make it cover the screen (openbox lists it full screen at
+// 471 x 375, mutter refuses). SDL 2 leaves the hints alone there, and the
+// window stays as it was made. Borderless, it has no edges to drag.
+bool ResizableForTheToggle(const SDL_version& linked);
+// Once the window is made: resizable where ResizableForTheToggle says so.
+void PrepareWindow(SDL_Window* window);
 // The window is an X11 one and its connection holds nothing to read: no
 // event in Xlib's queue and nothing waiting on the socket (one poll).
 bool NothingToRead(SDL_Window* window);
@@ -59,24 +71,26 @@ void RefitAfterScreenChange(SDL_Window* window, Uint32 waitMs);
 
 // Before the first map of a window that is to be full screen: gives it the
 // size of the screen it would be on, so that the full-screen request after
-// the map does not resize it; where a window manager takes that request
-// and SDL 2 itself runs, one pixel off the screen's corner, so that the
-// request moves it (FullScreenMapPlace). Returns whether it did (the window
-// is an X11 one).
+// the map does not resize it, where FullScreenMapPlace says so. Returns
+// whether it did (the window is an X11 one, and was laid there).
 bool PrepareFullScreenMap(SDL_Window* window);
 
-// Where PrepareFullScreenMap lays the window over `screen`. SDL 2 waits
-// after its full-screen request until the window moves or changes size, for
-// up to 100 ms, so a window already in place would spend them all: where a
+// Where PrepareFullScreenMap lays the window over `screen`, or nothing
+// where the window is left at its windowed place. SDL 2 waits after its
+// full-screen request until the window moves or changes size, for up to
+// 100 ms, so a window already in place would spend them all: where a
 // window manager takes the request (`managerTakesRequest`) it is laid one
 // pixel off the corner, for the request to move it. SDL 3 (under the
 // compatibility library: `linked` is the version SDL_GetVersion gives)
 // moves the window to the screen's corner itself with its request and
-// waits only until the window is where it expects; mutter 51 then took
-// that move as done and left the window one pixel off, listed full screen,
-// for good. There, and where nobody takes the request, the window is laid
-// exactly over the screen.
-SDL_Rect FullScreenMapPlace(const SDL_Rect& screen, bool managerTakesRequest, const SDL_version& linked);
+// waits only until the window is where it expects: the window is left as
+// it is. Laid one pixel off, mutter 51 took SDL 3's move as done and left
+// the window there, listed full screen, for good; laid over the screen, it
+// would be given back there by the window manager's toggle, which would
+// then take nothing away. Where nobody takes the request, nobody would
+// move the window: it is laid exactly over the screen.
+std::optional<SDL_Rect> FullScreenMapPlace(const SDL_Rect& screen, bool managerTakesRequest,
+                                           const SDL_version& linked);
 
 // A window manager does part of its work for a full-screen request (moving
 // the window) before it says so in the window's state (_NET_WM_STATE), and
