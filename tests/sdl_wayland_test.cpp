@@ -227,14 +227,15 @@ void SendConfigure(wl_resource* toplevel, int32_t width, int32_t height, std::ve
 }
 
 void AddToplevel(wl_display* display) {
-  wl_global_create(
-      display, &kToplevelInterface, kToplevelVersionOffered, nullptr, [](wl_client* client, void*, uint32_t version, uint32_t id) {
-        static void (*const again[])(
-            wl_client*, wl_resource*) = {[](wl_client*, wl_resource* resource) { SendConfigure(resource, 0, 0, {4}); }};
-        wl_resource* resource = wl_resource_create(client, &kToplevelInterface, static_cast<int>(version), id);
-        wl_resource_set_implementation(resource, again, nullptr, nullptr);
-        SendConfigure(resource, 1280, 1024, {2, 4});
-      });
+  wl_global_create(display, &kToplevelInterface, kToplevelVersionOffered, nullptr,
+                   [](wl_client* client, void*, uint32_t version, uint32_t id) {
+                     static void (*const again[])(wl_client*, wl_resource*) = {
+                         [](wl_client*, wl_resource* resource) { SendConfigure(resource, 0, 0, {4}); }};
+                     wl_resource* resource =
+                         wl_resource_create(client, &kToplevelInterface, static_cast<int>(version), id);
+                     wl_resource_set_implementation(resource, again, nullptr, nullptr);
+                     SendConfigure(resource, 1280, 1024, {2, 4});
+                   });
 }
 
 // What the listener the toolkit set has been handed.

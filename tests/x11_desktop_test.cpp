@@ -145,8 +145,8 @@ TEST(SdlUnderneath, IsSdl3FromPatchLevelFiftyOfSdl2On) {
       {{2, 26, 5}, false}, {{2, 32, 4}, false}, {{2, 32, 10}, false}, {{2, 30, 50}, true}, {{2, 32, 74}, true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(IsSdl3Underneath(c.linked), c.sdl3) << int{c.linked.major} << "." << int{c.linked.minor} << "."
-                                                   << int{c.linked.patch};
+    EXPECT_EQ(IsSdl3Underneath(c.linked), c.sdl3)
+        << int{c.linked.major} << "." << int{c.linked.minor} << "." << int{c.linked.patch};
   }
 }
 

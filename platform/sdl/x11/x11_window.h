@@ -89,8 +89,7 @@ bool PrepareFullScreenMap(SDL_Window* window);
 // would be given back there by the window manager's toggle, which would
 // then take nothing away. Where nobody takes the request, nobody would
 // move the window: it is laid exactly over the screen.
-std::optional<SDL_Rect> FullScreenMapPlace(const SDL_Rect& screen, bool managerTakesRequest,
-                                           const SDL_version& linked);
+std::optional<SDL_Rect> FullScreenMapPlace(const SDL_Rect& screen, bool managerTakesRequest, const SDL_version& linked);
 
 // A window manager does part of its work for a full-screen request (moving
 // the window) before it says so in the window's state (_NET_WM_STATE), and
