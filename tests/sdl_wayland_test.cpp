@@ -349,8 +349,8 @@ TEST_F(CompositorProbe, TheToplevelsConfiguresAreReadAndHandedOnUnchanged) {
 // may have events past the table's end, which the swapped listener would
 // make libwayland call: it is left alone, and SDL's focus decides as where
 // the swap is refused for any other reason. Up to the highest known it is
-// followed: 6 is libdecor's, 7 SDL 3's on mutter 49 and later, versions
-// that added states and no event.
+// followed: 6 is libdecor's, 7 SDL 3's on mutter 51, versions that added
+// states and no event.
 TEST_F(CompositorProbe, AToplevelOfAVersionAboveWhatTheListenerTableKnowsIsNotFollowed) {
   const ScopedVariable name("WAYLAND_DISPLAY", "toplevel");
   const TinyCompositor compositor("toplevel", AddToplevel);
