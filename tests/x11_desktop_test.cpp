@@ -1,17 +1,19 @@
 // What the program decides on X11 without asking the server: which X errors
 // end the run, the line for a lost connection, the icon property's layout,
 // which monitor a window is on and whether it covers it, and how covering
-// feeds the held state.
+// feeds the held state, and where the window is laid before its first map.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "icon/window_icon.h"
 #include "platform/sdl/full_screen_state.h"
+#include "platform/sdl/sdl_version.h"
 #include "platform/sdl/x11/x11_errors.h"
 #include "platform/sdl/x11/x11_window.h"
 
@@ -131,6 +133,54 @@ TEST(XCoverage, WindowCoversTheScreenOnlyWhenItLiesOverAllOfIt) {
   // The second of two screens side by side.
   EXPECT_TRUE(x11::Covers({1024, 0, 1280, 1024}, {1024, 0, 1280, 1024}));
   EXPECT_FALSE(x11::Covers({0, 0, 1024, 600}, {1024, 0, 1280, 1024}));
+}
+
+// The SDL loaded, by the version it reports: SDL 2's own releases, and the
+// compatibility library over SDL 3, which numbers from patch level 50.
+TEST(SdlUnderneath, IsSdl3FromPatchLevelFiftyOfSdl2On) {
+  const struct {
+    SDL_version linked;
+    bool sdl3;
+  } cases[] = {
+      {{2, 26, 5}, false}, {{2, 32, 4}, false}, {{2, 32, 10}, false}, {{2, 30, 50}, true}, {{2, 32, 74}, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsSdl3Underneath(c.linked), c.sdl3)
+        << int{c.linked.major} << "." << int{c.linked.minor} << "." << int{c.linked.patch};
+  }
+}
+
+// Before the first map: one pixel off the screen's corner where a window
+// manager takes the full-screen request and SDL 2 itself waits for it to
+// move the window; left at its windowed place where SDL 3 runs underneath
+// (it moves the window itself); exactly over the screen where nobody takes
+// the request. The same on a second screen.
+TEST(XFullScreenMapPlace, OnePixelOffForSdl2LeftAloneForSdl3InPlaceWithoutAManager) {
+  const SDL_Rect first{0, 0, 1280, 1024};
+  const SDL_Rect second{1280, 0, 1024, 768};
+  const struct {
+    const char* what;
+    SDL_Rect screen;
+    bool managerTakesRequest;
+    SDL_version linked;
+    std::optional<SDL_Rect> place;
+  } cases[] = {
+      {"SDL 2.26, a window manager", first, true, {2, 26, 5}, SDL_Rect{1, 1, 1280, 1024}},
+      {"SDL 2.32, a window manager, second screen", second, true, {2, 32, 4}, SDL_Rect{1281, 1, 1024, 768}},
+      {"SDL 3 underneath, a window manager", first, true, {2, 32, 74}, std::nullopt},
+      {"SDL 3 underneath, a window manager, second screen", second, true, {2, 32, 74}, std::nullopt},
+      {"SDL 2.26, nobody takes the request", first, false, {2, 26, 5}, first},
+      {"SDL 3 underneath, nobody takes the request", second, false, {2, 32, 74}, second},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto place = x11::FullScreenMapPlace(c.screen, c.managerTakesRequest, c.linked);
+    ASSERT_EQ(place.has_value(), c.place.has_value());
+    if (place) {
+      EXPECT_TRUE(SDL_RectEquals(&*place, &*c.place))
+          << place->w << "x" << place->h << "+" << place->x << "+" << place->y;
+    }
+  }
 }
 
 // The monitors of the set-ups the program meets: one output, two outputs

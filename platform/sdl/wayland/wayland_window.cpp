@@ -96,7 +96,8 @@ void OnWmCapabilities(void* data, wl_proxy* toplevel, wl_array* capabilities) {
   followed.original->wmCapabilities(data, toplevel, capabilities);
 }
 const ToplevelListener kFollowingListener = {OnConfigure, OnClose, OnConfigureBounds, OnWmCapabilities};
-static_assert(sizeof(ToplevelListener) / sizeof(void (*)()) == 4 && kHighestToplevelVersionKnown == 5,
+// Versions 6 and 7 added no event.
+static_assert(sizeof(ToplevelListener) / sizeof(void (*)()) == 4 && kHighestToplevelVersionKnown == 7,
               "the table holds one entry for each event up to the highest version it knows");
 
 // The Wayland library lets a proxy have one listener, set once, and SDL (or

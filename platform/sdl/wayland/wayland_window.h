@@ -75,8 +75,12 @@ bool IsWayland(SDL_Window* window);
 void PrepareWindow(SDL_Window* window);
 
 // The highest version of xdg_toplevel whose events the program's listener
-// table holds (configure, close; configure_bounds, 4; wm_capabilities, 5).
-inline constexpr uint32_t kHighestToplevelVersionKnown = 5;
+// table holds (configure, close; configure_bounds, 4; wm_capabilities, 5;
+// 6 and 7 add states alone: suspended, and the four constrained edges).
+// libdecor binds xdg_wm_base at 6, and SDL 3 at 7 where the compositor
+// offers it (mutter 51; 48 offers 6): a table that stopped at 5 left their
+// toplevels unfollowed.
+inline constexpr uint32_t kHighestToplevelVersionKnown = 7;
 
 // Starts following the toplevel's configures, once SDL has mapped the window.
 // Returns false where it cannot (then SDL's focus and flags are all there is):

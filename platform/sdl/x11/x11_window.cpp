@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 #include <poll.h>
 
+#include "platform/sdl/sdl_version.h"
 #include "platform/sdl/x11/x11_errors.h"
 
 namespace sparkvale::sdl::x11 {
@@ -259,23 +260,24 @@ void RefitAfterScreenChange(SDL_Window* window, Uint32 waitMs) {
 // not resized by the request that follows. (Marking it full screen before
 // the map as well would do on mutter, but awesome then places it below its
 // bar as a normal window and keeps it there.) Moving it is not resizing it.
+std::optional<SDL_Rect> FullScreenMapPlace(const SDL_Rect& screen, bool managerTakesRequest,
+                                           const SDL_version& linked) {
+  if (!managerTakesRequest) return screen;
+  if (IsSdl3Underneath(linked)) return std::nullopt;
+  return SDL_Rect{screen.x + 1, screen.y + 1, screen.w, screen.h};
+}
+
 bool PrepareFullScreenMap(SDL_Window* window) {
   const auto handle = HandleOf(window);
   if (!handle) return false;
-  SDL_Rect place{};
-  SDL_GetWindowPosition(window, &place.x, &place.y);
-  SDL_GetWindowSize(window, &place.w, &place.h);
-  SDL_Rect screen = ScreenUnder(*handle, place);
-  // After its full-screen request SDL waits until the window moves or
-  // changes size, for up to 100 ms: a window already in place would spend
-  // them all, most of the start-up. One pixel off its screen's corner, the
-  // window manager's full screen moves it. Where no window manager takes
-  // full-screen requests nobody would move it back: it is laid in place.
-  if (KeepsFullScreenState(*handle)) {
-    ++screen.x;
-    ++screen.y;
-  }
-  MoveResize(*handle, screen);
+  SDL_Rect windowed{};
+  SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+  SDL_GetWindowSize(window, &windowed.w, &windowed.h);
+  SDL_version linked{};
+  SDL_GetVersion(&linked);
+  const auto place = FullScreenMapPlace(ScreenUnder(*handle, windowed), KeepsFullScreenState(*handle), linked);
+  if (!place) return false;
+  MoveResize(*handle, *place);
   return true;
 }
 

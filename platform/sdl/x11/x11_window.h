@@ -61,10 +61,25 @@ void RefitAfterScreenChange(SDL_Window* window, Uint32 waitMs);
 
 // Before the first map of a window that is to be full screen: gives it the
 // size of the screen it would be on, so that the full-screen request after
-// the map does not resize it; where a window manager takes that request,
-// one pixel off the screen's corner, so that the request moves it. Returns
-// whether it did (the window is an X11 one).
+// the map does not resize it, where FullScreenMapPlace says so. Returns
+// whether it did (the window is an X11 one, and was laid there).
 bool PrepareFullScreenMap(SDL_Window* window);
+
+// Where PrepareFullScreenMap lays the window over `screen`, or nothing
+// where the window is left at its windowed place. SDL 2 waits after its
+// full-screen request until the window moves or changes size, for up to
+// 100 ms, so a window already in place would spend them all: where a
+// window manager takes the request (`managerTakesRequest`) it is laid one
+// pixel off the corner, for the request to move it. SDL 3 (under the
+// compatibility library: `linked` is the version SDL_GetVersion gives)
+// moves the window to the screen's corner itself with its request and
+// waits only until the window is where it expects: the window is left as
+// it is. Laid one pixel off, mutter 51 took SDL 3's move as done and left
+// the window there, listed full screen, for good; laid over the screen, it
+// would be given back there by the window manager's toggle, which would
+// then take nothing away. Where nobody takes the request, nobody would
+// move the window: it is laid exactly over the screen.
+std::optional<SDL_Rect> FullScreenMapPlace(const SDL_Rect& screen, bool managerTakesRequest, const SDL_version& linked);
 
 // A window manager does part of its work for a full-screen request (moving
 // the window) before it says so in the window's state (_NET_WM_STATE), and
