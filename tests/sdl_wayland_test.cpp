@@ -137,23 +137,23 @@ TEST(VideoDriverChoice, OnlySdlBefore230NeedsASeat) {
 TEST(WaylandWindowSize, TheUnitsFollowTheLinkedSdlAndItsDisplayScaling) {
   struct Row {
     const char* what;
-    int major, minor, patch;
+    SDL_version linked;
     bool scaleToDisplay;
     wayland::SdlSizeUnits units;
   };
   using enum wayland::SdlSizeUnits;
   const Row rows[] = {
-      {"SDL 2.26", 2, 26, 5, false, kSurface},
-      {"SDL 2.26, the hint set in vain", 2, 26, 5, true, kSurface},
-      {"SDL 2.32, the hint set in vain", 2, 32, 4, true, kSurface},
-      {"SDL 2.32's last releases", 2, 32, 10, true, kSurface},
-      {"sdl2-compat, its scaling on", 2, 32, 74, true, kDevice},
-      {"sdl2-compat, its scaling off", 2, 32, 74, false, kSurface},
-      {"the first sdl2-compat", 2, 30, 50, true, kDevice},
+      {"SDL 2.26", {2, 26, 5}, false, kSurface},
+      {"SDL 2.26, the hint set in vain", {2, 26, 5}, true, kSurface},
+      {"SDL 2.32, the hint set in vain", {2, 32, 4}, true, kSurface},
+      {"SDL 2.32's last releases", {2, 32, 10}, true, kSurface},
+      {"sdl2-compat, its scaling on", {2, 32, 74}, true, kDevice},
+      {"sdl2-compat, its scaling off", {2, 32, 74}, false, kSurface},
+      {"the first sdl2-compat", {2, 30, 50}, true, kDevice},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    EXPECT_EQ(wayland::SizeUnitsOf(row.major, row.minor, row.patch, row.scaleToDisplay), row.units);
+    EXPECT_EQ(wayland::SizeUnitsOf(row.linked, row.scaleToDisplay), row.units);
   }
 }
 

@@ -1,13 +1,13 @@
 // The units of SDL's window sizes on Wayland; see wayland_window_size.h.
 #include "platform/sdl/wayland/wayland_window_size.h"
 
+#include "platform/sdl/sdl_version.h"
 #include "platform/sdl/wayland/wayland_window.h"
 
 namespace sparkvale::sdl::wayland {
 
-SdlSizeUnits SizeUnitsOf(int major, int minor, int patch, bool scaleToDisplay) {
-  const bool sdl3Beneath = major > 2 || (major == 2 && minor >= 30 && patch >= 50);
-  return sdl3Beneath && scaleToDisplay ? SdlSizeUnits::kDevice : SdlSizeUnits::kSurface;
+SdlSizeUnits SizeUnitsOf(const SDL_version& linked, bool scaleToDisplay) {
+  return IsSdl3Underneath(linked) && scaleToDisplay ? SdlSizeUnits::kDevice : SdlSizeUnits::kSurface;
 }
 
 WindowSizes SizesOf(SdlSizeUnits units, const WindowFacts& facts) {
@@ -35,7 +35,7 @@ SdlSizeUnits LinkedSizeUnits() {
   static const SdlSizeUnits units = [] {
     SDL_version linked{};
     SDL_GetVersion(&linked);
-    return SizeUnitsOf(linked.major, linked.minor, linked.patch, SDL_GetHintBoolean(kScaleToDisplayHint, SDL_FALSE));
+    return SizeUnitsOf(linked, SDL_GetHintBoolean(kScaleToDisplayHint, SDL_FALSE));
   }();
   return units;
 }

@@ -33,8 +33,8 @@ enum class SdlSizeUnits {
 
 // From the linked SDL's version (SDL_GetVersion's) and the hint's value once
 // SDL's video has started: the device's pixels only where SDL 3 is beneath
-// (sdl2-compat counts its versions from 2.30.50 on) and the hint is on.
-SdlSizeUnits SizeUnitsOf(int major, int minor, int patch, bool scaleToDisplay);
+// (sdl_version.h) and the hint is on.
+SdlSizeUnits SizeUnitsOf(const SDL_version& linked, bool scaleToDisplay);
 
 struct WindowSizes {
   int width = 0;  // the surface's size in the compositor's units
