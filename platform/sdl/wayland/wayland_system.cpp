@@ -45,11 +45,16 @@ class WaylandSystem final : public WindowSystem {
   void FollowWindowState(SDL_Window* window, FullScreenState& mode, Presenter& presenter) override {
     const auto toplevel = Toplevel(window);
     if (!toplevel) return;
-    const auto actions = toplevel_.Apply(*toplevel, mode.FullScreenAsked(), mode);
+    Size now;
+    SDL_GetWindowSize(window, &now.width, &now.height);
+    const auto actions = toplevel_.Apply(*toplevel, OutputSize(window), now, mode.FullScreenAsked(), mode);
+    // The size first, so that the frame that answers the configure has it.
+    if (actions.takeConfiguredSize) SDL_SetWindowSize(window, toplevel->width, toplevel->height);
     // A compositor holds a state change (a toggle of the full screen, a
     // resize) until the client commits a buffer for it.
     if (actions.answerConfigure) presenter.AnswerConfigure(window);
     if (actions.askFullScreenAgain) AskFullScreen(window);
+    if (actions.repeatFullScreenRequest) RepeatFullScreenRequest(window);
   }
   // A compositor tells nobody where a window lies, but it does say whether
   // the window is full screen.
