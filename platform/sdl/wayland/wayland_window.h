@@ -11,7 +11,10 @@
 // configures are followed here and SDL's focus events are not used while
 // they are.
 //
-// Does: follow the toplevel's configures; wait, after a full-screen
+// Does: follow the toplevel's configures; take a full-screen configure for
+//       the full screen only at its output's size (asking again, a bounded
+//       number of times, where it came at a window's size); take the size a
+//       windowed configure asks for; wait, after a full-screen
 //       request, until SDL has taken the configured size (so that nothing is
 //       drawn at the old size); answer a configure with a black frame at the
 //       size asked while the program draws nothing (a compositor holds a
