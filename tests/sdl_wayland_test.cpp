@@ -684,6 +684,23 @@ TEST(ToplevelRules, TheFullScreenIsAskedAgainAtMostTwiceInARow) {
   }
 }
 
+// SDL's bounds of a display are counted as its window sizes are: in the
+// compositor's units they are the output's size, in the device's pixels
+// (SDL 3's display scaling on) they say nothing of it, and the full screen
+// is then taken at whatever size the compositor gives.
+TEST(ToplevelRules, TheOutputsSizeIsSdlsBoundsOnlyInTheCompositorsUnits) {
+  EXPECT_EQ(wayland::OutputSizeOf(wayland::SdlSizeUnits::kSurface, {640, 512}), (wayland::Size{640, 512}));
+  EXPECT_EQ(wayland::OutputSizeOf(wayland::SdlSizeUnits::kDevice, {1280, 1024}), (wayland::Size{}));
+  FullScreenState mode;
+  mode.SetWindowState(true, false, false);
+  mode.SetFullScreen(true);
+  wayland::ToplevelRules rules;
+  wayland::ToplevelState state;
+  const Configure full{true, true, {640, 512}};
+  ApplyOne(rules, state, full, wayland::OutputSizeOf(wayland::SdlSizeUnits::kDevice, {1280, 1024}), true, mode);
+  EXPECT_TRUE(mode.Held());
+}
+
 // The output the window is on can change size (or become known) with no
 // configure: the cover is decided again, and nothing is owed for it.
 TEST(ToplevelRules, AnOutputOfAnotherSizeDecidesTheCoverAgain) {

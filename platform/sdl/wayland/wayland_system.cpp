@@ -6,6 +6,7 @@
 #include "platform/sdl/present/presenter.h"
 #include "platform/sdl/wayland/wayland_idle_inhibitor.h"
 #include "platform/sdl/wayland/wayland_window.h"
+#include "platform/sdl/wayland/wayland_window_size.h"
 
 namespace sparkvale::sdl::wayland {
 
@@ -45,8 +46,11 @@ class WaylandSystem final : public WindowSystem {
   void FollowWindowState(SDL_Window* window, FullScreenState& mode, Presenter& presenter) override {
     const auto toplevel = Toplevel(window);
     if (!toplevel) return;
-    Size now;
-    SDL_GetWindowSize(window, &now.width, &now.height);
+    // In the compositor's units, as the configure's size is (where SDL
+    // counts in the device's pixels, that is the configured size itself:
+    // nothing to take then).
+    const WindowSizes sizes = SizesOf(window, 0);
+    const Size now{sizes.width, sizes.height};
     const auto actions = toplevel_.Apply(*toplevel, OutputSize(window), now, mode.FullScreenAsked(), mode);
     // The size first, so that the frame that answers the configure has it.
     if (actions.takeConfiguredSize) SDL_SetWindowSize(window, toplevel->width, toplevel->height);

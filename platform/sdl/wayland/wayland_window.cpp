@@ -200,7 +200,7 @@ Size OutputSize(SDL_Window* window) {
   const int display = SDL_GetWindowDisplayIndex(window);
   SDL_Rect bounds;
   if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return {};
-  return Size{bounds.w, bounds.h};
+  return OutputSizeOf(LinkedSizeUnits(), Size{bounds.w, bounds.h});
 }
 
 bool CoversItsScreen(SDL_Window* window) {

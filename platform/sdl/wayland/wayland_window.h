@@ -31,6 +31,7 @@
 #include <string>
 
 #include "platform/sdl/full_screen_state.h"
+#include "platform/sdl/wayland/wayland_window_size.h"
 
 struct wl_proxy;
 
@@ -130,7 +131,14 @@ bool FollowToplevelProxy(wl_proxy* toplevel);
 void StopFollowingProxy(wl_proxy* toplevel);
 std::optional<ToplevelState> FollowedState(wl_proxy* toplevel);
 
-// The size of the window's output, as SDL has it (its display's bounds).
+// The size of the window's output in the compositor's units, from SDL's
+// bounds of its display: those are counted as SDL's window sizes are, so
+// where SDL counts in the device's pixels (SDL 3's display scaling on, no
+// scale known here) the size is left untold, which counts as covered.
+constexpr Size OutputSizeOf(SdlSizeUnits units, Size bounds) {
+  return units == SdlSizeUnits::kSurface ? bounds : Size{};
+}
+// The same for the window's output now, by the linked SDL's units.
 Size OutputSize(SDL_Window* window);
 // Whether the window is full screen over its output, as the compositor says
 // (CoversOutput; SDL's flag where the toplevel is not followed).
