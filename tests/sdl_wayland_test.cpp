@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -444,10 +445,13 @@ TEST_F(CompositorProbe, AToplevelOfAVersionAboveWhatTheListenerTableKnowsIsNotFo
   }
 }
 
-// One configure of the toplevel, as the compositor sends it.
+// One configure of the toplevel, as the compositor sends it, and the
+// window's size once SDL has handled it.
 struct Configure {
   bool activated;
   bool fullScreen;
+  wayland::Size size{};                   // 0 x 0: left to the client
+  std::optional<wayland::Size> window{};  // nothing: the window took `size`
 };
 
 struct ToplevelCase {
@@ -458,7 +462,23 @@ struct ToplevelCase {
   bool lost;  // the surfaces drawn before the configures are lost
   bool answerConfigure;
   bool askFullScreenAgain;
+  bool repeatFullScreenRequest = false;
+  bool takeConfiguredSize = false;
+  wayland::Size output{1024, 600};
 };
+
+// Hands one configure to the rules, as the pump does after SDL handled it.
+wayland::ToplevelRules::Actions ApplyOne(wayland::ToplevelRules& rules, wayland::ToplevelState& state,
+                                         const Configure& configure, wayland::Size output, bool fullScreenWanted,
+                                         FullScreenState& mode) {
+  state.activated = configure.activated;
+  state.everActivated = state.everActivated || configure.activated;
+  state.fullScreen = configure.fullScreen;
+  state.width = configure.size.width;
+  state.height = configure.size.height;
+  ++state.configures;
+  return rules.Apply(state, output, configure.window.value_or(configure.size), fullScreenWanted, mode);
+}
 
 // Feeds the configures, one Apply each, to a mode that holds the full screen
 // as the runtime leaves it once the window is shown; the actions are those
@@ -512,17 +532,205 @@ TEST(ToplevelRules, TheCompositorsStatesDecideLossCommitsAndTheNewRequest) {
     wayland::ToplevelState state;
     wayland::ToplevelRules::Actions actions;
     for (const Configure& configure : row.configures) {
-      state.activated = configure.activated;
-      state.everActivated = state.everActivated || configure.activated;
-      state.fullScreen = configure.fullScreen;
-      ++state.configures;
-      actions = rules.Apply(state, row.fullScreenWanted, mode);
+      actions = ApplyOne(rules, state, configure, row.output, row.fullScreenWanted, mode);
     }
     EXPECT_EQ(mode.Held(), row.held);
     EXPECT_EQ(mode.IsLost(drawn), row.lost);
     EXPECT_EQ(actions.answerConfigure, row.answerConfigure);
     EXPECT_EQ(actions.askFullScreenAgain, row.askFullScreenAgain);
+    EXPECT_EQ(actions.repeatFullScreenRequest, row.repeatFullScreenRequest);
+    EXPECT_EQ(actions.takeConfiguredSize, row.takeConfiguredSize);
   }
+}
+
+// A full-screen configure at a window's size is not the full screen: the
+// program neither holds it nor draws as if it did, and asks again where the
+// window came into the full screen so; a windowed configure's size is taken.
+TEST(ToplevelRules, AFullScreenAtAWindowsSizeIsNotTheFullScreen) {
+  constexpr wayland::Size kOutput{1024, 600};
+  constexpr wayland::Size kWindowed{471, 375};
+  const Configure activeFullAtOutput{true, true, kOutput};
+  const Configure activeFullAtWindow{true, true, kWindowed};
+  const Configure activeWindowed{true, false, kWindowed};
+  const ToplevelCase cases[] = {
+      {"full screen at the output's size", true, {activeFullAtOutput}, true, false, false, false},
+      {"the full-screen state at the windowed size (Mir's toggle back)",
+       true,
+       {activeFullAtOutput, activeWindowed, activeFullAtWindow},
+       false,
+       true,
+       true,
+       false,
+       true},
+      {"the first full-screen configure already at a window's size",
+       true,
+       {activeFullAtWindow},
+       false,
+       true,
+       true,
+       false,
+       true},
+      {"shrunk while full screen: the size half of a toggle out, not asked again",
+       true,
+       {activeFullAtOutput, activeFullAtWindow},
+       false,
+       true,
+       true,
+       false,
+       false},
+      {"full screen at a window's size while another window is active",
+       true,
+       {activeFullAtOutput, activeWindowed, {false, true, kWindowed}},
+       false,
+       true,
+       true,
+       false,
+       false},
+      {"full screen at a window's size that the program did not ask for",
+       false,
+       {activeWindowed, activeFullAtWindow},
+       false,
+       false,
+       true,
+       false,
+       false},
+      {"one pixel short of a fractionally scaled output's size",
+       true,
+       {{true, true, {853, 682}}},
+       true,
+       false,
+       false,
+       false,
+       false,
+       false,
+       {853, 683}},
+      {"two pixels short", true, {{true, true, {853, 681}}}, false, true, true, false, true, false, {853, 683}},
+      {"an output of untold size", true, {activeFullAtWindow}, true, false, false, false, false, false, {0, 0}},
+      {"the size left to the client", true, {{true, true, {0, 0}}}, true, false, false, false},
+      {"a windowed configure answered at the size from before the full screen (SDL 2.26)",
+       true,
+       {activeFullAtOutput, {true, false, kWindowed, kOutput}},
+       false,
+       true,
+       true,
+       false,
+       false,
+       true},
+      {"a windowed configure answered at its size",
+       true,
+       {activeFullAtOutput, activeWindowed},
+       false,
+       true,
+       true,
+       false},
+      {"a windowed configure leaving the size to the client",
+       true,
+       {activeFullAtOutput, {true, false, {0, 0}, kOutput}},
+       false,
+       true,
+       true,
+       false},
+      {"back at the output's size after the windowed configure was taken",
+       true,
+       {activeFullAtOutput, activeWindowed, activeFullAtOutput},
+       true,
+       true,
+       false,
+       false},
+  };
+  for (const ToplevelCase& row : cases) {
+    SCOPED_TRACE(row.what);
+    FullScreenState mode;
+    mode.SetWindowState(true, false, false);
+    mode.SetFullScreen(row.fullScreenWanted);
+    const FullScreenState::Generation drawn = mode.CurrentGeneration();
+    wayland::ToplevelRules rules;
+    wayland::ToplevelState state;
+    wayland::ToplevelRules::Actions actions;
+    for (const Configure& configure : row.configures) {
+      actions = ApplyOne(rules, state, configure, row.output, row.fullScreenWanted, mode);
+    }
+    EXPECT_EQ(mode.Held(), row.held);
+    // Not held while the window is the user's: the program waits for the
+    // full screen, as when a window manager takes it away.
+    EXPECT_EQ(mode.FullScreenMissing(), row.fullScreenWanted && !row.held && row.configures.back().activated);
+    EXPECT_EQ(mode.IsLost(drawn), row.lost);
+    EXPECT_EQ(actions.answerConfigure, row.answerConfigure);
+    EXPECT_EQ(actions.askFullScreenAgain, row.askFullScreenAgain);
+    EXPECT_EQ(actions.repeatFullScreenRequest, row.repeatFullScreenRequest);
+    EXPECT_EQ(actions.takeConfiguredSize, row.takeConfiguredSize);
+  }
+}
+
+// A compositor that keeps answering at a window's size is asked twice, no
+// more; a windowed or a covering configure starts the count again.
+TEST(ToplevelRules, TheFullScreenIsAskedAgainAtMostTwiceInARow) {
+  constexpr wayland::Size kOutput{1024, 600};
+  const Configure windowed{true, false, {471, 375}};
+  const Configure small{true, true, {471, 375}};
+  const Configure whole{true, true, kOutput};
+  const struct {
+    Configure configure;
+    bool repeat;
+  } steps[] = {
+      {windowed, false}, {small, true}, {small, true},  {small, false},    {small, false},
+      {windowed, false}, {small, true}, {whole, false}, {windowed, false}, {small, true},
+  };
+  FullScreenState mode;
+  mode.SetWindowState(true, false, false);
+  mode.SetFullScreen(true);
+  wayland::ToplevelRules rules;
+  wayland::ToplevelState state;
+  int step = 0;
+  for (const auto& each : steps) {
+    SCOPED_TRACE(step++);
+    EXPECT_EQ(ApplyOne(rules, state, each.configure, kOutput, true, mode).repeatFullScreenRequest, each.repeat);
+    EXPECT_EQ(mode.Held(), each.configure.size == kOutput);
+  }
+}
+
+// SDL's bounds of a display are counted as its window sizes are: in the
+// compositor's units they are the output's size, in the device's pixels
+// (SDL 3's display scaling on) they say nothing of it, and the full screen
+// is then taken at whatever size the compositor gives.
+TEST(ToplevelRules, TheOutputsSizeIsSdlsBoundsOnlyInTheCompositorsUnits) {
+  EXPECT_EQ(wayland::OutputSizeOf(wayland::SdlSizeUnits::kSurface, {640, 512}), (wayland::Size{640, 512}));
+  EXPECT_EQ(wayland::OutputSizeOf(wayland::SdlSizeUnits::kDevice, {1280, 1024}), (wayland::Size{}));
+  FullScreenState mode;
+  mode.SetWindowState(true, false, false);
+  mode.SetFullScreen(true);
+  wayland::ToplevelRules rules;
+  wayland::ToplevelState state;
+  const Configure full{true, true, {640, 512}};
+  ApplyOne(rules, state, full, wayland::OutputSizeOf(wayland::SdlSizeUnits::kDevice, {1280, 1024}), true, mode);
+  EXPECT_TRUE(mode.Held());
+}
+
+// The output the window is on can change size (or become known) with no
+// configure: the cover is decided again, and nothing is owed for it.
+TEST(ToplevelRules, AnOutputOfAnotherSizeDecidesTheCoverAgain) {
+  FullScreenState mode;
+  mode.SetWindowState(true, false, false);
+  mode.SetFullScreen(true);
+  wayland::ToplevelRules rules;
+  wayland::ToplevelState state;
+  const Configure full{true, true, {1024, 600}};
+  ApplyOne(rules, state, full, {1024, 600}, true, mode);
+  ASSERT_TRUE(mode.Held());
+  const FullScreenState::Generation drawn = mode.CurrentGeneration();
+  const auto larger = rules.Apply(state, {1280, 1024}, {1024, 600}, true, mode);
+  EXPECT_FALSE(mode.Held());
+  EXPECT_TRUE(mode.IsLost(drawn));
+  EXPECT_FALSE(larger.answerConfigure);
+  EXPECT_FALSE(larger.repeatFullScreenRequest);
+  const auto back = rules.Apply(state, {1024, 600}, {1024, 600}, true, mode);
+  EXPECT_TRUE(mode.Held());
+  EXPECT_FALSE(back.answerConfigure);
+  // The same output again is no news.
+  const FullScreenState::Generation now = mode.CurrentGeneration();
+  rules.Apply(state, {1024, 600}, {1024, 600}, true, mode);
+  EXPECT_EQ(mode.CurrentGeneration(), now);
+  EXPECT_TRUE(mode.Held());
 }
 
 // The pump asks after every batch of events; only a new configure is news.
@@ -535,16 +743,16 @@ TEST(ToplevelRules, NoNewConfigureNoActionsAndNoLoss) {
   state.configures = 1;
   state.activated = state.everActivated = true;
   state.fullScreen = false;
-  EXPECT_TRUE(rules.Apply(state, true, mode).answerConfigure);
+  EXPECT_TRUE(rules.Apply(state, {1024, 600}, {471, 375}, true, mode).answerConfigure);
   const FullScreenState::Generation after = mode.CurrentGeneration();
-  const auto again = rules.Apply(state, true, mode);
+  const auto again = rules.Apply(state, {1024, 600}, {471, 375}, true, mode);
   EXPECT_FALSE(again.answerConfigure);
   EXPECT_FALSE(again.askFullScreenAgain);
   EXPECT_EQ(mode.CurrentGeneration(), after);
   // Before any configure is seen, nothing is owed to the compositor.
   wayland::ToplevelRules fresh;
   FullScreenState waiting;
-  EXPECT_FALSE(fresh.Apply(wayland::ToplevelState{}, true, waiting).answerConfigure);
+  EXPECT_FALSE(fresh.Apply(wayland::ToplevelState{}, {1024, 600}, {471, 375}, true, waiting).answerConfigure);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/sdl/present/presenter.h"
 #include "platform/sdl/wayland/wayland_idle_inhibitor.h"
 #include "platform/sdl/wayland/wayland_window.h"
+#include "platform/sdl/wayland/wayland_window_size.h"
 
 namespace sparkvale::sdl::wayland {
 
@@ -45,11 +46,19 @@ class WaylandSystem final : public WindowSystem {
   void FollowWindowState(SDL_Window* window, FullScreenState& mode, Presenter& presenter) override {
     const auto toplevel = Toplevel(window);
     if (!toplevel) return;
-    const auto actions = toplevel_.Apply(*toplevel, mode.FullScreenAsked(), mode);
+    // In the compositor's units, as the configure's size is (where SDL
+    // counts in the device's pixels, that is the configured size itself:
+    // nothing to take then).
+    const WindowSizes sizes = SizesOf(window, 0);
+    const Size now{sizes.width, sizes.height};
+    const auto actions = toplevel_.Apply(*toplevel, OutputSize(window), now, mode.FullScreenAsked(), mode);
+    // The size first, so that the frame that answers the configure has it.
+    if (actions.takeConfiguredSize) SDL_SetWindowSize(window, toplevel->width, toplevel->height);
     // A compositor holds a state change (a toggle of the full screen, a
     // resize) until the client commits a buffer for it.
     if (actions.answerConfigure) presenter.AnswerConfigure(window);
     if (actions.askFullScreenAgain) AskFullScreen(window);
+    if (actions.repeatFullScreenRequest) RepeatFullScreenRequest(window);
   }
   // A compositor tells nobody where a window lies, but it does say whether
   // the window is full screen.

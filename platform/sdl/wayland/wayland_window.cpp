@@ -13,9 +13,19 @@
 
 namespace sparkvale::sdl::wayland {
 
-ToplevelRules::Actions ToplevelRules::Apply(const ToplevelState& now, bool fullScreenWanted, FullScreenState& mode) {
+ToplevelRules::Actions ToplevelRules::Apply(const ToplevelState& now, Size output, Size window, bool fullScreenWanted,
+                                            FullScreenState& mode) {
   Actions actions;
-  if (applied_ && now.configures == last_.configures) return actions;
+  const bool news = !applied_ || now.configures != last_.configures;
+  // A new output size (the window entered another output, or its mode
+  // changed) decides the cover again; all else waits for a configure.
+  if (!news && output == lastOutput_) return actions;
+  const bool covers = CoversOutput(now, output);
+  if (!news) {
+    mode.OnCoverage(covers);
+    lastOutput_ = output;
+    return actions;
+  }
   const bool active = CountsAsActive(now);
   const bool wasActive = applied_ && CountsAsActive(last_);
   if (!applied_ || active != wasActive) {
@@ -25,14 +35,33 @@ ToplevelRules::Actions ToplevelRules::Apply(const ToplevelState& now, bool fullS
       mode.OnFocusLost();
     }
   }
-  mode.OnCoverage(now.fullScreen);
+  mode.OnCoverage(covers);
   // Given back to the user (activated again after another window had it),
   // and the compositor took the full screen away meanwhile: ask again. A
   // toggle that leaves the window active is the user's choice, and stands.
   actions.askFullScreenAgain = fullScreenWanted && applied_ && !wasActive && active && !now.fullScreen;
+  // The full-screen state at a window's size, coming into the full screen
+  // (the program's request, the compositor's toggle back): the compositor is
+  // asked once more, twice at most. Not right after a configure that
+  // covered the output: that may be the first half of a toggle out of the
+  // full screen, which a compositor may tell in two configures, the size
+  // first (Mir), and asking then would undo the user's toggle.
+  const bool atWindowSize = now.fullScreen && !covers;
+  const bool cameFromCover = applied_ && CoversOutput(last_, lastOutput_);
+  if (!atWindowSize) repeatedRequests_ = 0;
+  actions.repeatFullScreenRequest =
+      fullScreenWanted && active && atWindowSize && !cameFromCover && repeatedRequests_ < kMostRepeatedRequests;
+  if (actions.repeatFullScreenRequest) ++repeatedRequests_;
+  // SDL 2.26 (through libdecor) answers the first windowed configure after
+  // the full screen with the window's size from before it; Mir then keeps
+  // the size it asked for as the window's and sends it again with the next
+  // full-screen state. The window takes the size it was asked to take.
+  actions.takeConfiguredSize =
+      !now.fullScreen && now.width > 0 && now.height > 0 && (window.width != now.width || window.height != now.height);
   // While the program draws, its next frame answers the configure.
   actions.answerConfigure = now.configures > 0 && !mode.Held();
   last_ = now;
+  lastOutput_ = output;
   applied_ = true;
   return actions;
 }
@@ -168,9 +197,16 @@ std::optional<ToplevelState> Toplevel(SDL_Window* window) {
   return handle ? FollowedState(handle->toplevel) : std::nullopt;
 }
 
+Size OutputSize(SDL_Window* window) {
+  const int display = SDL_GetWindowDisplayIndex(window);
+  SDL_Rect bounds;
+  if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return {};
+  return OutputSizeOf(LinkedSizeUnits(), Size{bounds.w, bounds.h});
+}
+
 bool CoversItsScreen(SDL_Window* window) {
   const auto state = Toplevel(window);
-  if (state && state->configures > 0) return state->fullScreen;
+  if (state && state->configures > 0) return CoversOutput(*state, OutputSize(window));
   return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
@@ -219,6 +255,15 @@ void AskFullScreen(SDL_Window* window) {
   if (!IsWayland(window)) return;
   // The compositor's configure cleared SDL's flag; asking again goes to it.
   SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void RepeatFullScreenRequest(SDL_Window* window) {
+  const auto handle = HandleOf(window);
+  if (!handle || handle->toplevel == nullptr || handle->toplevel != followed.toplevel) return;
+  // xdg_toplevel.set_fullscreen(output), the output left to the compositor.
+  constexpr uint32_t kSetFullScreen = 11;
+  wl_proxy_marshal(handle->toplevel, kSetFullScreen, static_cast<wl_proxy*>(nullptr));
+  wl_display_flush(handle->display);
 }
 
 bool ConnectionFailed(SDL_Window* window) {

@@ -11,7 +11,10 @@
 // configures are followed here and SDL's focus events are not used while
 // they are.
 //
-// Does: follow the toplevel's configures; wait, after a full-screen
+// Does: follow the toplevel's configures; take a full-screen configure for
+//       the full screen only at its output's size (asking again, a bounded
+//       number of times, where it came at a window's size); take the size a
+//       windowed configure asks for; wait, after a full-screen
 //       request, until SDL has taken the configured size (so that nothing is
 //       drawn at the old size); answer a configure with a black frame at the
 //       size asked while the program draws nothing (a compositor holds a
@@ -28,6 +31,7 @@
 #include <string>
 
 #include "platform/sdl/full_screen_state.h"
+#include "platform/sdl/wayland/wayland_window_size.h"
 
 struct wl_proxy;
 
@@ -43,6 +47,26 @@ struct ToplevelState {
   int height = 0;
 };
 
+// A size in the compositor's (logical) pixels; 0 x 0 where it is not known.
+struct Size {
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const Size&, const Size&) = default;
+};
+
+// A full-screen configure covers the window's output only at the output's
+// size: one at a window's size is not the full screen, whatever its state
+// says (Mir 2.12 sends the full-screen state with the size it last asked of
+// the window while that was windowed). A size left to the client (0 x 0), or
+// an output of unknown size, counts as covering; so does a size one pixel
+// short, as a fractionally scaled output's logical size rounds either way.
+inline constexpr int kOutputRoundingSlack = 1;
+constexpr bool CoversOutput(const ToplevelState& state, Size output) {
+  if (!state.fullScreen) return false;
+  if (state.width <= 0 || state.height <= 0 || output.width <= 0 || output.height <= 0) return true;
+  return state.width + kOutputRoundingSlack >= output.width && state.height + kOutputRoundingSlack >= output.height;
+}
+
 // A compositor need not activate a window at all (and SDL's own focus would
 // then follow the keyboard alone, which a seat without one never gives), so a
 // window that has had no word of activation counts as active; once the
@@ -56,14 +80,28 @@ class ToplevelRules {
   struct Actions {
     bool answerConfigure = false;     // commit a frame at the size asked now
     bool askFullScreenAgain = false;  // the window is given back and is not full screen
+    // The full-screen state came at a window's size: ask the compositor for
+    // it again, though the window is already listed as full screen.
+    bool repeatFullScreenRequest = false;
+    // A windowed configure named a size the window did not take: take it.
+    bool takeConfiguredSize = false;
   };
 
-  // `fullScreenWanted`: the program asked for the full screen.
-  Actions Apply(const ToplevelState& now, bool fullScreenWanted, FullScreenState& mode);
+  // At most this many repeated requests while full-screen configures keep
+  // coming at a window's size; the count starts again at a windowed or a
+  // covering configure.
+  static constexpr int kMostRepeatedRequests = 2;
+
+  // `output`: the size of the window's output; `window`: the window's size
+  // as it stands after the configure; `fullScreenWanted`: the program asked
+  // for the full screen.
+  Actions Apply(const ToplevelState& now, Size output, Size window, bool fullScreenWanted, FullScreenState& mode);
 
  private:
   ToplevelState last_;
+  Size lastOutput_;
   bool applied_ = false;
+  int repeatedRequests_ = 0;
 };
 
 // The window is a Wayland one.
@@ -97,8 +135,17 @@ bool FollowToplevelProxy(wl_proxy* toplevel);
 void StopFollowingProxy(wl_proxy* toplevel);
 std::optional<ToplevelState> FollowedState(wl_proxy* toplevel);
 
-// Whether the window is full screen, as the compositor says (SDL's flag where
-// the toplevel is not followed).
+// The size of the window's output in the compositor's units, from SDL's
+// bounds of its display: those are counted as SDL's window sizes are, so
+// where SDL counts in the device's pixels (SDL 3's display scaling on, no
+// scale known here) the size is left untold, which counts as covered.
+constexpr Size OutputSizeOf(SdlSizeUnits units, Size bounds) {
+  return units == SdlSizeUnits::kSurface ? bounds : Size{};
+}
+// The same for the window's output now, by the linked SDL's units.
+Size OutputSize(SDL_Window* window);
+// Whether the window is full screen over its output, as the compositor says
+// (CoversOutput; SDL's flag where the toplevel is not followed).
 bool CoversItsScreen(SDL_Window* window);
 // Whether the window counts as active: the compositor's word where the
 // toplevel is followed, else `sdlFocus`.
@@ -112,8 +159,12 @@ void AwaitFullScreenConfigure(SDL_Window* window, int windowedWidth, int windowe
 // Commits a black frame at the window's current size.
 void AnswerConfigure(SDL_Window* window);
 
-// Asks the compositor for the full screen again.
+// Asks the compositor for the full screen again, where SDL's flag says the
+// window no longer has it.
 void AskFullScreen(SDL_Window* window);
+// Asks again on the toplevel itself, where SDL's flag says the window has it
+// (SDL would then send nothing).
+void RepeatFullScreenRequest(SDL_Window* window);
 
 // Whether the connection SDL holds to the window's compositor has failed
 // (the compositor ended, or closed it). libdecor's drawing plugin, which

@@ -54,8 +54,13 @@ class Mutter(Desktop):
         self.bus_address = start_session_bus(self.session)
         config = self.runtime.folder / "config"
         (config / "glib-2.0" / "settings").mkdir(parents=True)
+        # Banners off: gnome-shell tells, in a banner held back while a
+        # full-screen window is in front, that "Screen Lock disabled" (no
+        # GNOME display manager here), which then shows and goes while the
+        # program's window is minimised.
         (config / "glib-2.0" / "settings" / "keyfile").write_text(
-            "[org/gnome/desktop/wm/keybindings]\ntoggle-fullscreen=['<Super>f']\n")
+            "[org/gnome/desktop/wm/keybindings]\ntoggle-fullscreen=['<Super>f']\n"
+            "[org/gnome/desktop/notifications]\nshow-banners=false\n")
         command = [self.compositor, "--wayland", "--headless", f"--virtual-monitor={self.width}x{self.height}",
                    "--wayland-display=wayland-sparkvale"]
         if self.wayland:
