@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """What the desktop matrix's reference mode reads off a screenshot (the
 rectangle that holds every lit pixel), and the display numbers its X
-servers may take (SPARKVALE_X_DISPLAYS) and the wait for one of them to
-come free."""
+servers may take (SPARKVALE_X_DISPLAYS), the wait for one of them to
+come free and how a server that found its number taken is told."""
 
 import os
 import pathlib
+import subprocess
 import sys
+import tempfile
 import unittest
 from unittest import mock
 
@@ -120,6 +122,51 @@ class StartXServerTest(unittest.TestCase):
         passes = len(tried) // 3
         self.assertEqual(len(tried) % 3, 0)
         self.assertEqual(passes, x_servers.FREE_NUMBER_WAIT * 2 + 1)
+
+
+# A stand-in for an X server, started as start_x_server starts one
+# (SERVER :N -displayfd FD ...): "taken" closes the descriptor and exits half
+# a second later, as a server does whose number is in use; "up" writes its
+# number and runs on.
+FAKE_SERVER = """#!/bin/sh
+fd=$3
+case $FAKE_SERVER_MODE in
+  taken) eval "exec $fd>&-"; sleep 0.5; exit 1 ;;
+  up) echo "${1#:}" >&"$fd"; exec sleep 30 ;;
+esac
+"""
+
+
+class OneServerStartTest(unittest.TestCase):
+    class Session:
+        def __init__(self):
+            self.processes = []
+
+        def start(self, argv, name, pass_fds=()):
+            process = subprocess.Popen(argv, pass_fds=pass_fds)
+            self.processes.append(process)
+            return process
+
+    def test_cases(self):
+        # (mode, what _start_x_server gives)
+        cases = [("taken", None), ("up", ":57")]
+        with tempfile.TemporaryDirectory() as folder:
+            server = pathlib.Path(folder) / "server"
+            server.write_text(FAKE_SERVER)
+            server.chmod(0o755)
+            for mode, expected in cases:
+                with self.subTest(mode=mode):
+                    session = self.Session()
+                    answer = mock.Mock(returncode=0)
+                    try:
+                        with mock.patch.dict(os.environ, {"FAKE_SERVER_MODE": mode}), \
+                                mock.patch.object(x_servers, "run", return_value=answer):
+                            self.assertEqual(x_servers._start_x_server(session, [str(server)], "xvfb", [":57"]),
+                                             expected)
+                    finally:
+                        for process in session.processes:
+                            process.kill()
+                            process.wait()
 
 
 if __name__ == "__main__":

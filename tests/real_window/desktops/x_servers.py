@@ -4,6 +4,7 @@ window."""
 import os
 import pathlib
 import re
+import subprocess
 import time
 
 from processes import Failure, run, wait_until
@@ -74,13 +75,23 @@ def _start_x_server(session, argv, name, display_words):
             time.sleep(0.05)
     os.close(read_end)
     if not number.strip():
-        if display_words and process.poll() is not None:
+        # A server that found its number taken closes the descriptor as it
+        # exits, a moment before it can be waited for.
+        if display_words and _ended_within(process, 5):
             return None
         raise Failure(f"{argv[0]} did not start")
     display = f":{number.decode().strip()}"
     if run(["xdpyinfo", "-display", display]).returncode != 0:
         raise Failure(f"{argv[0]} on {display} does not answer")
     return display
+
+
+def _ended_within(process, seconds):
+    try:
+        process.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        return False
+    return True
 
 
 def start_session_bus(session, name="bus"):
