@@ -13,5 +13,11 @@ while IFS= read -r -d '' file; do
     *) if head -n 1 "$file" | grep -q '^#!.*\(ba\)\?sh\b'; then scripts+=("$file"); fi ;;
   esac
 done < <(git ls-files -z)
+# git's failure (not a checkout, or one whose git directory is elsewhere)
+# shows here only as an empty list.
+if [ ${#scripts[@]} -eq 0 ]; then
+  echo "check_shell.sh: git lists no shell scripts here (is $PWD a git checkout?)" >&2
+  exit 1
+fi
 shellcheck "${scripts[@]}"
 echo "check_shell.sh: ${#scripts[@]} shell scripts checked"

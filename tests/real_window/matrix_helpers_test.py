@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """What the desktop matrix's reference mode reads off a screenshot (the
 rectangle that holds every lit pixel), and the display numbers its X
-servers may take (SPARKVALE_X_DISPLAYS)."""
+servers may take (SPARKVALE_X_DISPLAYS), the wait for one of them to
+come free and how a server that found its number taken is told."""
 
 import os
 import pathlib
+import subprocess
 import sys
+import tempfile
 import unittest
 from unittest import mock
 
@@ -13,7 +16,8 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "desktops"))
 from processes import Failure  # noqa: E402
 from screenshots import Image, lit_extent  # noqa: E402
-from x_servers import display_numbers  # noqa: E402
+import x_servers  # noqa: E402
+from x_servers import display_numbers, start_x_server  # noqa: E402
 
 
 def image_with(width, height, lit):
@@ -52,6 +56,117 @@ class DisplayNumbersTest(unittest.TestCase):
     def test_not_a_range(self):
         with mock.patch.dict(os.environ, {"SPARKVALE_X_DISPLAYS": "60"}):
             self.assertRaises(Failure, display_numbers)
+
+
+class StartXServerTest(unittest.TestCase):
+    """start_x_server over a range whose numbers other rows hold: a server
+    started on a taken number ends without one (None), a lock file marks a
+    number taken before any server is tried."""
+
+    def start(self, free_from_pass, locked=(), clock_step=0.25):
+        """The display start_x_server returns (or the Failure it raises)
+        for SPARKVALE_X_DISPLAYS=60-62 where number 61 comes free at the
+        pass free_from_pass (counting from 0; None: never), and the numbers
+        tried, each as [pass, number]."""
+        tried = []
+        clock = [1000.0]
+        passes = [0]
+
+        def fake_start(session, argv, name, display_words):
+            number = int(display_words[0][1:])
+            tried.append([passes[0], number])
+            if free_from_pass is not None and number == 61 and passes[0] >= free_from_pass:
+                return ":61"
+            return None
+
+        def fake_exists(path):
+            return any(str(path) == f"/tmp/.X{number}-lock" for number in locked)
+
+        def fake_sleep(seconds):
+            # Each pass over the range ends in one sleep.
+            passes[0] += 1
+            clock[0] += seconds + clock_step
+
+        with mock.patch.dict(os.environ, {"SPARKVALE_X_DISPLAYS": "60-62"}), \
+                mock.patch.object(x_servers, "_start_x_server", fake_start), \
+                mock.patch.object(pathlib.Path, "exists", autospec=True, side_effect=fake_exists), \
+                mock.patch.object(x_servers.time, "monotonic", lambda: clock[0]), \
+                mock.patch.object(x_servers.time, "sleep", fake_sleep):
+            try:
+                return start_x_server(None, ["Xvfb"], "xvfb"), tried
+            except Failure as failure:
+                return failure, tried
+
+    def test_a_free_number_at_once(self):
+        display, tried = self.start(0)
+        self.assertEqual(display, ":61")
+        self.assertEqual(tried, [[0, 60], [0, 61]])
+
+    def test_waits_for_a_number_to_come_free(self):
+        display, tried = self.start(2)
+        self.assertEqual(display, ":61")
+        self.assertEqual(tried, [[0, 60], [0, 61], [0, 62], [1, 60], [1, 61], [1, 62], [2, 60], [2, 61]])
+
+    def test_a_locked_number_is_not_tried(self):
+        display, tried = self.start(0, locked=(60,))
+        self.assertEqual(display, ":61")
+        self.assertEqual(tried, [[0, 61]])
+
+    def test_gives_up_when_none_comes_free(self):
+        failure, tried = self.start(None)
+        self.assertIsInstance(failure, Failure)
+        self.assertIn("60 to 62", str(failure))
+        self.assertIn(f"after {x_servers.FREE_NUMBER_WAIT} s", str(failure))
+        # Each pass tries all three; the clock moves half a second a pass,
+        # so the passes stop once FREE_NUMBER_WAIT has gone by.
+        passes = len(tried) // 3
+        self.assertEqual(len(tried) % 3, 0)
+        self.assertEqual(passes, x_servers.FREE_NUMBER_WAIT * 2 + 1)
+
+
+# A stand-in for an X server, started as start_x_server starts one
+# (SERVER :N -displayfd FD ...): "taken" closes the descriptor and exits half
+# a second later, as a server does whose number is in use; "up" writes its
+# number and runs on.
+FAKE_SERVER = """#!/bin/sh
+fd=$3
+case $FAKE_SERVER_MODE in
+  taken) eval "exec $fd>&-"; sleep 0.5; exit 1 ;;
+  up) echo "${1#:}" >&"$fd"; exec sleep 30 ;;
+esac
+"""
+
+
+class OneServerStartTest(unittest.TestCase):
+    class Session:
+        def __init__(self):
+            self.processes = []
+
+        def start(self, argv, name, pass_fds=()):
+            process = subprocess.Popen(argv, pass_fds=pass_fds)
+            self.processes.append(process)
+            return process
+
+    def test_cases(self):
+        # (mode, what _start_x_server gives)
+        cases = [("taken", None), ("up", ":57")]
+        with tempfile.TemporaryDirectory() as folder:
+            server = pathlib.Path(folder) / "server"
+            server.write_text(FAKE_SERVER)
+            server.chmod(0o755)
+            for mode, expected in cases:
+                with self.subTest(mode=mode):
+                    session = self.Session()
+                    answer = mock.Mock(returncode=0)
+                    try:
+                        with mock.patch.dict(os.environ, {"FAKE_SERVER_MODE": mode}), \
+                                mock.patch.object(x_servers, "run", return_value=answer):
+                            self.assertEqual(x_servers._start_x_server(session, [str(server)], "xvfb", [":57"]),
+                                             expected)
+                    finally:
+                        for process in session.processes:
+                            process.kill()
+                            process.wait()
 
 
 if __name__ == "__main__":

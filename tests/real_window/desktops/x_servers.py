@@ -4,6 +4,7 @@ window."""
 import os
 import pathlib
 import re
+import subprocess
 import time
 
 from processes import Failure, run, wait_until
@@ -26,17 +27,32 @@ def display_numbers():
     return list(range(int(match.group(1)), int(match.group(2)) + 1)) if match else [None]
 
 
+# How long a server waits for a number of SPARKVALE_X_DISPLAYS to come free
+# where the rows running side by side hold them all (ctest -j above the
+# range's size); a row's test has 120 s.
+FREE_NUMBER_WAIT = 60
+
+
 def start_x_server(session, argv, name):
     """An X server that writes its display number to a descriptor once it
     accepts connections (-displayfd), on the first free number of
-    display_numbers()."""
-    for number in display_numbers():
-        if number is not None and pathlib.Path(f"/tmp/.X{number}-lock").exists():
-            continue
-        display = _start_x_server(session, argv, name, [] if number is None else [f":{number}"])
-        if display is not None:
-            return display
-    raise Failure(f"{argv[0]} did not start")
+    display_numbers(); where every number of the range is taken, on the
+    first that comes free within FREE_NUMBER_WAIT seconds."""
+    numbers = display_numbers()
+    deadline = time.monotonic() + FREE_NUMBER_WAIT
+    while True:
+        for number in numbers:
+            if number is not None and pathlib.Path(f"/tmp/.X{number}-lock").exists():
+                continue
+            display = _start_x_server(session, argv, name, [] if number is None else [f":{number}"])
+            if display is not None:
+                return display
+        if numbers == [None]:
+            raise Failure(f"{argv[0]} did not start")
+        if time.monotonic() >= deadline:
+            raise Failure(f"{argv[0]} did not start: display numbers {numbers[0]} to {numbers[-1]} "
+                          f"(SPARKVALE_X_DISPLAYS) all still taken after {FREE_NUMBER_WAIT} s")
+        time.sleep(0.25)
 
 
 def _start_x_server(session, argv, name, display_words):
@@ -59,13 +75,23 @@ def _start_x_server(session, argv, name, display_words):
             time.sleep(0.05)
     os.close(read_end)
     if not number.strip():
-        if display_words and process.poll() is not None:
+        # A server that found its number taken closes the descriptor as it
+        # exits, a moment before it can be waited for.
+        if display_words and _ended_within(process, 5):
             return None
         raise Failure(f"{argv[0]} did not start")
     display = f":{number.decode().strip()}"
     if run(["xdpyinfo", "-display", display]).returncode != 0:
         raise Failure(f"{argv[0]} on {display} does not answer")
     return display
+
+
+def _ended_within(process, seconds):
+    try:
+        process.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        return False
+    return True
 
 
 def start_session_bus(session, name="bus"):
