@@ -26,17 +26,32 @@ def display_numbers():
     return list(range(int(match.group(1)), int(match.group(2)) + 1)) if match else [None]
 
 
+# How long an X server waits for a number of SPARKVALE_X_DISPLAYS to come
+# free when every one is taken: ctest runs more rows side by side than a
+# range of ten has numbers, and each row gives its number back as it ends.
+RANGE_WAIT = 60
+
+
 def start_x_server(session, argv, name):
     """An X server that writes its display number to a descriptor once it
     accepts connections (-displayfd), on the first free number of
-    display_numbers()."""
-    for number in display_numbers():
-        if number is not None and pathlib.Path(f"/tmp/.X{number}-lock").exists():
-            continue
-        display = _start_x_server(session, argv, name, [] if number is None else [f":{number}"])
-        if display is not None:
-            return display
-    raise Failure(f"{argv[0]} did not start")
+    display_numbers(); where a range is set and every number of it is taken,
+    tried again each second for up to RANGE_WAIT seconds."""
+    numbers = display_numbers()
+    deadline = time.monotonic() + (0 if numbers == [None] else RANGE_WAIT)
+    while True:
+        for number in numbers:
+            if number is not None and pathlib.Path(f"/tmp/.X{number}-lock").exists():
+                continue
+            display = _start_x_server(session, argv, name, [] if number is None else [f":{number}"])
+            if display is not None:
+                return display
+        if numbers == [None]:
+            raise Failure(f"{argv[0]} did not start")
+        if time.monotonic() >= deadline:
+            raise Failure(f"{argv[0]} did not start: every display number of SPARKVALE_X_DISPLAYS "
+                          f"({numbers[0]}-{numbers[-1]}) was taken for {RANGE_WAIT} s")
+        time.sleep(1)
 
 
 def _start_x_server(session, argv, name, display_words):
