@@ -583,8 +583,8 @@ class Matrix:
         SPARKVALE_DESKTOP_SHOTS names a folder; a click ends it."""
         if not self.screenshots:
             # The buffers check still sees the device's pixels in each buffer.
-            raise Skip("the desktop offers no screenshot here (KWin 6.3 without a GPU): the device's pixels on the screen "
-                       "cannot be seen")
+            raise Skip("the desktop offers no screenshot here (KWin without a GPU: 6.3 offers none, 6.7 cancels each): "
+                       "the device's pixels on the screen cannot be seen")
         picture = self.picture
         scale = picture.width // 640
         if self.desktop.buffer_size() is None or scale < 2 or (picture.width, picture.height) != (640 * scale,
