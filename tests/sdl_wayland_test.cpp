@@ -211,9 +211,10 @@ TEST_F(CompositorProbe, FindsNobodyWhereNoneListensAndSaysNothingOfItsOwn) {
 // then activated alone.
 struct wl_message const kToplevelRequests[] = {{"again", "", nullptr}};
 struct wl_message const kToplevelEvents[] = {{"configure", "iia", nullptr}, {"close", "", nullptr}};
-// Offered at version 6, one above the highest whose events the program's
+// Offered at one version above the highest whose events the program's
 // listener table knows; the client binds the version a test asks for.
-const wl_interface kToplevelInterface = {"xdg_toplevel", 6, 1, kToplevelRequests, 2, kToplevelEvents};
+const wl_interface kToplevelInterface = {
+    "xdg_toplevel", wayland::kHighestToplevelVersionKnown + 1, 1, kToplevelRequests, 2, kToplevelEvents};
 
 void SendConfigure(wl_resource* toplevel, int32_t width, int32_t height, std::vector<uint32_t> states) {
   wl_array array;
@@ -225,14 +226,15 @@ void SendConfigure(wl_resource* toplevel, int32_t width, int32_t height, std::ve
 }
 
 void AddToplevel(wl_display* display) {
-  wl_global_create(
-      display, &kToplevelInterface, 6, nullptr, [](wl_client* client, void*, uint32_t version, uint32_t id) {
-        static void (*const again[])(
-            wl_client*, wl_resource*) = {[](wl_client*, wl_resource* resource) { SendConfigure(resource, 0, 0, {4}); }};
-        wl_resource* resource = wl_resource_create(client, &kToplevelInterface, static_cast<int>(version), id);
-        wl_resource_set_implementation(resource, again, nullptr, nullptr);
-        SendConfigure(resource, 1280, 1024, {2, 4});
-      });
+  wl_global_create(display, &kToplevelInterface, kToplevelInterface.version, nullptr,
+                   [](wl_client* client, void*, uint32_t version, uint32_t id) {
+                     static void (*const again[])(wl_client*, wl_resource*) = {
+                         [](wl_client*, wl_resource* resource) { SendConfigure(resource, 0, 0, {4}); }};
+                     wl_resource* resource =
+                         wl_resource_create(client, &kToplevelInterface, static_cast<int>(version), id);
+                     wl_resource_set_implementation(resource, again, nullptr, nullptr);
+                     SendConfigure(resource, 1280, 1024, {2, 4});
+                   });
 }
 
 // What the listener the toolkit set has been handed.
@@ -345,13 +347,15 @@ TEST_F(CompositorProbe, TheToplevelsConfiguresAreReadAndHandedOnUnchanged) {
 // A toplevel bound at a version above the highest the listener table knows
 // may have events past the table's end, which the swapped listener would
 // make libwayland call: it is left alone, and SDL's focus decides as where
-// the swap is refused for any other reason. At the highest known, it is
-// followed.
+// the swap is refused for any other reason. At 5 (the last version that
+// brought an event) to the highest known, 7, it is followed: SDL 3 binds 6
+// where it is offered.
 TEST_F(CompositorProbe, AToplevelOfAVersionAboveWhatTheListenerTableKnowsIsNotFollowed) {
   const ScopedVariable name("WAYLAND_DISPLAY", "toplevel");
   const TinyCompositor compositor("toplevel", AddToplevel);
   ASSERT_TRUE(compositor.Listening());
-  for (const uint32_t version : {wayland::kHighestToplevelVersionKnown, wayland::kHighestToplevelVersionKnown + 1}) {
+  static_assert(wayland::kHighestToplevelVersionKnown == 7);
+  for (const uint32_t version : {5u, 6u, 7u, 8u}) {
     SCOPED_TRACE("version " + std::to_string(version));
     ToplevelClient client(version);
     ASSERT_NE(client.Toplevel(), nullptr);

@@ -95,7 +95,8 @@ void OnWmCapabilities(void* data, wl_proxy* toplevel, wl_array* capabilities) {
   followed.original->wmCapabilities(data, toplevel, capabilities);
 }
 const ToplevelListener kFollowingListener = {OnConfigure, OnClose, OnConfigureBounds, OnWmCapabilities};
-static_assert(sizeof(ToplevelListener) / sizeof(void (*)()) == 4 && kHighestToplevelVersionKnown == 5,
+// Events came with versions 1 (two), 4 and 5; versions 6 and 7 brought none.
+static_assert(sizeof(ToplevelListener) / sizeof(void (*)()) == 4 && kHighestToplevelVersionKnown == 7,
               "the table holds one entry for each event up to the highest version it knows");
 
 // The Wayland library lets a proxy have one listener, set once, and SDL (or

@@ -76,7 +76,10 @@ void PrepareWindow(SDL_Window* window);
 
 // The highest version of xdg_toplevel whose events the program's listener
 // table holds (configure, close; configure_bounds, 4; wm_capabilities, 5).
-inline constexpr uint32_t kHighestToplevelVersionKnown = 5;
+// Versions 6 and 7 added states only (suspended; the four constrained edges),
+// no event: the table holds all of theirs. SDL 3 binds 6 where the compositor
+// offers it (phoc 0.58 does).
+inline constexpr uint32_t kHighestToplevelVersionKnown = 7;
 
 // Starts following the toplevel's configures, once SDL has mapped the window.
 // Returns false where it cannot (then SDL's focus and flags are all there is):
