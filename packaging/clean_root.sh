@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Unpacks a clean Debian system into ROOT, for installing or building the
 # package where nothing else was: debootstrap's minbase of SUITE (default
-# bookworm, Debian 12; trixie is Debian 13) with its updates and security,
+# bookworm, Debian 12; trixie is Debian 13, sid unstable) with its updates
+# and security (unstable has neither),
 # made once and kept as a tarball in SPARKVALE_TEST_CACHE (default
 # /var/cache/sparkvale-test, outside any build folder, so that every run and
 # every clone shares it), then unpacked afresh for each run. Needs root.
@@ -33,11 +34,18 @@ if [ ! -f "$tarball" ]; then
       tail -n 5 "$log" >&2
       exit 1
     fi
-    cat >"$staging/etc/apt/sources.list" <<SOURCES
+    if [ "$suite" = sid ]; then
+      echo "deb $mirror $suite main" >"$staging/etc/apt/sources.list"
+      # Unstable's Release on a mirror that is not kept current is past its
+      # Valid-Until date, which apt would refuse.
+      echo 'Acquire::Check-Valid-Until "false";' >"$staging/etc/apt/apt.conf.d/80sparkvale-valid-until"
+    else
+      cat >"$staging/etc/apt/sources.list" <<SOURCES
 deb $mirror $suite main
 deb $mirror $suite-updates main
 deb ${mirror%/debian}/debian-security $suite-security main
 SOURCES
+    fi
     chroot "$staging" apt-get clean
     chmod 755 "$staging"  # mktemp's 0700 would become the system root's mode
     tar -C "$staging" -cf "$tarball.part" .
