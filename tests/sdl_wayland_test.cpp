@@ -3,6 +3,7 @@
 // a small compositor made here with the Wayland server library), and what
 // the compositor's configures of the toplevel make of the full screen.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -369,6 +370,56 @@ TEST_F(CompositorProbe, AToplevelOfAVersionAboveWhatTheListenerTableKnowsIsNotFo
     EXPECT_EQ(client.Toolkit().configures, 1) << "the toolkit's listener is handed every configure either way";
     wayland::StopFollowingProxy(client.Toplevel());
   }
+}
+
+// A compositor that ends the connection over a protocol error the moment a
+// client binds its one global: it sends the error, then closes its end.
+const wl_interface kBrokenInterface = {"sparkvale_broken", 1, 0, nullptr, 0, nullptr};
+void AddBreakingGlobal(wl_display* display) {
+  wl_global_create(display, &kBrokenInterface, 1, nullptr, [](wl_client* client, void*, uint32_t version, uint32_t id) {
+    wl_resource* resource = wl_resource_create(client, &kBrokenInterface, static_cast<int>(version), id);
+    wl_resource_post_error(resource, 3, "refused at once");
+  });
+}
+
+// Whether the connection answers, asked once the compositor has closed its
+// end over a protocol error that nothing has read yet (a signal came just
+// after the request that broke the protocol): writing the question fails
+// (EPIPE), and what the compositor sent before closing must still be read,
+// so that the connection counts as failed with the compositor's reason.
+// Taken for answering, SDL 3 would wait on it for ever to leave the full
+// screen.
+TEST_F(CompositorProbe, AConnectionClosedOverAnUnreadProtocolErrorDoesNotAnswer) {
+  const ScopedVariable name("WAYLAND_DISPLAY", "breaking");
+  const TinyCompositor compositor("breaking", AddBreakingGlobal);
+  ASSERT_TRUE(compositor.Listening());
+  wl_display* display = wl_display_connect(nullptr);
+  ASSERT_NE(display, nullptr);
+  wl_registry* registry = wl_display_get_registry(display);
+  static const wl_registry_listener kBindBroken = {
+      [](void*, wl_registry* each, uint32_t id, const char* interface, uint32_t) {
+        if (std::strcmp(interface, kBrokenInterface.name) == 0) wl_registry_bind(each, id, &kBrokenInterface, 1);
+      },
+      [](void*, wl_registry*, uint32_t) {}};
+  wl_registry_add_listener(registry, &kBindBroken, nullptr);
+  wl_display_roundtrip(display);  // the globals; the bind, made as they come, then sent
+  ASSERT_GE(wl_display_flush(display), 0);
+  ASSERT_EQ(wl_display_get_error(display), 0) << "the error must be left unread";
+  // Until the compositor has closed its end: readable, then at its end.
+  pollfd fd{wl_display_get_fd(display), POLLIN, 0};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while ((fd.revents & POLLHUP) == 0 && std::chrono::steady_clock::now() < deadline) {
+    fd.revents = 0;
+    poll(&fd, 1, 50);
+  }
+  ASSERT_NE(fd.revents & POLLHUP, 0) << "the compositor did not close the connection";
+
+  EXPECT_FALSE(wayland::DisplayAnswers(display, 1000));
+  EXPECT_EQ(wl_display_get_error(display), EPROTO) << "the compositor's own reason, read after the failed write";
+  const wl_interface* interface = nullptr;
+  EXPECT_EQ(wl_display_get_protocol_error(display, &interface, nullptr), 3u);
+  wl_registry_destroy(registry);
+  wl_display_disconnect(display);
 }
 
 // One configure of the toplevel, as the compositor sends it.

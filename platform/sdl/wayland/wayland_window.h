@@ -29,6 +29,7 @@
 
 #include "platform/sdl/full_screen_state.h"
 
+struct wl_display;
 struct wl_proxy;
 
 namespace sparkvale::sdl::wayland {
@@ -128,6 +129,9 @@ bool ConnectionFailed(SDL_Window* window);
 // destroy the window. False only where it failed; a compositor that does not
 // answer in time still counts as there (it may be slow, or stopped).
 bool ConnectionAnswers(SDL_Window* window, int timeoutMs);
+// The same for a connection itself, which tests reach through a compositor
+// of their own.
+bool DisplayAnswers(wl_display* display, int timeoutMs);
 // Why it failed, in words (wayland_protocol_error.h); empty while it has not.
 std::string ConnectionFailure(SDL_Window* window);
 
