@@ -372,6 +372,43 @@ TEST_F(CompositorProbe, AToplevelOfAVersionAboveWhatTheListenerTableKnowsIsNotFo
   }
 }
 
+// SDL 3's word of its ended connection is left out of SDL's log (the program
+// says it in its own line, or ends quietly on a signal that came first);
+// every other message goes on to the output the log had.
+TEST(WaylandConnectionFailure, SdlsWordOfTheEndedConnectionIsLeftOutOfItsLog) {
+  struct Logged {
+    int category;
+    std::string message;
+  };
+  static std::vector<Logged> reached;
+  reached.clear();
+  SDL_LogOutputFunction before = nullptr;
+  void* beforeData = nullptr;
+  SDL_LogGetOutputFunction(&before, &beforeData);
+  SDL_LogSetOutputFunction(
+      [](void*, int category, SDL_LogPriority, const char* message) {
+        reached.push_back({category, message});
+      },
+      nullptr);
+  wayland::LeaveConnectionEndOutOfSdlLog();
+  wayland::LeaveConnectionEndOutOfSdlLog();  // once is enough: a second call changes nothing
+  // SDL 2 logs the video's errors only from this priority on; SDL 3 does by
+  // default.
+  SDL_LogSetPriority(SDL_LOG_CATEGORY_VIDEO, SDL_LOG_PRIORITY_ERROR);
+
+  SDL_LogError(SDL_LOG_CATEGORY_VIDEO, "Wayland display connection closed by server (fatal)");
+  SDL_LogError(SDL_LOG_CATEGORY_VIDEO, "Some other trouble of the video's");
+  SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Wayland display connection closed, said by someone else");
+
+  ASSERT_EQ(reached.size(), 2u);
+  EXPECT_EQ(reached[0].message, "Some other trouble of the video's");
+  EXPECT_EQ(reached[1].category, SDL_LOG_CATEGORY_APPLICATION);
+  EXPECT_TRUE(wayland::IsSdlConnectionEnd(SDL_LOG_CATEGORY_VIDEO, "Wayland display connection closed by server"));
+  EXPECT_FALSE(wayland::IsSdlConnectionEnd(SDL_LOG_CATEGORY_VIDEO, nullptr));
+  SDL_LogResetPriorities();
+  SDL_LogSetOutputFunction(before, beforeData);
+}
+
 // A compositor that ends the connection over a protocol error the moment a
 // client binds its one global: it sends the error, then closes its end.
 const wl_interface kBrokenInterface = {"sparkvale_broken", 1, 0, nullptr, 0, nullptr};
