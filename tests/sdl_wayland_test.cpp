@@ -375,21 +375,19 @@ TEST_F(CompositorProbe, AToplevelOfAVersionAboveWhatTheListenerTableKnowsIsNotFo
 // SDL 3's word of its ended connection is left out of SDL's log (the program
 // says it in its own line, or ends quietly on a signal that came first);
 // every other message goes on to the output the log had.
+struct Logged {
+  int category;
+  std::string message;
+};
+std::vector<Logged> reached;  // what SDL's log handed its output
+void Reach(void*, int category, SDL_LogPriority, const char* message) { reached.push_back({category, message}); }
+
 TEST(WaylandConnectionFailure, SdlsWordOfTheEndedConnectionIsLeftOutOfItsLog) {
-  struct Logged {
-    int category;
-    std::string message;
-  };
-  static std::vector<Logged> reached;
   reached.clear();
   SDL_LogOutputFunction before = nullptr;
   void* beforeData = nullptr;
   SDL_LogGetOutputFunction(&before, &beforeData);
-  SDL_LogSetOutputFunction(
-      [](void*, int category, SDL_LogPriority, const char* message) {
-        reached.push_back({category, message});
-      },
-      nullptr);
+  SDL_LogSetOutputFunction(Reach, nullptr);
   wayland::LeaveConnectionEndOutOfSdlLog();
   wayland::LeaveConnectionEndOutOfSdlLog();  // once is enough: a second call changes nothing
   // SDL 2 logs the video's errors only from this priority on; SDL 3 does by
