@@ -432,11 +432,13 @@ TEST_F(CompositorProbe, AConnectionClosedOverAnUnreadProtocolErrorDoesNotAnswer)
   ASSERT_NE(display, nullptr);
   wl_registry* registry = wl_display_get_registry(display);
   static const wl_registry_listener kBindBroken = {
-      [](void*, wl_registry* each, uint32_t id, const char* interface, uint32_t) {
-        if (std::strcmp(interface, kBrokenInterface.name) == 0) wl_registry_bind(each, id, &kBrokenInterface, 1);
+      [](void* data, wl_registry* each, uint32_t id, const char* interface, uint32_t) {
+        if (std::strcmp(interface, kBrokenInterface.name) != 0) return;
+        *static_cast<void**>(data) = wl_registry_bind(each, id, &kBrokenInterface, 1);
       },
       [](void*, wl_registry*, uint32_t) {}};
-  wl_registry_add_listener(registry, &kBindBroken, nullptr);
+  void* broken = nullptr;
+  wl_registry_add_listener(registry, &kBindBroken, &broken);
   wl_display_roundtrip(display);  // the globals; the bind, made as they come, then sent
   ASSERT_GE(wl_display_flush(display), 0);
   ASSERT_EQ(wl_display_get_error(display), 0) << "the error must be left unread";
@@ -453,6 +455,7 @@ TEST_F(CompositorProbe, AConnectionClosedOverAnUnreadProtocolErrorDoesNotAnswer)
   EXPECT_EQ(wl_display_get_error(display), EPROTO) << "the compositor's own reason, read after the failed write";
   const wl_interface* interface = nullptr;
   EXPECT_EQ(wl_display_get_protocol_error(display, &interface, nullptr), 3u);
+  if (broken != nullptr) wl_proxy_destroy(static_cast<wl_proxy*>(broken));
   wl_registry_destroy(registry);
   wl_display_disconnect(display);
 }
