@@ -2,7 +2,8 @@
 # Unpacks a clean Debian system into ROOT, for installing or building the
 # package where nothing else was: debootstrap's minbase of SUITE (default
 # bookworm, Debian 12; trixie is Debian 13, sid unstable) with its updates
-# and security, made once and kept as a tarball in SPARKVALE_TEST_CACHE (default
+# and security (unstable has neither),
+# made once and kept as a tarball in SPARKVALE_TEST_CACHE (default
 # /var/cache/sparkvale-test, outside any build folder, so that every run and
 # every clone shares it), then unpacked afresh for each run. Needs root.
 # Usage: clean_root.sh ROOT [SUITE]
@@ -33,10 +34,14 @@ if [ ! -f "$tarball" ]; then
       tail -n 5 "$log" >&2
       exit 1
     fi
-    echo "deb $mirror $suite main" >"$staging/etc/apt/sources.list"
-    # Unstable has no updates and no security suite.
-    if [ "$suite" != sid ]; then
-      cat >>"$staging/etc/apt/sources.list" <<SOURCES
+    if [ "$suite" = sid ]; then
+      echo "deb $mirror $suite main" >"$staging/etc/apt/sources.list"
+      # Unstable's Release on a mirror that is not kept current is past its
+      # Valid-Until date, which apt would refuse.
+      echo 'Acquire::Check-Valid-Until "false";' >"$staging/etc/apt/apt.conf.d/80sparkvale-valid-until"
+    else
+      cat >"$staging/etc/apt/sources.list" <<SOURCES
+deb $mirror $suite main
 deb $mirror $suite-updates main
 deb ${mirror%/debian}/debian-security $suite-security main
 SOURCES

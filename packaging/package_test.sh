@@ -17,13 +17,14 @@
 #   - the extracted program, away from the build folder, draws stars and
 #     figures on a private Xvfb, has the window class the desktop entry
 #     names, and ends with status 0 on a click,
-#   - as root: in a clean system of this one's Debian release (12, 13 or
-#     unstable; packaging/clean_root.sh) it installs with apt-get,
-#     `sparkvale --version` runs, and a purge leaves no file of it; and in a
-#     clean Debian 12 and a clean Debian 13, each holding only build-essential
-#     and the Build-Depends, the source package builds as an unprivileged
-#     user (packaging/clean_build.sh). Not root: every other check runs, then
-#     it skips (77).
+#   - as root: in a clean system of the release it was built on (Debian 12,
+#     13 or unstable, as /etc/debian_version and /etc/os-release say;
+#     packaging/clean_root.sh) it installs with apt-get, `sparkvale --version`
+#     runs, and a purge leaves no file of it; and in a clean Debian 12
+#     holding only build-essential and the Build-Depends,
+#     the source package builds as an unprivileged user
+#     (packaging/clean_build.sh), and so it does in a clean Debian 13. Not
+#     root: every other check runs, then it skips (77).
 # Usage: package_test.sh SOURCE-DIR BUILD-DIR XVFB-SESSION-SCRIPT
 set -uo pipefail
 source_dir=$1
@@ -231,9 +232,26 @@ grep -q '^E: sparkvale: bogus-mail-host ' "$work/lintian-placeholder.txt" ||
 echo "ok: without DEBFULLNAME and DEBEMAIL it builds and says: $(grep -o "the placeholder .*" "$work/placeholder.log")"
 
 if [ "$(id -u)" -ne 0 ] || ! command -v debootstrap >/dev/null; then
-  echo "SKIP: installing in a clean Debian needs root and debootstrap"
+  echo "SKIP: installing in a clean Debian 12 needs root and debootstrap"
   exit 77
 fi
+# The release this machine is, the one the package is built for (its
+# Depends ask for this release's libc and libstdc++): Debian's name for it,
+# unstable's "sid" whatever testing is called.
+if grep -q '/sid$' /etc/debian_version 2>/dev/null; then
+  own_suite=sid
+else
+  own_suite=$(. /etc/os-release && [ "${ID:-}" = debian ] && echo "${VERSION_CODENAME:-}") || own_suite=
+fi
+case $own_suite in
+  bookworm) own_name="Debian 12" ;;
+  trixie) own_name="Debian 13" ;;
+  sid) own_name="Debian unstable" ;;
+  '') echo "SKIP: every check above passed; this machine is no Debian release that debootstrap can make clean" \
+    "($(head -n 1 /etc/debian_version 2>/dev/null || echo 'no /etc/debian_version'))"
+    exit 77 ;;
+  *) own_name="Debian $own_suite" ;;
+esac
 # Debian 13 builds it too, in a clean root of its own, beside the checks in
 # Debian 12 below; its packages are kept apart from Debian 12's.
 cache=${SPARKVALE_TEST_CACHE:-/var/cache/sparkvale-test}
@@ -262,28 +280,24 @@ debian13_start=$(date +%s)
 debian13=$!
 track "$debian13"
 
-# The package is built against this system's libraries (its Depends name
-# their versions), so it installs in a clean system of this one's release:
-# Debian 12's, 13's or unstable's. The packages that apt fetches for it are
-# kept beside it, so that a later run fetches only what changed.
-suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-release="Debian $(. /etc/os-release && echo "${VERSION_ID:-}")"
-case $(cat /etc/debian_version 2>/dev/null) in */sid) suite=sid release="Debian unstable" ;; esac
-[ -n "$suite" ] || fail "/etc/os-release names no release (VERSION_CODENAME) to install in"
+# A clean system of this machine's release; the packages that apt fetches
+# for it are kept beside it, so that a later run fetches only what changed.
 clean=$work/clean-root
 start=$(date +%s)
-bash "$source_dir/packaging/clean_root.sh" "$clean" "$suite" >"$work/clean-root.log" 2>&1 || fail "no clean root"
-install_archives=$cache/archives
-[ "$suite" = bookworm ] || install_archives=$cache/package-$suite-archives
-mkdir -p "$install_archives"
-find "$install_archives" -name '*.deb' -exec cp -t "$clean/var/cache/apt/archives/" {} +
+bash "$source_dir/packaging/clean_root.sh" "$clean" "$own_suite" >"$work/clean-root.log" 2>&1 ||
+  fail "no clean $own_name root"
+archives=$cache/archives
+own_archives=$archives
+[ "$own_suite" = bookworm ] || own_archives=$cache/package-$own_suite-archives
+mkdir -p "$archives" "$own_archives"
+find "$own_archives" -name '*.deb' -exec cp -t "$clean/var/cache/apt/archives/" {} +
 (cd "$clean" && find . -xdev | sort) >"$work/before-install.txt"
 cp "$package" "$clean/tmp/"
 in_clean() { chroot "$clean" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive "$@"; }
 in_clean apt-get update -qq >"$work/apt-update.log" 2>&1 || fail "apt-get update failed in the clean root"
 in_clean apt-get install -y --no-install-recommends "/tmp/$(basename "$package")" >"$work/apt-install.log" 2>&1 ||
-  fail "the package does not install in a clean $release"
-cp -u "$clean"/var/cache/apt/archives/*.deb "$install_archives/" 2>/dev/null
+  fail "the package does not install in a clean $own_name"
+cp -u "$clean"/var/cache/apt/archives/*.deb "$own_archives/" 2>/dev/null
 echo "clean root: $(grep -E '^[0-9]+ upgraded, [0-9]+ newly installed' "$work/apt-install.log")"
 [ "$(in_clean sparkvale --version 2>&1 | head -n 1)" = "sparkvale $upstream" ] ||
   fail "the installed program does not say its version: $(in_clean sparkvale --version 2>&1)"
@@ -299,14 +313,12 @@ while IFS= read -r path; do
   left+=("$path")
 done <"$work/installed-files.txt"
 [ ${#left[@]} -eq 0 ] || fail "the purge left files of sparkvale behind: ${left[*]}"
-echo "ok: in a clean $release it installed, said 'sparkvale $upstream' and was purged leaving none of its" \
+echo "ok: in a clean $own_name it installed, said 'sparkvale $upstream' and was purged leaving none of its" \
   "$(wc -l <"$work/installed-files.txt") paths behind ($(($(date +%s) - start)) s)"
 
 # As Debian's builders build: a clean Debian 12 with build-essential and the
 # Build-Depends only, the source package unpacked and built by a user.
 start=$(date +%s)
-archives=$cache/archives
-mkdir -p "$archives"
 build_root=$work/build-root
 bash "$source_dir/packaging/clean_root.sh" "$build_root" >"$work/build-root.log" 2>&1 || fail "no clean root to build in"
 bash "$source_dir/packaging/clean_build.sh" "$build_root" "$dsc" "$archives" >"$work/clean-build.log" 2>&1 ||

@@ -3,6 +3,7 @@
 // a small compositor made here with the Wayland server library), and what
 // the compositor's configures of the toplevel make of the full screen.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -443,6 +444,94 @@ TEST_F(CompositorProbe, AToplevelOfAVersionAboveWhatTheListenerTableKnowsIsNotFo
     EXPECT_EQ(client.Toolkit().configures, 1) << "the toolkit's listener is handed every configure either way";
     wayland::StopFollowingProxy(client.Toplevel());
   }
+}
+
+// SDL 3's word of its ended connection is left out of SDL's log (the program
+// says it in its own line, or ends quietly on a signal that came first);
+// every other message goes on to the output the log had.
+struct Logged {
+  int category;
+  std::string message;
+};
+std::vector<Logged> reached;  // what SDL's log handed its output
+void Reach(void*, int category, SDL_LogPriority, const char* message) { reached.push_back({category, message}); }
+
+TEST(WaylandConnectionFailure, SdlsWordOfTheEndedConnectionIsLeftOutOfItsLog) {
+  reached.clear();
+  SDL_LogOutputFunction before = nullptr;
+  void* beforeData = nullptr;
+  SDL_LogGetOutputFunction(&before, &beforeData);
+  SDL_LogSetOutputFunction(Reach, nullptr);
+  wayland::LeaveConnectionEndOutOfSdlLog();
+  wayland::LeaveConnectionEndOutOfSdlLog();  // once is enough: a second call changes nothing
+  // SDL 2 logs the video's errors only from this priority on; SDL 3 does by
+  // default.
+  SDL_LogSetPriority(SDL_LOG_CATEGORY_VIDEO, SDL_LOG_PRIORITY_ERROR);
+
+  SDL_LogError(SDL_LOG_CATEGORY_VIDEO, "Wayland display connection closed by server (fatal)");
+  SDL_LogError(SDL_LOG_CATEGORY_VIDEO, "Some other trouble of the video's");
+  SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Wayland display connection closed, said by someone else");
+
+  ASSERT_EQ(reached.size(), 2u);
+  EXPECT_EQ(reached[0].message, "Some other trouble of the video's");
+  EXPECT_EQ(reached[1].category, SDL_LOG_CATEGORY_APPLICATION);
+  EXPECT_TRUE(wayland::IsSdlConnectionEnd(SDL_LOG_CATEGORY_VIDEO, "Wayland display connection closed by server"));
+  EXPECT_FALSE(wayland::IsSdlConnectionEnd(SDL_LOG_CATEGORY_VIDEO, nullptr));
+  SDL_LogResetPriorities();
+  SDL_LogSetOutputFunction(before, beforeData);
+}
+
+// A compositor that ends the connection over a protocol error the moment a
+// client binds its one global: it sends the error, then closes its end.
+const wl_interface kBrokenInterface = {"sparkvale_broken", 1, 0, nullptr, 0, nullptr};
+void AddBreakingGlobal(wl_display* display) {
+  wl_global_create(display, &kBrokenInterface, 1, nullptr, [](wl_client* client, void*, uint32_t version, uint32_t id) {
+    wl_resource* resource = wl_resource_create(client, &kBrokenInterface, static_cast<int>(version), id);
+    wl_resource_post_error(resource, 3, "refused at once");
+  });
+}
+
+// Whether the connection answers, asked once the compositor has closed its
+// end over a protocol error that nothing has read yet (a signal came just
+// after the request that broke the protocol): writing the question fails
+// (EPIPE), and what the compositor sent before closing must still be read,
+// so that the connection counts as failed with the compositor's reason.
+// Taken for answering, SDL 3 would wait on it for ever to leave the full
+// screen.
+TEST_F(CompositorProbe, AConnectionClosedOverAnUnreadProtocolErrorDoesNotAnswer) {
+  const ScopedVariable name("WAYLAND_DISPLAY", "breaking");
+  const TinyCompositor compositor("breaking", AddBreakingGlobal);
+  ASSERT_TRUE(compositor.Listening());
+  wl_display* display = wl_display_connect(nullptr);
+  ASSERT_NE(display, nullptr);
+  wl_registry* registry = wl_display_get_registry(display);
+  static const wl_registry_listener kBindBroken = {
+      [](void* data, wl_registry* each, uint32_t id, const char* interface, uint32_t) {
+        if (std::strcmp(interface, kBrokenInterface.name) != 0) return;
+        *static_cast<void**>(data) = wl_registry_bind(each, id, &kBrokenInterface, 1);
+      },
+      [](void*, wl_registry*, uint32_t) {}};
+  void* broken = nullptr;
+  wl_registry_add_listener(registry, &kBindBroken, &broken);
+  wl_display_roundtrip(display);  // the globals; the bind, made as they come, then sent
+  ASSERT_GE(wl_display_flush(display), 0);
+  ASSERT_EQ(wl_display_get_error(display), 0) << "the error must be left unread";
+  // Until the compositor has closed its end: readable, then at its end.
+  pollfd fd{wl_display_get_fd(display), POLLIN, 0};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while ((fd.revents & POLLHUP) == 0 && std::chrono::steady_clock::now() < deadline) {
+    fd.revents = 0;
+    poll(&fd, 1, 50);
+  }
+  ASSERT_NE(fd.revents & POLLHUP, 0) << "the compositor did not close the connection";
+
+  EXPECT_FALSE(wayland::DisplayAnswers(display, 1000));
+  EXPECT_EQ(wl_display_get_error(display), EPROTO) << "the compositor's own reason, read after the failed write";
+  const wl_interface* interface = nullptr;
+  EXPECT_EQ(wl_display_get_protocol_error(display, &interface, nullptr), 3u);
+  if (broken != nullptr) wl_proxy_destroy(static_cast<wl_proxy*>(broken));
+  wl_registry_destroy(registry);
+  wl_display_disconnect(display);
 }
 
 // One configure of the toplevel, as the compositor sends it, and the

@@ -222,6 +222,8 @@ SdlSession::SdlSession() {
   // And libwayland's log, whose last error names a protocol error that
   // ends the connection.
   wayland::KeepProtocolErrors();
+  // And SDL 3's word of an ended connection, which the program says itself.
+  wayland::LeaveConnectionEndOutOfSdlLog();
   const int started = SDL_Init(SDL_INIT_VIDEO);
   xServer.Close();
   if (started != 0) {

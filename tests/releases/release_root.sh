@@ -131,7 +131,9 @@ NODOC
       . "$2"
       trap "unmount_root \"\$root\"" EXIT
       mount_root "$root"
-      chroot "$root" sh -c "apt-get update -qq && bash /root/setup.sh test && apt-get clean && { [ -s /etc/machine-id ] || dbus-uuidgen >/etc/machine-id; }"
+      # An install that was cut short (the run ended meanwhile) left dpkg
+      # half done, which apt refuses until dpkg has finished it.
+      chroot "$root" sh -c "DEBIAN_FRONTEND=noninteractive dpkg --configure -a && apt-get update -qq && bash /root/setup.sh test && apt-get clean && { [ -s /etc/machine-id ] || dbus-uuidgen >/etc/machine-id; }"
     ' release_root "$root" "$here/release_root_mounts.sh" >"$cache/$suite-setup.log" 2>&1; then
     echo "release_root: installing in the $suite root failed; its last lines ($cache/$suite-setup.log):" >&2
     tail -n 15 "$cache/$suite-setup.log" >&2

@@ -1,6 +1,7 @@
 // libwayland's last error, kept; see wayland_protocol_error.h.
 #include "platform/sdl/wayland/wayland_protocol_error.h"
 
+#include <SDL.h>
 #include <wayland-client.h>
 
 #include <cerrno>
@@ -42,6 +43,33 @@ std::string Kept() {
 }  // namespace
 
 void KeepProtocolErrors() { wl_log_set_handler_client(KeepAndPassOn); }
+
+namespace {
+
+SDL_LogOutputFunction sdlOutput = nullptr;  // the output SDL's log had
+void* sdlOutputData = nullptr;
+
+void PassOnAllButConnectionEnd(void* /*data*/, int category, SDL_LogPriority priority, const char* message) {
+  if (IsSdlConnectionEnd(category, message) || sdlOutput == nullptr) return;
+  sdlOutput(sdlOutputData, category, priority, message);
+}
+
+}  // namespace
+
+bool IsSdlConnectionEnd(int category, const char* message) {
+  return category == SDL_LOG_CATEGORY_VIDEO && message != nullptr &&
+         std::strstr(message, "Wayland display connection closed") != nullptr;
+}
+
+void LeaveConnectionEndOutOfSdlLog() {
+  SDL_LogOutputFunction current = nullptr;
+  void* currentData = nullptr;
+  SDL_LogGetOutputFunction(&current, &currentData);
+  if (current == PassOnAllButConnectionEnd) return;
+  sdlOutput = current;
+  sdlOutputData = currentData;
+  SDL_LogSetOutputFunction(PassOnAllButConnectionEnd, nullptr);
+}
 
 std::string DescribeConnectionFailure(int code, const char* interface, unsigned protocolCode,
                                       const std::string& logged) {

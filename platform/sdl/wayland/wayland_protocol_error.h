@@ -3,8 +3,13 @@
 // which object, which error and why. libwayland hands that message only to
 // its log; this keeps the last one it logged for the program's fatal line,
 // and passes every other message on to stderr as libwayland does itself.
+// SDL 3 logs, on stderr, that its connection has ended ("Wayland display
+// connection closed by server (fatal)"): the program says that itself, in
+// its one fatal line where it ends of it, or ends quietly on a signal that
+// came first; so that message of SDL's is left out of SDL's log.
 //
-// Does: keep libwayland's last error message; describe a failed connection.
+// Does: keep libwayland's last error message; leave SDL's word of the ended
+// connection out of SDL's log; describe a failed connection.
 // Does not: decide what a failed connection ends (sdl_runtime.h).
 #pragma once
 
@@ -16,6 +21,13 @@ namespace sparkvale::sdl::wayland {
 
 // Once, before any Wayland connection is made.
 void KeepProtocolErrors();
+
+// Once, before SDL's video starts: every message of SDL's log but its word
+// of an ended Wayland connection goes on to the output SDL's log had.
+void LeaveConnectionEndOutOfSdlLog();
+// Whether SDL's log message `message` of category `category` is its word of
+// an ended Wayland connection.
+bool IsSdlConnectionEnd(int category, const char* message);
 
 // Why `display`'s connection failed: the protocol error the compositor gave,
 // with its message, or that the compositor ended it.

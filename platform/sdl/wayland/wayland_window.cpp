@@ -281,7 +281,10 @@ const wl_callback_listener kAnswerListener = {OnAnswer};
 bool ConnectionAnswers(SDL_Window* window, int timeoutMs) {
   const auto handle = HandleOf(window);
   if (!handle || handle->display == nullptr) return true;
-  wl_display* const display = handle->display;
+  return DisplayAnswers(handle->display, timeoutMs);
+}
+
+bool DisplayAnswers(wl_display* display, int timeoutMs) {
   if (wl_display_get_error(display) != 0) return false;
   wl_event_queue* const queue = wl_display_create_queue(display);
   if (queue == nullptr) return true;
@@ -301,10 +304,12 @@ bool ConnectionAnswers(SDL_Window* window, int timeoutMs) {
       wl_display_dispatch_queue_pending(display, queue);
       continue;
     }
-    if (wl_display_flush(display) < 0 && errno != EAGAIN) {
-      wl_display_cancel_read(display);
-      break;
-    }
+    // A compositor that has closed its end (the write fails with EPIPE) sent
+    // its reason before: libwayland leaves the connection open for reading
+    // it, and reading it, or the end of the stream after it, marks the
+    // connection failed. Any other failure of the write libwayland marks
+    // itself.
+    wl_display_flush(display);
     const Uint64 now = SDL_GetTicks64();
     pollfd fd{wl_display_get_fd(display), POLLIN, 0};
     const int ready = now < deadline ? poll(&fd, 1, static_cast<int>(deadline - now)) : 0;

@@ -33,6 +33,7 @@
 #include "platform/sdl/full_screen_state.h"
 #include "platform/sdl/wayland/wayland_window_size.h"
 
+struct wl_display;
 struct wl_proxy;
 
 namespace sparkvale::sdl::wayland {
@@ -116,7 +117,7 @@ void PrepareWindow(SDL_Window* window);
 // table holds (configure, close; configure_bounds, 4; wm_capabilities, 5;
 // 6 and 7 add states alone: suspended, and the four constrained edges).
 // libdecor binds xdg_wm_base at 6, and SDL 3 at 7 where the compositor
-// offers it (mutter 51; 48 offers 6): a table that stopped at 5 left their
+// offers it (mutter 51; 48 and phoc 0.58 offer 6): a table that stopped at 5 left their
 // toplevels unfollowed.
 inline constexpr uint32_t kHighestToplevelVersionKnown = 7;
 
@@ -180,6 +181,9 @@ bool ConnectionFailed(SDL_Window* window);
 // destroy the window. False only where it failed; a compositor that does not
 // answer in time still counts as there (it may be slow, or stopped).
 bool ConnectionAnswers(SDL_Window* window, int timeoutMs);
+// The same for a connection itself, which tests reach through a compositor
+// of their own.
+bool DisplayAnswers(wl_display* display, int timeoutMs);
 // Why it failed, in words (wayland_protocol_error.h); empty while it has not.
 std::string ConnectionFailure(SDL_Window* window);
 

@@ -147,6 +147,25 @@ class KWin(Desktop):
                 time.sleep(0.3)
         return False
 
+    def capture_workspace(self):
+        """KWin's screenshot of the whole workspace, in the device's pixels;
+        a BusError where KWin refuses or cancels it."""
+        read_end, write_end = os.pipe()
+        try:
+            # In the device's pixels, not the logical ones, on a scaled output.
+            (result,) = self.bus.call(*SCREENSHOT, "CaptureWorkspace", "a{sv}h",
+                                      {"native-resolution": Variant("b", True)}, write_end)
+        except BusError:
+            os.close(read_end)
+            raise
+        finally:
+            os.close(write_end)
+        data = bytearray()
+        with os.fdopen(read_end, "rb") as pipe:
+            while chunk := pipe.read(1 << 20):
+                data += chunk
+        return result, data
+
     def has_screenshot(self):
         # Under XWayland the X server holds the program's window's contents.
         return self.screenshots or not self.wayland
@@ -201,27 +220,21 @@ class KWin(Desktop):
             if window is None:
                 raise Failure(f"{self.row}: the program's window is not shown")
             return ppm_of(["import", "-window", window, "-depth", "8", "ppm:-"], env=self.x_env)
-        read_end, write_end = os.pipe()
         try:
-            # In the device's pixels, not the logical ones, on a scaled output.
-            (result,) = self.bus.call(*SCREENSHOT, "CaptureWorkspace", "a{sv}h",
-                                      {"native-resolution": Variant("b", True)}, write_end)
+            result, data = self.capture_workspace()
         except BusError as error:
-            os.close(read_end)
             raise Failure(f"KWin took no screenshot: {error}") from error
-        finally:
-            os.close(write_end)
-        data = bytearray()
-        with os.fdopen(read_end, "rb") as pipe:
-            while chunk := pipe.read(1 << 20):
-                data += chunk
         width, height, stride = result["width"], result["height"], result["stride"]
-        if result.get("format") not in (4, 5, 6) or len(data) < stride * height:
+        # QImage's formats: 4 to 6 are 32 bits a pixel, 0xAARRGGBB in the
+        # machine's order (B, G, R, A); 16 to 18 (KWin 6.7's OpenGL
+        # screenshots are 16) R, G, B, A in memory.
+        order = {4: (2, 1, 0), 5: (2, 1, 0), 6: (2, 1, 0), 16: (0, 1, 2), 17: (0, 1, 2), 18: (0, 1, 2)}
+        if result.get("format") not in order or len(data) < stride * height:
             raise Failure(f"a screenshot of an unknown form: {result}, {len(data)} bytes")
-        # 32 bits a pixel, 0xAARRGGBB in the machine's order: B, G, R, A.
+        red, green, blue = order[result["format"]]
         pixels = b"".join(bytes(data[row * stride:row * stride + width * 4]) for row in range(height))
         rgb = bytearray(width * height * 3)
-        rgb[0::3], rgb[1::3], rgb[2::3] = pixels[2::4], pixels[1::4], pixels[0::4]
+        rgb[0::3], rgb[1::3], rgb[2::3] = pixels[red::4], pixels[green::4], pixels[blue::4]
         return Image(width, height, bytes(rgb))
 
     def click(self, x, y):

@@ -1,10 +1,11 @@
 """wayland-phoc: the phone compositor of Phosh (phoc, wlroots), headless
 (wlroots' pixman renderer), one 1024 x 600 output set in its phoc.ini, with
-no shell (no -S). It runs as root, with a runtime folder of its own. Its key
-bindings are GNOME's (org.gnome.desktop.wm.keybindings, in a settings file
-of the row's own): Super+F toggles the full screen (GNOME leaves it
-unbound), Alt+F4 is the close request. The keys come
-from a virtual keyboard (wtype), the click from wlroots' virtual pointer
+no shell (no -S). It runs as root, with a runtime folder of its own. The
+full-screen toggle and the close request are asked as Phosh's window list
+asks them, through wlroots' foreign-toplevel protocol (wl_toplevel_action):
+phoc 0.58 takes no key binding at all (its log shows none loaded, and
+Super+F and Alt+F4 from a virtual keyboard reach the window), where 0.24
+and 0.46 took GNOME's. The click comes from wlroots' virtual pointer
 (wl_virtual_click); screenshots by grim. Without a shell nothing in phoc
 gives a window its activation back, once a second program's window took
 it, nor brings a minimised one back: the losses here are the full-screen
@@ -26,19 +27,16 @@ class Phoc(Desktop):
     wayland = True
 
     def start(self):
-        need("phoc", "grim", "wtype")
-        if not (self.tools / "wl_virtual_click").exists():
-            raise Failure(f"no wl_virtual_click in '{self.tools}'")
+        need("phoc", "grim")
+        for tool in ("wl_virtual_click", "wl_toplevel_action"):
+            if not (self.tools / tool).exists():
+                raise Failure(f"no {tool} in '{self.tools}'")
         self.runtime = Runtime(self.session, as_user=False)
         folder = self.runtime.folder
         (folder / "phoc.ini").write_text(f"[output:HEADLESS-1]\nmode = {self.width}x{self.height}\nscale = 1\n")
-        settings = folder / "config" / "glib-2.0" / "settings"
-        settings.mkdir(parents=True)
-        (settings / "keyfile").write_text("[org/gnome/desktop/wm/keybindings]\ntoggle-fullscreen=['<Super>f']\n"
-                                          "close=['<Alt>F4']\n")
         bus_address = start_session_bus(self.session)
         self.phoc = self.session.start(
-            self.runtime.command(f"DBUS_SESSION_BUS_ADDRESS={bus_address}", f"HOME={folder}", f"XDG_CONFIG_HOME={folder / 'config'}", "GSETTINGS_BACKEND=keyfile",
+            self.runtime.command(f"DBUS_SESSION_BUS_ADDRESS={bus_address}", f"HOME={folder}",
                                  *WLROOTS_HEADLESS, "phoc", "-C", str(folder / "phoc.ini")), "phoc")
         self.socket = wait_until(10, self.runtime.socket)
         if self.socket is None or self.phoc.poll() is not None:
@@ -59,15 +57,17 @@ class Phoc(Desktop):
         must_run([str(self.tools / "wl_virtual_click"), str(x), str(y), str(self.width), str(self.height)], "the click",
                  env=self.client_env())
 
-    def keys(self, *words):
-        """Types a chord through a virtual keyboard of wtype's."""
-        must_run(["wtype", *words], f"wtype {' '.join(words)}", env=self.client_env())
+    def toplevel_action(self, action):
+        """Asks phoc, as a shell's window list would, to do ACTION to the
+        program's window (wl_toplevel_action)."""
+        must_run([str(self.tools / "wl_toplevel_action"), "Sparkvale", action], f"wl_toplevel_action {action}",
+                 env=self.client_env())
 
     def toggle_fullscreen(self):
-        self.keys("-M", "logo", "f", "-m", "logo")
+        self.toplevel_action("toggle-fullscreen")
 
     def close_request(self):
-        self.keys("-M", "alt", "-k", "F4", "-m", "alt")
+        self.toplevel_action("close")
 
     def focus_away(self):
         # A second program's window takes the activation (the program's
