@@ -411,6 +411,22 @@ void ChangeAFew(PixelBuffer& frame, std::mt19937& random) {
   }
 }
 
+// Presents `frame` once the last one was shown. A Present gives up after
+// kFrameWaitMs without the compositor's frame callback and sends nothing
+// (kWaited); on a loaded machine the test compositor's thread can answer
+// later than that, so it is asked again, for half the stall limit at most:
+// past the limit a frame would go out without any callback, and a
+// compositor whose callbacks went unseen would look answered.
+ShmSurface::Outcome PresentShown(ShmSurface& shm, const PixelBuffer& frame, ShmSurface::Size surface,
+                                 ShmSurface::Size pixels) {
+  const auto giveUp = Clock::now() + std::chrono::milliseconds(ShmSurface::kStalledMs / 2);
+  ShmSurface::Outcome outcome = shm.Present(frame, surface, pixels, nullptr, nullptr);
+  while (outcome == ShmSurface::Outcome::kWaited && Clock::now() < giveUp) {
+    outcome = shm.Present(frame, surface, pixels, nullptr, nullptr);
+  }
+  return outcome;
+}
+
 TEST_F(ShmFrames, TheFormatAndTheSizesFollowWhatTheCompositorOffers) {
   struct Row {
     const char* what;
@@ -464,7 +480,7 @@ TEST_F(ShmFrames, TheFormatAndTheSizesFollowWhatTheCompositorOffers) {
     // buffer of the window's pixels on the window's own surface.
     shm.ShowBlack(row.surface, pixels);
     const PixelBuffer frame = Frame();
-    EXPECT_EQ(shm.Present(frame, row.surface, pixels, nullptr, nullptr), ShmSurface::Outcome::kCommitted);
+    EXPECT_EQ(PresentShown(shm, frame, row.surface, pixels), ShmSurface::Outcome::kCommitted);
     wl_display_roundtrip(client.Display());
     const std::vector<Taken> commits = compositor.Commits();
     ASSERT_EQ(commits.size(), 3u);
@@ -509,13 +525,13 @@ TEST_F(ShmFrames, TheWindowsSurfaceGetsOnlyBlackWhateverTheToolkitPutOnIt) {
     PixelBuffer frame = Frame();
     std::mt19937 random(13);
     for (int i = 0; i < 10; ++i) {
-      ASSERT_EQ(shm.Present(frame, size, size, nullptr, nullptr), ShmSurface::Outcome::kCommitted);
+      ASSERT_EQ(PresentShown(shm, frame, size, size), ShmSurface::Outcome::kCommitted);
       ChangeAFew(frame, random);
     }
     // A configure answered by the next frame: the window's black at the
     // new size comes first.
     const ShmSurface::Size resized{800, 600};
-    ASSERT_EQ(shm.Present(frame, resized, resized, nullptr, nullptr), ShmSurface::Outcome::kCommitted);
+    ASSERT_EQ(PresentShown(shm, frame, resized, resized), ShmSurface::Outcome::kCommitted);
     ASSERT_GE(wl_display_roundtrip(client.Display()), 0);
     EXPECT_EQ(wl_display_get_error(client.Display()), 0);
     const std::vector<Taken> commits = compositor.Commits();
@@ -536,7 +552,7 @@ TEST_F(ShmFrames, TheWindowsSurfaceGetsOnlyBlackWhateverTheToolkitPutOnIt) {
     shm.CommitWindowNext();
     for (int i = 0; i < 3; ++i) {
       ChangeAFew(frame, random);
-      ASSERT_EQ(shm.Present(frame, resized, resized, nullptr, nullptr), ShmSurface::Outcome::kCommitted);
+      ASSERT_EQ(PresentShown(shm, frame, resized, resized), ShmSurface::Outcome::kCommitted);
     }
     ASSERT_GE(wl_display_roundtrip(client.Display()), 0);
     const std::vector<Taken> later = compositor.Commits();
@@ -584,7 +600,7 @@ TEST_F(ShmFrames, OnAScaledOutputTheBuffersHaveTheDevicesPixels) {
     std::mt19937 random(17);
     // The preferred scale comes as an event after the surface is made.
     for (int i = 0; i < 2; ++i) {
-      ASSERT_EQ(shm.Present(frame, size, pixels, nullptr, nullptr), ShmSurface::Outcome::kCommitted);
+      ASSERT_EQ(PresentShown(shm, frame, size, pixels), ShmSurface::Outcome::kCommitted);
       ChangeAFew(frame, random);
       wl_display_roundtrip(client.Display());
     }
@@ -666,7 +682,7 @@ TEST_F(ShmFrames, EveryBufferCommittedHoldsTheWholeFrameAndItsDamageCoversWhatCh
     std::vector<PixelBuffer> sent;
     std::mt19937 random(11);
     for (int i = 0; i < 12; ++i) {
-      ASSERT_EQ(shm.Present(frame, row.surface, row.surface, nullptr, nullptr), ShmSurface::Outcome::kCommitted);
+      ASSERT_EQ(PresentShown(shm, frame, row.surface, row.surface), ShmSurface::Outcome::kCommitted);
       sent.push_back(frame);
       ChangeAFew(frame, random);
     }
@@ -808,14 +824,14 @@ TEST_F(ShmFrames, AfterBlackTheNextFrameIsWholeAndDamagedWhole) {
   std::mt19937 random(5);
   for (int round = 0; round < 2; ++round) {
     for (int i = 0; i < 3; ++i) {
-      ASSERT_EQ(shm.Present(frame, size, size, nullptr, nullptr), ShmSurface::Outcome::kCommitted);
+      ASSERT_EQ(PresentShown(shm, frame, size, size), ShmSurface::Outcome::kCommitted);
       ChangeAFew(frame, random);
       wl_display_roundtrip(client.Display());
     }
     shm.ShowBlack(size, size);
     wl_display_roundtrip(client.Display());
   }
-  ASSERT_EQ(shm.Present(frame, size, size, nullptr, nullptr), ShmSurface::Outcome::kCommitted);
+  ASSERT_EQ(PresentShown(shm, frame, size, size), ShmSurface::Outcome::kCommitted);
   wl_display_roundtrip(client.Display());
   const std::vector<Taken> commits = compositor.Commits();
   EXPECT_EQ(compositor.WrittenWhileHeld(), 0);
