@@ -429,8 +429,12 @@ class Matrix:
         # each, thousands of pixels in 2 s.
         changed = paused1.differing(paused2, self.picture.upper)
         if changed > PAUSED_CHANGES:
+            # Where the desktop tells no window geometry, nothing here shows
+            # that its toggle took anything away (a key it did not take).
+            unseen = ("; this desktop tells no window geometry, so nothing showed that its toggle took the full "
+                      "screen away" if what.startswith(TOGGLE_LOSS) and self.desktop.window_geometry() is None else "")
             self.fail(f"{what}: the screen kept changing while the full screen was lost ({changed} pixels; see "
-                      f"{self.saved(paused1)}, {self.saved(paused2)})", True)
+                      f"{self.saved(paused1)}, {self.saved(paused2)}){unseen}", True)
         restore()
         # Stars only accumulate: a picture that went on keeps every star lit
         # that was lit before the loss, one that started again from black

@@ -2,10 +2,12 @@
 """What the desktop matrix's reference mode reads off a screenshot (the
 rectangle that holds every lit pixel), and the display numbers its X
 servers may take (SPARKVALE_X_DISPLAYS), the wait for one of them to
-come free and how a server that found its number taken is told."""
+come free and how a server that found its number taken is told; the X
+keycodes the Mir row types for miral-shell's keys."""
 
 import os
 import pathlib
+import re
 import subprocess
 import sys
 import tempfile
@@ -17,6 +19,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "desktops"))
 from processes import Failure  # noqa: E402
 from screenshots import Image, lit_extent  # noqa: E402
 import x_servers  # noqa: E402
+import mir  # noqa: E402
 from x_servers import display_numbers, start_x_server  # noqa: E402
 
 
@@ -42,6 +45,30 @@ class LitExtentTest(unittest.TestCase):
 
     def test_the_whole_screen(self):
         self.assertEqual(lit_extent(image_with(7, 4, [(0, 0), (6, 3)])), (7, 4, 0, 0))
+
+
+INPUT_CODES = pathlib.Path("/usr/include/linux/input-event-codes.h")
+INPUT_NAMES = {"alt": "KEY_LEFTALT", "super": "KEY_LEFTMETA", "F4": "KEY_F4", "F11": "KEY_F11"}
+
+
+class MirKeysTest(unittest.TestCase):
+    @unittest.skipUnless(INPUT_CODES.exists(), "no linux/input-event-codes.h here")
+    def test_the_codes_are_the_kernels(self):
+        text = INPUT_CODES.read_text()
+        for name, macro in INPUT_NAMES.items():
+            with self.subTest(name=name):
+                match = re.search(rf"^#define\s+{macro}\s+(\d+)", text, re.MULTILINE)
+                self.assertIsNotNone(match)
+                self.assertEqual(mir.KEY_CODES[name], int(match.group(1)))
+
+    def test_combinations_as_x_keycodes(self):
+        # Mir's X11 platform reads X keycode - 8 as the kernel's code.
+        for combination, words in (("super+F11", "133+95"), ("alt+F4", "64+70"), ("F11", "95")):
+            with self.subTest(combination=combination):
+                self.assertEqual(mir.x_keycodes(combination), words)
+
+    def test_a_key_it_does_not_know(self):
+        self.assertRaises(KeyError, mir.x_keycodes, "super+F12")
 
 
 class DisplayNumbersTest(unittest.TestCase):

@@ -7,7 +7,15 @@ its seat: a click is xdotool's on the Xvfb, and so are miral-shell's keys
 (Alt+F4 the close request, Super+F11 its full-screen toggle); the screenshot is
 the Xvfb's. The focus moves to a second program's window (which Mir
 activates in front) and back when that one ends; Xvfb's Mir has no
-minimised windows that anything brings back."""
+minimised windows that anything brings back.
+
+Mir's X11 platform reads an X key's keycode less 8 as the Linux input code
+(linux/input.h) and miral-shell binds those codes with exactly the
+modifiers named, so the keys are typed as keycodes. Typed by name, xdotool
+picks the keycode and modifiers for the name from the X server's keymap:
+with xkb-data 2.48's (Debian unstable) xdotool 3.20160805 typed "super+F11"
+as Super_L, Alt_L, F11 (xev on the Xvfb shows it), and miral-shell, finding
+Alt held too, handed the keys to the window and toggled nothing."""
 
 from desktop import Desktop
 from processes import Cannot, Failure, must_run, need, wait_until
@@ -15,6 +23,16 @@ from screenshots import x_screenshot
 from test_user import Runtime
 from wayland_tools import wayland_client_env
 from x_servers import start_xvfb, x_environment
+
+
+# Linux input codes (linux/input.h) of the keys miral-shell binds.
+KEY_CODES = {"alt": 56, "super": 125, "F4": 62, "F11": 87}
+
+
+def x_keycodes(combination):
+    """xdotool's words for a combination of KEY_CODES' names ("super+F11"):
+    the X keycodes Mir's X11 platform reads as those keys."""
+    return "+".join(str(KEY_CODES[name] + 8) for name in combination.split("+"))
 
 
 class Mir(Desktop):
@@ -51,10 +69,10 @@ class Mir(Desktop):
         self.xdotool("mousemove", str(x), str(y), "sleep", "0.1", "click", "1")
 
     def close_request(self):
-        self.xdotool("key", "alt+F4")
+        self.xdotool("key", x_keycodes("alt+F4"))
 
     def toggle_fullscreen(self):
-        self.xdotool("key", "super+F11")
+        self.xdotool("key", x_keycodes("super+F11"))
 
     def focus_away(self):
         self.start_elsewhere(["weston-flower"], 0.3, env=self.client_env())
