@@ -55,6 +55,13 @@ void EventPump::Dispatch(const SDL_Event& event, FormEvents* form) {
   // State changes come first, so a handler that throws leaves them done.
   switch (event.type) {
     case SDL_QUIT:
+      // SDL 3 sends a quit of its own once its Wayland connection has
+      // failed: that is no close request, and ending on it with status 0
+      // would report the failure as success.
+      if (TheWindowSystem().ConnectionFailed(state_.window)) {
+        RaiseDisplayFailure("the message pump", result::kDeviceFailure,
+                            TheWindowSystem().ConnectionFailure(state_.window));
+      }
       if (form != nullptr) form->OnCloseRequest();
       break;
     case SDL_WINDOWEVENT:

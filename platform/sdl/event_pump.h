@@ -1,7 +1,8 @@
 // Takes SDL's pending events and turns them into the window's events and
 // into changes of the full-screen state.
 // Does: click (pressed and released on the window) -> OnClick, expose ->
-//       OnPaint, SDL_QUIT (close, SIGINT, SIGTERM) -> OnCloseRequest;
+//       OnPaint, SDL_QUIT (close, SIGINT, SIGTERM; not SDL 3's own quit on a
+//       failed connection, a display failure) -> OnCloseRequest;
 //       focus lost / minimised / hidden -> full screen lost; render resets
 //       -> texture dropped and surfaces lost; whether the window covers
 //       its screen (and its size) after every change of its place or state

@@ -81,7 +81,7 @@ class WindowSystem {
   // Whether the window covers its screen: by default SDL's full-screen flag.
   virtual bool CoversItsScreen(SDL_Window* window) { return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0; }
 
-  // --- The runtime (sdl_runtime.cpp) ---
+  // --- The runtime (sdl_runtime.cpp) and the message pump ---
   // Whether the connection to the display server has failed, and why.
   virtual bool ConnectionFailed(SDL_Window*) { return false; }
   virtual std::string ConnectionFailure(SDL_Window*) { return {}; }
