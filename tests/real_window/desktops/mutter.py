@@ -13,7 +13,10 @@ top-left corner. The focus moves to a second program's window (mutter
 activates a new window) and back when that one ends. Super+F is the
 full-screen toggle (set in a settings file of the row's own: GNOME leaves
 it unbound); mutter without a shell has nothing that brings a minimised
-window back, so nothing minimises here."""
+window back, so nothing minimises here. MUTTER_DEBUG in the test's
+environment (topics such as x11,window-state,window-ops,geometry) is handed
+to mutter, whose log a failure keeps. On XWayland a failure's report tells
+the window's state and place at the first look and at the failure."""
 
 import os
 import re
@@ -33,6 +36,12 @@ KEY_H, ALT, TAB, F4, ESCAPE = 0x68, 0xFFE9, 0xFF09, 0xFFC1, 0xFF1B
 SCREENSHOT_CALLER = "org.gnome.SettingsDaemon.MediaKeys"
 SHELL_SCREENSHOT = ("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot", "org.gnome.Shell.Screenshot")
 LEFT_BUTTON = 0x110
+
+
+def debug_words():
+    """MUTTER_DEBUG=... where the test was given one, for mutter's log."""
+    topics = os.environ.get("MUTTER_DEBUG")
+    return [f"MUTTER_DEBUG={topics}"] if topics else []
 
 
 class Mutter(Desktop):
@@ -68,6 +77,7 @@ class Mutter(Desktop):
         mutter = self.session.start(self.runtime.command(f"DBUS_SESSION_BUS_ADDRESS={self.bus_address}",
                                                          f"HOME={self.runtime.folder}", f"XDG_CONFIG_HOME={config}",
                                                          "GSETTINGS_BACKEND=keyfile", *self.more_environment(),
+                                                         *debug_words(),
                                                          *command), "mutter")
         self.bus = Connection(self.bus_address)
 
@@ -98,6 +108,7 @@ class Mutter(Desktop):
         self.input = path
         self.remote("Start")
         self.app_window = None
+        self.first_look = None
         self.started()
 
     def started(self):
@@ -164,7 +175,18 @@ class Mutter(Desktop):
             self.app_window = find_x_window("^Sparkvale$", 5, env=self.x_env)
             if self.app_window is None:
                 raise Failure(f"{self.row}: the program's window is not shown")
+            self.first_look = self.window_report()
         return self.app_window
+
+    def window_report(self):
+        """The window's _NET_WM_STATE and place as the X server has them."""
+        state = run(["xprop", "-id", self.app_window, "_NET_WM_STATE"], env=self.x_env).stdout.strip()
+        return f"{state.partition('=')[2].strip() or 'no state'}, at {x_window_geometry(self.app_window, env=self.x_env)}"
+
+    def failure_note(self):
+        if self.wayland or self.app_window is None:
+            return ""
+        return f" (the window at the first look: {self.first_look}; now: {self.window_report()})"
 
     def window_geometry(self):
         if self.wayland:
