@@ -15,8 +15,9 @@ full-screen toggle (set in a settings file of the row's own: GNOME leaves
 it unbound); mutter without a shell has nothing that brings a minimised
 window back, so nothing minimises here. MUTTER_DEBUG in the test's
 environment (topics such as x11,window-state,window-ops,geometry) is handed
-to mutter, whose log a failure keeps. On XWayland a failure's report tells
-the window's state and place at the first look and at the failure."""
+to mutter, and the scratch folder with its log (mutter.log) is then kept.
+On XWayland a failure's report tells the window's state and place at the
+first look and at the failure."""
 
 import os
 import re
@@ -61,6 +62,9 @@ class Mutter(Desktop):
             need("Xwayland", "xprop", "xwininfo", "xdotool")
         self.runtime = Runtime(self.session, as_user=False)
         self.bus_address = start_session_bus(self.session)
+        if debug_words():
+            self.session.keep_work = True
+            print(f"note: {self.row}: mutter's log is kept: {self.session.log('mutter')}")
         config = self.runtime.folder / "config"
         (config / "glib-2.0" / "settings").mkdir(parents=True)
         # Banners off: gnome-shell tells, in a banner held back while a
