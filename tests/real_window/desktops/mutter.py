@@ -107,6 +107,13 @@ class Mutter(Desktop):
             if cookie is None:
                 raise Failure("mutter wrote no XAUTHORITY file for its XWayland")
             self.x_env = x_environment(self.display, XAUTHORITY=str(cookie))
+            # mutter names its X display before its window manager there is
+            # up: a program that maps its window in between finds no window
+            # manager, and mutter then takes over a window already mapped,
+            # without the full screen it asked for. The checks are of the
+            # program on a desktop that is up.
+            if wait_until(20, self.window_manager_up, 0.05) is None:
+                raise Failure("mutter's window manager did not come up on its XWayland")
         (path,) = self.remote("CreateSession", path="/org/gnome/Mutter/RemoteDesktop",
                               interface=REMOTE_DESKTOP)
         self.input = path
@@ -117,6 +124,11 @@ class Mutter(Desktop):
 
     def started(self):
         """What the desktop does once up, before the program starts."""
+
+    def window_manager_up(self):
+        """The XWayland's root names a window manager's check window."""
+        shown = run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.x_env).stdout
+        return re.search(r"window id # 0x[0-9a-f]+", shown) is not None
 
     def remote(self, method, signature="", *arguments, path=None, interface=REMOTE_DESKTOP + ".Session"):
         try:
