@@ -132,7 +132,7 @@ class Matrix:
         """Fails, keeping the scratch folder where screenshots show why."""
         if keep:
             self.desktop.session.keep_work = True
-        raise Failure(f"{self.row}: {text}")
+        raise Failure(f"{self.row}: {text}{self.desktop.failure_note()}")
 
     def shot(self):
         image = self.desktop.screenshot()

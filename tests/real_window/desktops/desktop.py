@@ -74,6 +74,11 @@ class Desktop:
     # for the checks that cannot be done without one.
     screenshot_absence = None
 
+    def failure_note(self):
+        """More words for a failure's report: what the desktop told of the
+        program's window ("" where it tells nothing)."""
+        return ""
+
     def has_screenshot(self):
         return type(self).screenshot is not Desktop.screenshot
 

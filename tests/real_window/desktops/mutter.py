@@ -13,7 +13,11 @@ top-left corner. The focus moves to a second program's window (mutter
 activates a new window) and back when that one ends. Super+F is the
 full-screen toggle (set in a settings file of the row's own: GNOME leaves
 it unbound); mutter without a shell has nothing that brings a minimised
-window back, so nothing minimises here."""
+window back, so nothing minimises here. MUTTER_DEBUG in the test's
+environment (topics such as x11,window-state,window-ops,geometry) is handed
+to mutter, and the scratch folder with its log (mutter.log) is then kept.
+On XWayland a failure's report tells the window's state and place at the
+first look and at the failure."""
 
 import os
 import re
@@ -35,6 +39,12 @@ SHELL_SCREENSHOT = ("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot",
 LEFT_BUTTON = 0x110
 
 
+def debug_words():
+    """MUTTER_DEBUG=... where the test was given one, for mutter's log."""
+    topics = os.environ.get("MUTTER_DEBUG")
+    return [f"MUTTER_DEBUG={topics}"] if topics else []
+
+
 class Mutter(Desktop):
     width = 1280
     height = 1024
@@ -52,6 +62,9 @@ class Mutter(Desktop):
             need("Xwayland", "xprop", "xwininfo", "xdotool")
         self.runtime = Runtime(self.session, as_user=False)
         self.bus_address = start_session_bus(self.session)
+        if debug_words():
+            self.session.keep_work = True
+            print(f"note: {self.row}: mutter's log is kept: {self.session.log('mutter')}")
         config = self.runtime.folder / "config"
         (config / "glib-2.0" / "settings").mkdir(parents=True)
         # Banners off: gnome-shell tells, in a banner held back while a
@@ -68,6 +81,7 @@ class Mutter(Desktop):
         mutter = self.session.start(self.runtime.command(f"DBUS_SESSION_BUS_ADDRESS={self.bus_address}",
                                                          f"HOME={self.runtime.folder}", f"XDG_CONFIG_HOME={config}",
                                                          "GSETTINGS_BACKEND=keyfile", *self.more_environment(),
+                                                         *debug_words(),
                                                          *command), "mutter")
         self.bus = Connection(self.bus_address)
 
@@ -93,15 +107,28 @@ class Mutter(Desktop):
             if cookie is None:
                 raise Failure("mutter wrote no XAUTHORITY file for its XWayland")
             self.x_env = x_environment(self.display, XAUTHORITY=str(cookie))
+            # mutter names its X display before its window manager there is
+            # up: a program that maps its window in between finds no window
+            # manager, and mutter then takes over a window already mapped,
+            # without the full screen it asked for. The checks are of the
+            # program on a desktop that is up.
+            if wait_until(20, self.window_manager_up, 0.05) is None:
+                raise Failure("mutter's window manager did not come up on its XWayland")
         (path,) = self.remote("CreateSession", path="/org/gnome/Mutter/RemoteDesktop",
                               interface=REMOTE_DESKTOP)
         self.input = path
         self.remote("Start")
         self.app_window = None
+        self.first_look = None
         self.started()
 
     def started(self):
         """What the desktop does once up, before the program starts."""
+
+    def window_manager_up(self):
+        """The XWayland's root names a window manager's check window."""
+        shown = run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.x_env).stdout
+        return re.search(r"window id # 0x[0-9a-f]+", shown) is not None
 
     def remote(self, method, signature="", *arguments, path=None, interface=REMOTE_DESKTOP + ".Session"):
         try:
@@ -164,7 +191,18 @@ class Mutter(Desktop):
             self.app_window = find_x_window("^Sparkvale$", 5, env=self.x_env)
             if self.app_window is None:
                 raise Failure(f"{self.row}: the program's window is not shown")
+            self.first_look = self.window_report()
         return self.app_window
+
+    def window_report(self):
+        """The window's _NET_WM_STATE and place as the X server has them."""
+        state = run(["xprop", "-id", self.app_window, "_NET_WM_STATE"], env=self.x_env).stdout.strip()
+        return f"{state.partition('=')[2].strip() or 'no state'}, at {x_window_geometry(self.app_window, env=self.x_env)}"
+
+    def failure_note(self):
+        if self.wayland or self.app_window is None:
+            return ""
+        return f" (the window at the first look: {self.first_look}; now: {self.window_report()})"
 
     def window_geometry(self):
         if self.wayland:
