@@ -57,8 +57,10 @@ void EventPump::Dispatch(const SDL_Event& event, FormEvents* form) {
     case SDL_QUIT:
       // SDL 3 sends a quit of its own once its Wayland connection has
       // failed: that is no close request, and ending on it with status 0
-      // would report the failure as success.
-      if (TheWindowSystem().ConnectionFailed(state_.window)) {
+      // would report the failure as success. A write that the compositor
+      // refused is such a failure too, before its reason has been read:
+      // a round trip reads it.
+      if (!TheWindowSystem().ConnectionAnswers(state_.window, kQuitAskMs)) {
         RaiseDisplayFailure("the message pump", result::kDeviceFailure,
                             TheWindowSystem().ConnectionFailure(state_.window));
       }

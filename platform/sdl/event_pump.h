@@ -36,6 +36,9 @@ class EventPump {
   // How long a look at the X server that found nothing to read counts for
   // the calls after it.
   static constexpr int kLookHoldsUs = 1000;
+  // How long a quit from SDL waits for the display server's answer to a
+  // round trip, which tells whether the connection has failed.
+  static constexpr int kQuitAskMs = 500;
   // How long a window that the program covers its monitor with may take to
   // land on the monitor after the screen changed (a window manager that
   // knows no full-screen requests frames it first).
