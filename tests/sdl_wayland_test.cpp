@@ -569,6 +569,31 @@ wayland::ToplevelRules::Actions ApplyOne(wayland::ToplevelRules& rules, wayland:
   return rules.Apply(state, output, configure.window.value_or(configure.size), fullScreenWanted, mode);
 }
 
+// The row's configures, one after another, to a program that took the full
+// screen (or a window), and what it holds and does after the last.
+void ExpectOutcome(const ToplevelCase& row) {
+  SCOPED_TRACE(row.what);
+  FullScreenState mode;
+  mode.SetWindowState(true, false, false);
+  mode.SetFullScreen(row.fullScreenWanted);
+  const FullScreenState::Generation drawn = mode.CurrentGeneration();
+  wayland::ToplevelRules rules;
+  wayland::ToplevelState state;
+  wayland::ToplevelRules::Actions actions;
+  for (const Configure& configure : row.configures) {
+    actions = ApplyOne(rules, state, configure, row.output, row.fullScreenWanted, mode);
+  }
+  EXPECT_EQ(mode.Held(), row.held);
+  // Not held while the window is the user's: the program waits for the
+  // full screen, as when a window manager takes it away.
+  EXPECT_EQ(mode.FullScreenMissing(), row.fullScreenWanted && !row.held && row.configures.back().activated);
+  EXPECT_EQ(mode.IsLost(drawn), row.lost);
+  EXPECT_EQ(actions.answerConfigure, row.answerConfigure);
+  EXPECT_EQ(actions.askFullScreenAgain, row.askFullScreenAgain);
+  EXPECT_EQ(actions.repeatFullScreenRequest, row.repeatFullScreenRequest);
+  EXPECT_EQ(actions.takeConfiguredSize, row.takeConfiguredSize);
+}
+
 // Feeds the configures, one Apply each, to a mode that holds the full screen
 // as the runtime leaves it once the window is shown; the actions are those
 // of the last configure.
@@ -611,25 +636,7 @@ TEST(ToplevelRules, TheCompositorsStatesDecideLossCommitsAndTheNewRequest) {
        true,
        false},
   };
-  for (const ToplevelCase& row : cases) {
-    SCOPED_TRACE(row.what);
-    FullScreenState mode;
-    mode.SetWindowState(true, false, false);
-    mode.SetFullScreen(row.fullScreenWanted);
-    const FullScreenState::Generation drawn = mode.CurrentGeneration();
-    wayland::ToplevelRules rules;
-    wayland::ToplevelState state;
-    wayland::ToplevelRules::Actions actions;
-    for (const Configure& configure : row.configures) {
-      actions = ApplyOne(rules, state, configure, row.output, row.fullScreenWanted, mode);
-    }
-    EXPECT_EQ(mode.Held(), row.held);
-    EXPECT_EQ(mode.IsLost(drawn), row.lost);
-    EXPECT_EQ(actions.answerConfigure, row.answerConfigure);
-    EXPECT_EQ(actions.askFullScreenAgain, row.askFullScreenAgain);
-    EXPECT_EQ(actions.repeatFullScreenRequest, row.repeatFullScreenRequest);
-    EXPECT_EQ(actions.takeConfiguredSize, row.takeConfiguredSize);
-  }
+  for (const ToplevelCase& row : cases) ExpectOutcome(row);
 }
 
 // A full-screen configure at a window's size is not the full screen: the
@@ -727,28 +734,7 @@ TEST(ToplevelRules, AFullScreenAtAWindowsSizeIsNotTheFullScreen) {
        false,
        false},
   };
-  for (const ToplevelCase& row : cases) {
-    SCOPED_TRACE(row.what);
-    FullScreenState mode;
-    mode.SetWindowState(true, false, false);
-    mode.SetFullScreen(row.fullScreenWanted);
-    const FullScreenState::Generation drawn = mode.CurrentGeneration();
-    wayland::ToplevelRules rules;
-    wayland::ToplevelState state;
-    wayland::ToplevelRules::Actions actions;
-    for (const Configure& configure : row.configures) {
-      actions = ApplyOne(rules, state, configure, row.output, row.fullScreenWanted, mode);
-    }
-    EXPECT_EQ(mode.Held(), row.held);
-    // Not held while the window is the user's: the program waits for the
-    // full screen, as when a window manager takes it away.
-    EXPECT_EQ(mode.FullScreenMissing(), row.fullScreenWanted && !row.held && row.configures.back().activated);
-    EXPECT_EQ(mode.IsLost(drawn), row.lost);
-    EXPECT_EQ(actions.answerConfigure, row.answerConfigure);
-    EXPECT_EQ(actions.askFullScreenAgain, row.askFullScreenAgain);
-    EXPECT_EQ(actions.repeatFullScreenRequest, row.repeatFullScreenRequest);
-    EXPECT_EQ(actions.takeConfiguredSize, row.takeConfiguredSize);
-  }
+  for (const ToplevelCase& row : cases) ExpectOutcome(row);
 }
 
 // A compositor that keeps answering at a window's size is asked twice, no
